@@ -14,9 +14,9 @@ constexpr uint32_t kWindowSize = 2048;
 
 struct StreamBuffer {
     // Bytes of data not yet consumed; below 0 once the window is used up.
-    // 32 bits wide so that reading any amount past the end cannot wrap it
-    // back into the window.
-    int32_t remaining;
+    // 64 bits wide so that reading any amount past the end can never wrap
+    // it back into the window.
+    int64_t remaining;
     uint32_t fillCount;   // bytes the last fill delivered into data
     uint32_t baseOffset;  // file offset of data[0]
     uint8_t data[kWindowSize];

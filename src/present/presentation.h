@@ -8,3 +8,9 @@ uint16_t FindPresentationChart(int nameIt, FilterProc &proc);
 // Moves on to the next chart; sets chartKind; true when one was found.
 bool NextPresentationChart(FilterProc &proc);
 }  // namespace hgf
+namespace hgf {
+// VwStreamSeek's part for presentations: finds the saved chart again and
+// reloads the saved block when needed.  False (nothing moved) when the
+// chart or its file cannot be found again.
+bool ReturnToPresentationChart(FilterProc &proc);
+}  // namespace hgf

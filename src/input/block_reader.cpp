@@ -1,0 +1,163 @@
+// Sibling files and the block reader of a presentation's charts.
+//
+// The read position in the current chart file is an exact 32-bit file
+// position, blockNumber * 1024 + blockOffset, kept normalised so that
+// blockOffset stays within its block (it reaches 1024 only right after the
+// last byte of a full block).  The block buffer holds block loadedBlock with
+// blockFill bytes; a held block shorter than 1024 bytes is the file's last,
+// so every position at or after its end reads as 0xFF without a host call.
+#include "input/block_reader.h"
+
+#include <cstring>
+
+namespace hgf {
+
+namespace {
+
+// The furthest position the saved block fields can name.
+constexpr int64_t kLastPosition = int64_t{0xFFFF} * kBlockSize + (kBlockSize - 1);
+constexpr uint16_t kEndOfData = 0xFFFF;
+
+int64_t Position(const FilterProc &proc) {
+    int64_t position = int64_t{proc.save.blockNumber} * kBlockSize +
+                       static_cast<int16_t>(proc.save.blockOffset);
+    if (position < 0) return 0;
+    return position > kLastPosition ? kLastPosition : position;
+}
+
+void SetPosition(FilterProc &proc, int64_t position) {
+    if (position < 0) position = 0;
+    if (position > kLastPosition) position = kLastPosition;
+    proc.save.blockNumber = static_cast<uint16_t>(position / kBlockSize);
+    proc.save.blockOffset = static_cast<uint16_t>(position % kBlockSize);
+}
+
+uint16_t HeldBlock(const FilterProc &proc) {
+    return static_cast<uint16_t>(proc.loadedBlock);
+}
+
+// Loads the block that holds the read position.  A chart file that cannot
+// be opened leaves the reader at the end of the data: the block counts as
+// held and empty.
+bool LoadCurrentBlock(FilterProc &proc) {
+    int16_t result = 0;
+    const auto block = static_cast<int16_t>(proc.save.blockNumber);
+    if (!LoadBlock(proc, block, &result)) {
+        proc.loadedBlock = block;
+        proc.blockFill = 0;
+        return false;
+    }
+    proc.loadedBlock = block;
+    proc.loadedChartIndex = proc.save.chartIndex;
+    return result == 0;
+}
+
+// Whether the position lies past the end of the chart file as far as the
+// held block shows it.
+bool PastEnd(const FilterProc &proc) {
+    const uint16_t block = proc.save.blockNumber;
+    if (block == HeldBlock(proc))
+        return static_cast<int16_t>(proc.save.blockOffset) >= proc.blockFill;
+    return block > HeldBlock(proc) && proc.blockFill < kBlockSize;
+}
+
+}  // namespace
+
+HostStream *OpenByName(HostStream *base, const char *name) {
+    if (base == nullptr || base->open == nullptr || name == nullptr ||
+        name[0] == '\0')
+        return nullptr;
+    HostStream *opened = nullptr;
+    if (base->open(&opened, HGF_OPEN_BY_NAME, name, 1) == 0 && opened != nullptr)
+        return opened;
+    const char *bare = name;
+    for (const char *c = name; *c != '\0'; ++c) {
+        if (*c == '\\' || *c == '/' || *c == ':') bare = c + 1;
+    }
+    const size_t length = std::strlen(bare);
+    // A bare name that does not fit the request is refused rather than cut:
+    // a shortened name could open another file.
+    if (length == 0 || length >= HGF_SIBLING_NAME_SIZE) return nullptr;
+    SiblingRequest request{};
+    request.base = base;
+    std::memcpy(request.name, bare, length + 1);
+    opened = nullptr;
+    if (base->open(&opened, HGF_OPEN_SIBLING, &request, 1) == 0 && opened != nullptr)
+        return opened;
+    return nullptr;
+}
+
+StreamBuffer *OpenSibling(StreamBuffer *handle, const char *name) {
+    if (handle == nullptr) return nullptr;
+    HostStream *opened = OpenByName(handle->host, name);
+    if (opened == nullptr) return nullptr;
+    StreamBuffer *sibling = BufferNew(opened);
+    if (sibling == nullptr && opened->close != nullptr) opened->close(opened);
+    return sibling;
+}
+
+int16_t CloseSibling(StreamBuffer *sibling) {
+    HostStream *host = BufferFree(sibling);
+    if (host != nullptr && host->close != nullptr) host->close(host);
+    return 0;
+}
+
+int16_t ReadBlock(HostStream *host, void *destination, uint16_t count,
+                  uint16_t *delivered) {
+    uint32_t got = 0;
+    const bool ok = host != nullptr && host->read != nullptr &&
+                    host->read(host, destination, count, &got) == 0;
+    if (!ok || got > count) got = ok ? count : 0;
+    if (delivered != nullptr) *delivered = static_cast<uint16_t>(got);
+    return ok ? 0 : -1;
+}
+
+int16_t SeekBlock(HostStream *host, uint32_t offset) {
+    if (host == nullptr || host->seek == nullptr) return -1;
+    return host->seek(host, 0, offset) == 0 ? 0 : -1;
+}
+
+bool LoadBlock(FilterProc &proc, int16_t block, int16_t *readResult) {
+    StreamBuffer *sibling = OpenSibling(proc.stream, proc.chartFileName);
+    if (sibling == nullptr) return false;
+    int16_t result = SeekBlock(sibling->host,
+                               uint32_t{static_cast<uint16_t>(block)} * kBlockSize);
+    uint16_t fill = 0;
+    if (result == 0) result = ReadBlock(sibling->host, proc.blockBuffer, kBlockSize, &fill);
+    proc.blockFill = static_cast<int16_t>(fill);
+    CloseSibling(sibling);
+    if (readResult != nullptr) *readResult = result;
+    return true;
+}
+
+uint16_t GetBlockByte(FilterProc &proc) {
+    const auto offset = static_cast<int16_t>(proc.save.blockOffset);
+    if (proc.save.blockNumber == HeldBlock(proc) && offset >= 0 &&
+        offset < proc.blockFill) {
+        proc.save.blockOffset = static_cast<uint16_t>(offset + 1);
+        return proc.blockBuffer[offset];
+    }
+    const int64_t position = Position(proc);
+    SetPosition(proc, position);
+    if (!PastEnd(proc) && proc.save.blockNumber != HeldBlock(proc))
+        LoadCurrentBlock(proc);
+    const auto at = static_cast<int16_t>(proc.save.blockOffset);
+    if (proc.save.blockNumber == HeldBlock(proc) && at < proc.blockFill) {
+        proc.save.blockOffset = static_cast<uint16_t>(at + 1);
+        return proc.blockBuffer[at];
+    }
+    // Past the end: the position still counts on, so that no later move
+    // lands back in data already read unless it goes back there itself.
+    SetPosition(proc, position + 1);
+    return kEndOfData;
+}
+
+int16_t BlockSkip(int32_t count, FilterProc &proc) {
+    SetPosition(proc, Position(proc) + count);
+    if (proc.save.blockNumber == HeldBlock(proc))
+        return static_cast<int16_t>(proc.save.blockOffset) < proc.blockFill ? 0 : -1;
+    if (PastEnd(proc)) return -1;
+    return LoadCurrentBlock(proc) ? 0 : -1;
+}
+
+}  // namespace hgf

@@ -1,0 +1,175 @@
+// Presentations: the walk over the chart list and the switch from chart to
+// chart.  The list is read straight from the presentation's own stream; the
+// charts through the block reader.
+#include "present/presentation.h"
+
+#include <cstring>
+
+#include "filter/host_calls.h"
+#include "input/block_reader.h"
+#include "input/stream_buffer.h"
+
+namespace hgf {
+
+namespace {
+
+constexpr uint16_t kRecordEnd = 1;
+constexpr uint16_t kRecordEntry = 404;
+constexpr uint16_t kSubTypeChart = 20;
+constexpr uint16_t kEndOfData = 0xFFFF;
+
+// What a search may change, so that a failed one can be undone: a search
+// loads candidate files into the block buffer and their names into
+// chartFileName.
+struct ChartSnapshot {
+    StreamSaveData save;
+    uint16_t chartKind;
+    uint16_t loadedChartIndex;
+    int16_t loadedBlock;
+    int16_t blockFill;
+    uint16_t recordType;
+    uint16_t recordLength;
+    uint8_t blockBuffer[kBlockSize];
+    char chartFileName[kChartNameSize];
+
+    explicit ChartSnapshot(const FilterProc &proc)
+        : save(proc.save), chartKind(proc.chartKind),
+          loadedChartIndex(proc.loadedChartIndex), loadedBlock(proc.loadedBlock),
+          blockFill(proc.blockFill), recordType(proc.recordType),
+          recordLength(proc.recordLength) {
+        std::memcpy(blockBuffer, proc.blockBuffer, sizeof blockBuffer);
+        std::memcpy(chartFileName, proc.chartFileName, sizeof chartFileName);
+    }
+
+    void Restore(FilterProc &proc) const {
+        proc.save = save;
+        proc.chartKind = chartKind;
+        proc.loadedChartIndex = loadedChartIndex;
+        proc.loadedBlock = loadedBlock;
+        proc.blockFill = blockFill;
+        proc.recordType = recordType;
+        proc.recordLength = recordLength;
+        std::memcpy(proc.blockBuffer, blockBuffer, sizeof blockBuffer);
+        std::memcpy(proc.chartFileName, chartFileName, sizeof chartFileName);
+    }
+};
+
+// Reads an entry's chart name into chartFileName, cut to fit and always
+// terminated; returns the bytes consumed, terminator included.
+int32_t ReadChartName(StreamBuffer &stream, FilterProc &proc) {
+    int32_t consumed = 0, stored = 0;
+    for (;;) {
+        const uint16_t b = BufferGetByte(stream);
+        if (b == kEndOfData) break;  // the list ended inside the name
+        ++consumed;
+        if (b == 0) break;
+        if (stored < kChartNameSize - 1)
+            proc.chartFileName[stored++] = static_cast<char>(b);
+    }
+    proc.chartFileName[stored] = '\0';
+    return consumed;
+}
+
+// Opens the entry's chart file and reads its first block.  Returns the kind
+// of chart its signature shows, or kChartNone.
+uint16_t TestChartFile(FilterProc &proc) {
+    StreamBuffer *chart = OpenSibling(proc.stream, proc.chartFileName);
+    if (chart == nullptr) return kChartNone;
+    proc.loadedChartIndex = proc.save.chartIndex;
+    proc.loadedBlock = 0;
+    uint16_t fill = 0;
+    ReadBlock(chart->host, proc.blockBuffer, kBlockSize, &fill);
+    proc.blockFill = static_cast<int16_t>(fill);
+    CloseSibling(chart);
+    // Only bytes this read delivered count: a file shorter than its
+    // signature is no chart, whatever the buffer held before.
+    if (fill < 4) return kChartNone;
+    if (std::memcmp(proc.blockBuffer, "HGB3", 4) == 0) return kFileChart3;
+    if (std::memcmp(proc.blockBuffer, "Falc", 4) == 0) return kFileChart2;
+    return kChartNone;
+}
+
+}  // namespace
+
+uint16_t FindPresentationChart(int nameIt, FilterProc &proc) {
+    if (proc.stream == nullptr) return kChartNone;
+    StreamBuffer &stream = *proc.stream;
+    BufferSeek(stream, proc.save.listOffset, 0);
+    uint16_t kind = kChartNone;
+    while (kind == kChartNone) {
+        proc.recordType = ReadWordDirect(proc);
+        proc.recordLength = ReadWordDirect(proc);
+        // The list ends at its end record, or at the end of the data when a
+        // file has none.
+        if (proc.recordType == kRecordEnd || proc.recordType == kEndOfData) {
+            if (proc.noChartYet == 1) CallNoChart(proc);
+            return kChartNone;
+        }
+        if (proc.recordType != kRecordEntry) {
+            BufferSeek(stream, proc.recordLength, 1);
+            continue;
+        }
+        const uint16_t subType = ReadWordDirect(proc);
+        if (subType != kSubTypeChart) {
+            BufferSeek(stream, static_cast<uint32_t>(proc.recordLength - 2), 1);
+            continue;
+        }
+        ReadWordDirect(proc);
+        const int32_t consumed = ReadChartName(stream, proc) + 4;
+        for (int32_t done = consumed;
+             static_cast<int16_t>(proc.recordLength) > static_cast<int16_t>(done);
+             ++done)
+            BufferGetByte(stream);
+        kind = TestChartFile(proc);
+    }
+    if (nameIt != 0) CallSectionName(proc, proc.chartFileName);
+    proc.save.nextListOffset = BufferTell(stream);
+    proc.noChartYet = 0;
+    return kind;
+}
+
+bool NextPresentationChart(FilterProc &proc) {
+    const ChartSnapshot before(proc);
+    ++proc.save.chartIndex;
+    proc.save.blockOffset = 4;
+    proc.save.listOffset = proc.save.nextListOffset;
+    proc.save.blockNumber = 0;
+    proc.chartKind = FindPresentationChart(0, proc);
+    if (proc.chartKind != kChartNone) return true;
+    // No further chart: the current chart stays where it stood, its data
+    // ended, so that a host answering 0 to the last break cannot have it
+    // read again from its start.
+    before.Restore(proc);
+    return false;
+}
+
+bool ReturnToPresentationChart(FilterProc &proc) {
+    const ChartSnapshot before(proc);
+    const uint32_t savedNext = proc.save.nextListOffset;
+    if (proc.loadedChartIndex != proc.save.chartIndex ||
+        proc.chartKind == kChartNone) {
+        proc.chartKind = FindPresentationChart(0, proc);
+        // Only the saved chart's own entry will do: when its file has gone
+        // the search must not settle on a later chart of the list.
+        if (proc.chartKind != kChartNone && proc.save.nextListOffset != savedNext) {
+            before.Restore(proc);
+            return false;
+        }
+    }
+    if (proc.chartKind == kChartNone) {
+        before.Restore(proc);
+        return false;
+    }
+    const auto block = static_cast<int16_t>(proc.save.blockNumber);
+    if (proc.loadedBlock != block) {
+        if (!LoadBlock(proc, block)) {
+            before.Restore(proc);
+            return false;
+        }
+        proc.loadedBlock = block;
+        proc.loadedChartIndex = proc.save.chartIndex;
+    }
+    return true;
+}
+
+}  // namespace hgf
