@@ -44,7 +44,7 @@ TEST_P(RoutineTable, FillsTheEntriesOfItsSizeAndNothingBeyond) {
     std::array<VwRtn, 24> table;
     table.fill(kSentinel);
     filter().getRtns()(table.data(), entries);
-    for (int i = 0; i < 18; ++i) {
+    for (size_t i = 0; i < 18; ++i) {
         if (i == 15 || i == 16) {
             EXPECT_EQ(table[i], nullptr) << "entry " << i;
         } else {
