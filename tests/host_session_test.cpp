@@ -223,3 +223,49 @@ TEST(FilterLibrary, IsFoundThroughTheEnvironment) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(HostCallCounter, AFailureAtAnyHostCallLeavesNoSiblingOpen) {
+    auto folder = std::make_shared<hgfhost::MemoryFolder>();
+    folder->add("ocean.pal", ChartBytes{}
+                                 .raw({0, 0, 0, 0})
+                                 .record(0x0610, {0, 0, 0, 1, 2, 3})
+                                 .record(0x020D)
+                                 .bytes);
+    Bytes body = words({2, 0});
+    for (char ch : std::string("C:\\PALS\\OCEAN.PAL")) body.push_back(static_cast<uint8_t>(ch));
+    body.push_back(0);
+    Bytes chart = ChartBytes::start("HGB3")
+                      .record(516, words({0, 0, 100, 100}))
+                      .record(404, body)
+                      .record(612, words({10, 20, 110, 220, 0, 0, 0, 0}))
+                      .record(0x1FFF)
+                      .record(1)
+                      .bytes;
+    // Count the calls of a clean read, then fail each of them in turn.
+    auto clean = std::make_shared<hgfhost::HostCallCounter>();
+    {
+        hgfhost::RecordingSink sink;
+        auto stream = std::make_unique<hgfhost::MemoryStream>(chart, "chart", folder);
+        stream->setCounter(clean);
+        hgfhost::Session session(hgftest::filter(), std::move(stream), sink);
+        ASSERT_TRUE(session.readAll().complete());
+        ASSERT_EQ(clean->opened, 1) << "the palette was not opened";
+        EXPECT_EQ(clean->closes, clean->opened);
+    }
+    for (int n = 1; n <= clean->calls; ++n) {
+        auto counter = std::make_shared<hgfhost::HostCallCounter>();
+        counter->failAt = n;
+        hgfhost::RecordingSink sink;
+        auto stream = std::make_unique<hgfhost::MemoryStream>(chart, "chart", folder);
+        stream->setCounter(counter);
+        hgfhost::Session session(hgftest::filter(), std::move(stream), sink);
+        hgfhost::ReadReport report = session.readAll();
+        EXPECT_FALSE(report.limitReached()) << "failure at call " << n;
+        EXPECT_EQ(session.openSiblings(), 0u) << "failure at call " << n;
+        EXPECT_EQ(counter->closes, counter->opened) << "failure at call " << n;
+    }
+}
+
+}  // namespace
