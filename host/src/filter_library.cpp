@@ -87,15 +87,29 @@ FilterLibrary FilterLibrary::loadFrom(const std::string &path) {
         throw HostError(path + ": no VwGetRtns: " + (reason != nullptr ? reason : "null symbol"));
     }
     library.getRtns_ = reinterpret_cast<VwGetRtnsFn>(symbol);
+    library.fillEntries();
+    return library;
+}
 
+FilterLibrary FilterLibrary::linked(VwGetRtnsFn getRtns, const std::string &name) {
+    if (getRtns == nullptr) throw HostError(name + ": no VwGetRtns");
+    FilterLibrary library;
+    library.path_ = name;
+    library.getRtns_ = getRtns;
+    library.fillEntries();
+    return library;
+}
+
+void FilterLibrary::fillEntries() {
+    const std::string &path = path_;
     VwRtn table[HGF_RTN_TABLE_SIZE] = {};
-    library.getRtns_(table, HGF_RTN_TABLE_SIZE);
+    getRtns_(table, HGF_RTN_TABLE_SIZE);
     for (int i = 0; i < HGF_RTN_TABLE_SIZE; ++i) {
         if (i == 15 || i == 16) continue;
         if (table[i] == nullptr)
             throw HostError(path + ": VwGetRtns left entry " + std::to_string(i) + " empty");
     }
-    FilterEntries &e = library.entries_;
+    FilterEntries &e = entries_;
     e.streamOpen = entry<VwStreamOpenFn>(table, HGF_RTN_STREAM_OPEN);
     e.streamSection = entry<VwStreamCallFn>(table, HGF_RTN_STREAM_SECTION);
     e.streamRead = entry<VwStreamCallFn>(table, HGF_RTN_STREAM_READ);
@@ -113,7 +127,6 @@ FilterLibrary FilterLibrary::loadFrom(const std::string &path) {
     e.streamClose = entry<VwStreamVoidFn>(table, HGF_RTN_STREAM_CLOSE);
     e.streamReadRecord = entry<VwStreamVoidFn>(table, HGF_RTN_STREAM_READ_RECORD);
     e.doSpecial = entry<VwStreamVoidFn>(table, HGF_RTN_DO_SPECIAL);
-    return library;
 }
 
 FilterLibrary::FilterLibrary(FilterLibrary &&other) noexcept

@@ -49,6 +49,11 @@ public:
     // Loads exactly this file.  Throws HostError naming the path.
     static FilterLibrary loadFrom(const std::string &path);
 
+    // A filter linked into the executable (fuzzers, benchmarks): the same
+    // routine table, taken from its VwGetRtns.  name stands in for the path.
+    static FilterLibrary linked(VwGetRtnsFn getRtns,
+                                const std::string &name = "(linked filter)");
+
     // Where load() looks when neither a path nor HGFILTER_LIB is given:
     // the executable's own folder (from /proc/self/exe), ../lib relative to
     // it, the folder above it (the build tree: cli/hgfilter next to
@@ -74,6 +79,7 @@ public:
 
 private:
     FilterLibrary() = default;
+    void fillEntries();
 
     void *handle_ = nullptr;
     std::string path_;
