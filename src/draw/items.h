@@ -39,6 +39,10 @@ void EmitBeginGroup(FilterProc &proc);  // 0x30E from proc.group
 void EmitRoundRect(FilterProc &proc, int16_t x1, int16_t y1, int16_t x2,
                    int16_t y2, int16_t cw, int16_t ch);  // 0x310
 void EmitArc(FilterProc &proc, uint16_t id, const HgfArc &arc);  // 0x314...
+void EmitBeginText(FilterProc &proc);  // 0x324 from proc.textFrame
+// 0x326 from the text payload at the head of proc.work: u16 L, the L
+// characters and a 0 byte (L + 3 bytes, never more than the work area).
+void EmitTextString(FilterProc &proc);
 
 // 16-bit wrapping arithmetic on coordinates, free of signed overflow.
 inline int16_t Wrap16(int32_t v) {
