@@ -80,6 +80,10 @@ inline std::string Describe(const hgft::Event &e) {
                    std::to_string(font.weight) + "," + std::to_string(font.italic) +
                    "," + std::to_string(font.underline) + ")";
         }
+        case HGF_ITEM_POINTS:
+            // Long batches by their point count only.
+            if (p.size() > 16) return "313[" + std::to_string(p.size() / 4) + "]";
+            break;
         case HGF_ITEM_TEXT_STRING:
             return "326(" + std::to_string(p[0] | (p[1] << 8)) + ",\"" +
                    std::string(p.begin() + 2, p.end() - 1) + "\")";
