@@ -82,9 +82,10 @@ TEST(Hg3Text, ItemSequences) {
 // A string item for an empty string carries L = 0 and the 0 byte; one of
 // three characters carries 6 bytes.
 TEST(Hg3Text, StringItemSizes) {
-    for (const auto &[text, size] : {std::pair<std::string, size_t>{"", 3},
-                                     std::pair<std::string, size_t>{"AB\n", 6}}) {
-        hgft::Session s(hg3t::Chart([&](ChartWriter &w) { w.text(Make(text)); }));
+    for (const auto &[chars, size] : {std::pair<std::string, size_t>{"", 3},
+                                      std::pair<std::string, size_t>{"AB\n", 6}}) {
+        const Text3 text = Make(chars);
+        hgft::Session s(hg3t::Chart([&text](ChartWriter &w) { w.text(text); }));
         ASSERT_EQ(s.Open(), 0);
         ASSERT_TRUE(s.ReadAll());
         for (const auto &[id, payload] : s.recorder.Items()) {
