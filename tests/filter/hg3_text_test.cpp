@@ -40,6 +40,8 @@ TEST(Hg3Text, ItemSequences) {
     h62.h = 62;       // the string starts at the position words
     h62.p1 = 0x4241;  // "AB"
     h62.p2 = 0;
+    Text3 wraps = Make("x", 1);
+    wraps.p3 = 32760;  // moved by 2 x 30 past 32767
     Text3 gaps = Make("gap");
     gaps.gapBeforeString = 9;
     gaps.gapAfterString = 5;
@@ -55,6 +57,9 @@ TEST(Hg3Text, ItemSequences) {
          OPEN FRAME "10d(3) 10c(0,0,0) font(30,400,0,0) 326(0,\"\") " CLOSE},
         {"alignment 1 moves p3 by twice the height, bold italic", Make("x", 0x2201),
          OPEN "324(100,500,960,400,0,0,0,0,0) 10d(1) 10c(0,0,0) font(30,700,1,0) "
+              "326(1,\"x\") " CLOSE},
+        {"alignment 1 moves p3 with 16-bit wrap-around", wraps,
+         OPEN "324(100,500,-32716,400,0,0,0,0,0) 10d(1) 10c(0,0,0) font(30,400,0,0) "
               "326(1,\"x\") " CLOSE},
         {"alignment 3 gives 2, underlined", Make("x", 0x4003),
          OPEN FRAME "10d(2) 10c(0,0,0) font(30,400,0,1) 326(1,\"x\") " CLOSE},
