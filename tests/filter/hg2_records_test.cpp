@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "hg2_fixture.h"
+#include "hgfwriter/writer.h"
 
 namespace {
 
@@ -292,6 +293,56 @@ TEST(Hg2Records, NegativeCountSetsHeightAndDrawsNothing) {
     EXPECT_EQ(hg2t::Describe(s.recorder.Items()),
               Join(kStart, {"107 1", "107 1", "100 h2000 w400", "312 0,8760 f0 n1 'z'"}));
     EXPECT_EQ(s.Proc().save.textY, 6760);
+}
+
+}  // namespace
+
+namespace {
+
+hg2t::Bytes WriterChart2(const std::string &text, bool openPicture) {
+    hgfw::ChartWriter w;
+    w.chart2();
+    w.page(0, 5000, 0, 0);
+    hgfw::TextLine line;
+    line.text = text;
+    w.textLine(line);
+    if (openPicture) {
+        // The data ends inside the drawing list: no entry 19, no end record.
+        hgfw::PictureBlock block;
+        block.list.openList({{1, 2}, {3, 4}});
+        block.endList = false;
+        hgfw::Picture picture;
+        picture.block(block);
+        w.withLength(500).picture(picture);
+        hg2t::Bytes b = w.bytes();
+        b.resize(b.size() - 2);  // no block words either
+        return b;
+    }
+    w.endRecord();
+    return w.bytes();
+}
+
+// Charts of a presentation are read through the block reader: the end of
+// one chart's data (here inside a drawing list) or its end record moves on
+// to the next chart with break 3.
+TEST(Hg2Records, PresentationChartsEndWithBreak3) {
+    hgfw::ChartWriter p;
+    p.presentation();
+    p.chartEntry("a.ch2");
+    p.chartEntry("b.ch2");
+    p.chartEntry("c.ch2");
+    p.endRecord();
+    hgft::Session s(p.bytes(), {{"a.ch2", WriterChart2("first", true)},
+                                {"b.ch2", WriterChart2("second", false)},
+                                {"c.ch2", WriterChart2("third", false)}});
+    ASSERT_EQ(s.Open(), 0);
+    ASSERT_TRUE(s.ReadAll(20));
+    Items texts;
+    for (const std::string &item : hg2t::Describe(s.recorder.Items()))
+        if (item.rfind("312", 0) == 0 || item.rfind("307", 0) == 0) texts.push_back(item);
+    EXPECT_EQ(texts, (Items{"312 0,10760 f0 n5 'first'", "307 1,2", "312 0,10760 f0 n6 'second'",
+                            "312 0,10760 f0 n5 'third'"}));
+    EXPECT_EQ(s.recorder.Breaks(), (std::vector<int32_t>{10, 10, 3, 10, 3, 10, 2}));
 }
 
 }  // namespace
