@@ -413,8 +413,10 @@ ChartWriter BulletList() {
 }
 
 // A chart drawn from a picture record: a filled triangle and an open zigzag
-// in the first block, an ellipse, a rounded rectangle and a caption in the
-// second; a label record after the picture names the ellipse.
+// in the first block; a wave of 150 points (more than one 128-point batch)
+// and a short run of points sized by a pending value in the second; an
+// ellipse, a rounded rectangle and a caption in the third; a label record
+// after the picture names the ellipse.
 ChartWriter PictureChart() {
     ChartWriter w;
     w.chart2();
@@ -436,6 +438,18 @@ ChartWriter PictureChart() {
                          {8000, 4000},
                          {9000, 2000}});
 
+    hgfw::PictureBlock wave;
+    std::vector<Point> crests;
+    for (int i = 0; i < 150; ++i) {
+        const int phase = i % 20 < 10 ? i % 20 : 20 - i % 20;
+        crests.push_back({static_cast<int16_t>(1000 + 80 * i),
+                          static_cast<int16_t>(500 + 60 * phase)});
+    }
+    wave.list.openList24(crests);
+    wave.list.brush(0, 1);
+    wave.list.pending(4);
+    wave.list.pointList(4, {{12500, 500}, {13500, 500}, {13500, 1500}, {12500, 1500}});
+
     hgfw::PictureBlock shapes;
     shapes.form = 5;
     shapes.formOptions = hgfw::PictureBlock::formOptions5(0);
@@ -448,7 +462,7 @@ ChartWriter PictureChart() {
     shapes.list.ellipse(3000, 7500, 1500, 900, 1);
 
     hgfw::Picture pic;
-    pic.block(lines).block(shapes);
+    pic.block(lines).block(wave).block(shapes);
     w.picture(pic);
     w.label("ellipse");
     w.endRecord();
