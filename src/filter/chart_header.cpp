@@ -94,7 +94,11 @@ int16_t ReadChartHeader(uint16_t kind, FilterProc &proc) {
         proc.recordType = ReadWord(proc);
         proc.recordLength = ReadWord(proc);
         switch (proc.recordType) {
-            case kRecordFirst: ReadWord(proc); break;
+            case kRecordFirst:
+                // A word and two bytes, whatever the length says.
+                ReadWord(proc);
+                ReadWord(proc);
+                break;
             case kRecordPage: ReadPageRecord(proc); break;
             case kRecord30:
                 proc.record30[0] = ReadWord(proc);
