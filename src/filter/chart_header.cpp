@@ -94,8 +94,7 @@ int16_t ReadChartHeader(uint16_t kind, FilterProc &proc) {
         proc.recordType = ReadWord(proc);
         proc.recordLength = ReadWord(proc);
         switch (proc.recordType) {
-            case kRecordFirst:
-                // A word and two bytes, whatever the length says.
+            case kRecordFirst:  // a u16 and two more bytes
                 ReadWord(proc);
                 ReadWord(proc);
                 break;

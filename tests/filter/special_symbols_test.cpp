@@ -18,7 +18,7 @@ struct SymbolCase {
 
 std::vector<int16_t> Words(const Bytes &b) {
     std::vector<int16_t> w(b.size() / 2);
-    std::memcpy(w.data(), b.data(), w.size() * 2);
+    if (!w.empty()) std::memcpy(w.data(), b.data(), w.size() * 2);
     return w;
 }
 

@@ -1,0 +1,30 @@
+// Stored file names: turning the name a chart file holds into a path the
+// host may look for, and matching names without regard to case.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace hgfhost {
+
+// A stored name made relative: backslashes become slashes, a leading drive
+// letter with its root ("C:\") is dropped, empty and "." components are
+// dropped.  A name that is empty, rooted without a drive ("/etc/x"), or
+// holds a ".." component is refused, with the reason in `refusal`.
+struct RelativeName {
+    std::vector<std::string> components;  // empty when refused
+    std::string refusal;                  // empty when accepted
+    bool accepted() const { return refusal.empty(); }
+};
+RelativeName makeRelativeName(std::string_view stored);
+
+// ASCII case-insensitive equality: the files come from systems whose names
+// had no case; bytes outside A-Z / a-z must match exactly.
+bool sameNameIgnoringCase(std::string_view a, std::string_view b);
+
+// The name with bytes outside printable ASCII written as \xNN, and quotes
+// and backslashes escaped: safe to print inside double quotes.
+std::string printableName(std::string_view name);
+
+}  // namespace hgfhost

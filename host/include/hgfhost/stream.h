@@ -1,0 +1,211 @@
+// The host's streams: a HostStream over a file and one over bytes in memory.
+//
+// A Stream object begins with the HostStream table (slots 0 to 6) the filter
+// calls; Stream::host() gives its address for VwLocalUp.  Both kinds answer
+// open (slot 6) by looking the name up safely:
+//
+//   code 1  the name as the chart stored it, made relative (names.h) and
+//           looked for from the folder of the file the host was asked to read,
+//           then from each extra allowed folder;
+//   code 9  the bare name of the SiblingRequest, looked for in the folder of
+//           the request's base stream, then in each extra allowed folder.
+//
+// Each component is matched without regard to case (exact spelling first).
+// Names that are absolute, hold "..", or reach through a symbolic link to a
+// file outside every allowed folder are refused.  Every request and its
+// outcome goes to the EventSink of the OpenScope in force (see below).
+//
+// HostStream.open carries no stream of its own, so a code 1 name is resolved
+// against the base stream of the OpenScope in force on the calling thread.
+// Session sets one around every call into the filter; code that calls a
+// stream's open directly sets one itself.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "hgfhost/event_sink.h"
+#include "hgfilter/hgfilter.h"
+
+namespace hgfhost {
+
+class Stream;
+
+// Counts the host calls the filter makes on a family of streams (a stream
+// and every sibling opened through it) and can make one of them fail.
+struct HostCallCounter {
+    int reads = 0;
+    int seeks = 0;
+    int tells = 0;
+    int opens = 0;     // open requests (any outcome)
+    int opened = 0;    // requests that gave a stream
+    int closes = 0;    // closes of streams the filter opened
+    // When > 0: the failAt-th call of read, seek, tell or open (counted
+    // together, from 1) fails: it answers 1 and does nothing.
+    int failAt = 0;
+    int calls = 0;     // read + seek + tell + open so far
+    // Counts one call; true when it is the one to fail.
+    bool shouldFail() { return ++calls == failAt; }
+};
+
+// The outcome of looking a name up, before it is reported.
+struct Resolution {
+    SiblingOutcome outcome = SiblingOutcome::NotFound;
+    std::string path;                 // Opened
+    std::string reason;               // NotFound, Refused
+    std::unique_ptr<Stream> stream;   // Opened
+};
+
+class Stream {
+public:
+    Stream();
+    virtual ~Stream();
+    Stream(const Stream &) = delete;
+    Stream &operator=(const Stream &) = delete;
+
+    // The HostStream table at the head of this object.
+    HostStream *host() noexcept { return &header_.ops; }
+    // The Stream a HostStream of ours belongs to.  Only for tables that
+    // host() handed out.
+    static Stream *fromHost(HostStream *stream) noexcept;
+
+    // The file's path, or the memory file's name.
+    const std::string &name() const { return name_; }
+    // The first failure of a read, seek or tell ("" when none).
+    const std::string &lastError() const { return lastError_; }
+
+    // The operations (answer 0 for success).
+    virtual int32_t read(void *destination, uint32_t count, uint32_t *delivered) = 0;
+    virtual int32_t seek(uint32_t offset) = 0;
+    virtual int32_t tell(uint32_t *position) = 0;
+    // Releases what the stream holds; later operations fail.  Idempotent.
+    virtual void release() = 0;
+    // Looks up a file that this stream's file names (see the top of file).
+    virtual Resolution resolve(uint32_t code, std::string_view name) = 0;
+
+    // The counter shared by this stream's family, or null.
+    HostCallCounter *counter() const { return counter_.get(); }
+    std::shared_ptr<HostCallCounter> sharedCounter() const { return counter_; }
+    void setCounter(std::shared_ptr<HostCallCounter> counter) { counter_ = std::move(counter); }
+
+protected:
+    void setName(std::string name) { name_ = std::move(name); }
+    void noteError(const std::string &what);
+
+private:
+    friend struct StreamAccess;
+    struct Header {
+        HostStream ops;
+        Stream *owner;
+    };
+    Header header_;
+    std::string name_;
+    std::string lastError_;
+    std::shared_ptr<HostCallCounter> counter_;
+    bool filterOwned_ = false;  // opened for the filter; close deletes it
+};
+
+// Folders besides the base file's own where names are looked for and
+// allowed to lead (--search-dir).
+struct SearchFolders {
+    std::vector<std::string> extra;
+};
+
+class FileStream final : public Stream {
+public:
+    // Opens a regular file for reading.  Throws HostError "PATH: reason"
+    // for a missing, unreadable or non-regular file (a directory...).
+    static std::unique_ptr<FileStream> open(const std::string &path,
+                                            std::shared_ptr<const SearchFolders> folders = {});
+    ~FileStream() override;
+
+    int32_t read(void *destination, uint32_t count, uint32_t *delivered) override;
+    int32_t seek(uint32_t offset) override;
+    int32_t tell(uint32_t *position) override;
+    void release() override;
+    Resolution resolve(uint32_t code, std::string_view name) override;
+
+private:
+    FileStream(int fd, std::string path, std::shared_ptr<const SearchFolders> folders);
+    int fd_ = -1;
+    std::shared_ptr<const SearchFolders> folders_;
+};
+
+// A folder of named files held in memory, for tests and fuzzers.  Names are
+// matched whole (they may hold slashes for subfolders) without regard to
+// case.
+class MemoryFolder {
+public:
+    void add(std::string name, std::vector<uint8_t> bytes);
+    // The entry matching name (exact spelling first), or null.
+    const std::pair<const std::string, std::shared_ptr<const std::vector<uint8_t>>> *
+    find(std::string_view name) const;
+    // Every name opened through open requests, in order.
+    std::vector<std::string> &openedNames() const { return opened_; }
+
+private:
+    std::map<std::string, std::shared_ptr<const std::vector<uint8_t>>> files_;
+    mutable std::vector<std::string> opened_;
+};
+
+class MemoryStream final : public Stream {
+public:
+    explicit MemoryStream(std::vector<uint8_t> bytes, std::string name = "memory",
+                          std::shared_ptr<const MemoryFolder> folder = {});
+    MemoryStream(std::shared_ptr<const std::vector<uint8_t>> bytes, std::string name,
+                 std::shared_ptr<const MemoryFolder> folder);
+
+    int32_t read(void *destination, uint32_t count, uint32_t *delivered) override;
+    int32_t seek(uint32_t offset) override;
+    int32_t tell(uint32_t *position) override;
+    void release() override;
+    Resolution resolve(uint32_t code, std::string_view name) override;
+
+    const std::vector<uint8_t> &bytes() const { return *bytes_; }
+
+private:
+    std::shared_ptr<const std::vector<uint8_t>> bytes_;
+    std::shared_ptr<const MemoryFolder> folder_;
+    uint64_t position_ = 0;
+    bool released_ = false;
+};
+
+// The context in which the filter's open requests are answered on this
+// thread: the stream of the file the host was asked to read (code 1 names
+// are resolved against it), the sink that hears of every request, and the
+// streams handed to the filter that it has not closed yet.
+class OpenScope {
+public:
+    OpenScope(Stream &base, EventSink *sink);
+    ~OpenScope();
+    OpenScope(const OpenScope &) = delete;
+    OpenScope &operator=(const OpenScope &) = delete;
+
+    // The scope in force on this thread, or null.
+    static OpenScope *current();
+
+    Stream &base() const { return base_; }
+    EventSink *sink() const { return sink_; }
+    // Streams opened for the filter and not closed yet.
+    std::set<Stream *> &live() { return *live_; }
+
+    // Another scope over the same streams (Session makes one per call).
+    OpenScope(Stream &base, EventSink *sink, std::shared_ptr<std::set<Stream *>> live);
+    std::shared_ptr<std::set<Stream *>> sharedLive() const { return live_; }
+
+private:
+    Stream &base_;
+    EventSink *sink_;
+    std::shared_ptr<std::set<Stream *>> live_;
+    OpenScope *previous_;
+};
+
+// Deletes the streams opened for the filter that it never closed.
+void destroyStreams(std::set<Stream *> &live);
+
+}  // namespace hgfhost

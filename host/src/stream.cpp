@@ -1,0 +1,517 @@
+#include "hgfhost/stream.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "hgfhost/error.h"
+#include "hgfhost/names.h"
+
+namespace hgfhost {
+
+// ---- The HostStream table -------------------------------------------------
+
+struct StreamAccess {
+    static bool filterOwned(const Stream &s) { return s.filterOwned_; }
+    static void setFilterOwned(Stream &s) { s.filterOwned_ = true; }
+};
+
+namespace {
+
+thread_local OpenScope *tCurrentScope = nullptr;
+
+// Counts a call on the stream's family; true when it is to fail.
+bool injectFailure(Stream &stream, int HostCallCounter::*field) {
+    HostCallCounter *counter = stream.counter();
+    if (counter == nullptr) return false;
+    ++(counter->*field);
+    return counter->shouldFail();
+}
+
+void report(OpenScope &scope, const SiblingEvent &event) {
+    EventSink *sink = scope.sink();
+    if (sink == nullptr) return;
+    try {
+        sink->onSiblingRequest(event);
+    } catch (...) {
+        sink->onRoutineError(std::current_exception());
+    }
+}
+
+Stream *findBase(OpenScope &scope, HostStream *base) {
+    if (base == scope.base().host()) return &scope.base();
+    for (Stream *s : scope.live()) {
+        if (s->host() == base) return s;
+    }
+    return nullptr;
+}
+
+extern "C" {
+
+static int32_t streamClose(HostStream *self) {
+    if (self == nullptr) return 1;
+    Stream *stream = Stream::fromHost(self);
+    if (!StreamAccess::filterOwned(*stream)) {
+        stream->release();
+        return 0;
+    }
+    if (HostCallCounter *counter = stream->counter()) ++counter->closes;
+    OpenScope *scope = OpenScope::current();
+    std::string name = stream->name();
+    if (scope != nullptr) scope->live().erase(stream);
+    delete stream;
+    if (scope != nullptr && scope->sink() != nullptr) {
+        try {
+            scope->sink()->onSiblingClose(name);
+        } catch (...) {
+            scope->sink()->onRoutineError(std::current_exception());
+        }
+    }
+    return 0;
+}
+
+static int32_t streamRead(HostStream *self, void *destination, uint32_t count,
+                          uint32_t *delivered) {
+    uint32_t got = 0;
+    int32_t result = 1;
+    if (self != nullptr) {
+        Stream *stream = Stream::fromHost(self);
+        if (!injectFailure(*stream, &HostCallCounter::reads)) {
+            result = (destination == nullptr && count > 0) ? 1
+                                                          : stream->read(destination, count, &got);
+        }
+    }
+    if (delivered != nullptr) *delivered = got;
+    return result;
+}
+
+static int32_t streamSeek(HostStream *self, int32_t origin, uint32_t offset) {
+    if (self == nullptr) return 1;
+    Stream *stream = Stream::fromHost(self);
+    if (injectFailure(*stream, &HostCallCounter::seeks)) return 1;
+    if (origin != 0) return 1;
+    return stream->seek(offset);
+}
+
+static int32_t streamTell(HostStream *self, uint32_t *position) {
+    if (self == nullptr || position == nullptr) return 1;
+    Stream *stream = Stream::fromHost(self);
+    if (injectFailure(*stream, &HostCallCounter::tells)) return 1;
+    return stream->tell(position);
+}
+
+static int32_t streamOpen(HostStream **newStream, uint32_t code, const void *name,
+                          uint32_t flags) {
+    (void)flags;
+    if (newStream == nullptr) return 1;
+    *newStream = nullptr;
+    OpenScope *scope = OpenScope::current();
+    if (scope == nullptr) return 1;
+
+    SiblingEvent event;
+    event.code = code;
+    Stream *base = nullptr;
+    const bool fail = injectFailure(scope->base(), &HostCallCounter::opens);
+    try {
+        if (code == HGF_OPEN_BY_NAME) {
+            if (name != nullptr) {
+                const char *text = static_cast<const char *>(name);
+                event.name.assign(text, strnlen(text, 1024));
+            }
+            base = &scope->base();
+        } else if (code == HGF_OPEN_SIBLING) {
+            const auto *request = static_cast<const SiblingRequest *>(name);
+            if (request != nullptr) {
+                event.name.assign(request->name, strnlen(request->name, sizeof request->name));
+                base = findBase(*scope, request->base);
+                if (base == nullptr) {
+                    event.outcome = SiblingOutcome::Refused;
+                    event.reason = "the request's base stream is not one the host opened";
+                }
+            }
+        } else {
+            event.outcome = SiblingOutcome::Refused;
+            event.reason = "unknown open code " + std::to_string(code);
+        }
+        if (name == nullptr) {
+            base = nullptr;
+            event.outcome = SiblingOutcome::Refused;
+            event.reason = "no name given";
+        }
+        if (base != nullptr && fail) {
+            base = nullptr;
+            event.outcome = SiblingOutcome::NotFound;
+            event.reason = "failure injected by the test";
+        }
+        if (base != nullptr) {
+            Resolution found = base->resolve(code, event.name);
+            event.outcome = found.outcome;
+            event.path = found.path;
+            event.reason = found.reason;
+            if (found.outcome == SiblingOutcome::Opened && found.stream) {
+                Stream *opened = found.stream.release();
+                StreamAccess::setFilterOwned(*opened);
+                if (opened->counter() == nullptr) opened->setCounter(base->sharedCounter());
+                scope->live().insert(opened);
+                if (HostCallCounter *counter = opened->counter()) ++counter->opened;
+                *newStream = opened->host();
+            }
+        }
+    } catch (const std::exception &error) {
+        event.outcome = SiblingOutcome::NotFound;
+        event.reason = error.what();
+    } catch (...) {
+        event.outcome = SiblingOutcome::NotFound;
+        event.reason = "unexpected failure";
+    }
+    report(*scope, event);
+    return *newStream != nullptr ? 0 : 1;
+}
+
+}  // extern "C"
+
+}  // namespace
+
+Stream::Stream() {
+    header_.ops.close = &streamClose;
+    header_.ops.read = &streamRead;
+    header_.ops.reserved2 = nullptr;
+    header_.ops.seek = &streamSeek;
+    header_.ops.tell = &streamTell;
+    header_.ops.reserved5 = nullptr;
+    header_.ops.open = &streamOpen;
+    header_.owner = this;
+}
+
+Stream::~Stream() = default;
+
+Stream *Stream::fromHost(HostStream *stream) noexcept {
+    // Header is standard-layout with the HostStream first, so the two
+    // addresses are interconvertible.
+    return reinterpret_cast<Header *>(stream)->owner;
+}
+
+void Stream::noteError(const std::string &what) {
+    if (lastError_.empty()) lastError_ = name_ + ": " + what;
+}
+
+// ---- Files ------------------------------------------------------------------
+
+namespace {
+
+std::string errnoText(int error) { return std::strerror(error); }
+
+std::string realPath(const std::string &path) {
+    char buffer[PATH_MAX];
+    if (::realpath(path.c_str(), buffer) == nullptr) return {};
+    return buffer;
+}
+
+std::string folderOf(const std::string &path) {
+    size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+bool isInside(const std::string &real, const std::string &root) {
+    if (root == "/") return true;
+    return real.size() > root.size() && real.compare(0, root.size(), root) == 0 &&
+           real[root.size()] == '/';
+}
+
+// The entry of folder named like component: the exact spelling when it
+// exists, else the first (in byte order) that matches regardless of case.
+std::string matchEntry(const std::string &folder, const std::string &component) {
+    std::string exact = folder + "/" + component;
+    struct stat info {};
+    if (::lstat(exact.c_str(), &info) == 0) return exact;
+    DIR *dir = ::opendir(folder.c_str());
+    if (dir == nullptr) return {};
+    std::vector<std::string> matches;
+    while (dirent *entry = ::readdir(dir)) {
+        std::string_view entryName(entry->d_name);
+        if (entryName == "." || entryName == "..") continue;
+        if (sameNameIgnoringCase(entryName, component)) matches.emplace_back(entryName);
+    }
+    ::closedir(dir);
+    if (matches.empty()) return {};
+    std::sort(matches.begin(), matches.end());
+    return folder + "/" + matches.front();
+}
+
+}  // namespace
+
+std::unique_ptr<FileStream> FileStream::open(const std::string &path,
+                                             std::shared_ptr<const SearchFolders> folders) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw HostError(path + ": " + errnoText(errno));
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        int error = errno;
+        ::close(fd);
+        throw HostError(path + ": " + errnoText(error));
+    }
+    if (S_ISDIR(info.st_mode)) {
+        ::close(fd);
+        throw HostError(path + ": is a directory");
+    }
+    if (!S_ISREG(info.st_mode)) {
+        ::close(fd);
+        throw HostError(path + ": not a regular file");
+    }
+    return std::unique_ptr<FileStream>(new FileStream(fd, path, std::move(folders)));
+}
+
+FileStream::FileStream(int fd, std::string path, std::shared_ptr<const SearchFolders> folders)
+    : fd_(fd), folders_(std::move(folders)) {
+    setName(std::move(path));
+}
+
+FileStream::~FileStream() { FileStream::release(); }
+
+void FileStream::release() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+}
+
+int32_t FileStream::read(void *destination, uint32_t count, uint32_t *delivered) {
+    *delivered = 0;
+    if (fd_ < 0) return 1;
+    auto *out = static_cast<uint8_t *>(destination);
+    uint32_t total = 0;
+    while (total < count) {
+        ssize_t got = ::read(fd_, out + total, count - total);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            noteError("read failed: " + errnoText(errno));
+            *delivered = total;
+            return 1;
+        }
+        if (got == 0) break;
+        total += static_cast<uint32_t>(got);
+    }
+    *delivered = total;
+    return 0;
+}
+
+int32_t FileStream::seek(uint32_t offset) {
+    if (fd_ < 0) return 1;
+    if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) {
+        noteError("seek failed: " + errnoText(errno));
+        return 1;
+    }
+    return 0;
+}
+
+int32_t FileStream::tell(uint32_t *position) {
+    if (fd_ < 0) return 1;
+    off_t at = ::lseek(fd_, 0, SEEK_CUR);
+    if (at < 0 || static_cast<uint64_t>(at) > UINT32_MAX) {
+        noteError("position not available");
+        return 1;
+    }
+    *position = static_cast<uint32_t>(at);
+    return 0;
+}
+
+Resolution FileStream::resolve(uint32_t code, std::string_view name) {
+    Resolution result;
+    std::vector<std::string> components;
+    if (code == HGF_OPEN_SIBLING) {
+        if (name.empty() || name == "." || name == ".." ||
+            name.find_first_of("/\\") != std::string_view::npos) {
+            result.outcome = SiblingOutcome::Refused;
+            result.reason = name.empty() ? "empty name" : "not a bare file name";
+            return result;
+        }
+        components.emplace_back(name);
+    } else {
+        RelativeName relative = makeRelativeName(name);
+        if (!relative.accepted()) {
+            result.outcome = SiblingOutcome::Refused;
+            result.reason = relative.refusal;
+            return result;
+        }
+        components = std::move(relative.components);
+    }
+
+    // The allowed folders, as real paths: the base file's folder first.
+    std::vector<std::string> roots;
+    std::string own = realPath(folderOf(this->name()));
+    if (!own.empty()) roots.push_back(own);
+    if (folders_) {
+        for (const std::string &extra : folders_->extra) {
+            std::string real = realPath(extra);
+            if (!real.empty() && std::find(roots.begin(), roots.end(), real) == roots.end())
+                roots.push_back(real);
+        }
+    }
+    if (roots.empty()) {
+        result.reason = "the folder of " + this->name() + " cannot be read";
+        return result;
+    }
+
+    std::string refusal;
+    std::string notRegular;
+    for (const std::string &root : roots) {
+        std::string candidate = root;
+        for (const std::string &component : components) {
+            candidate = matchEntry(candidate, component);
+            if (candidate.empty()) break;
+        }
+        if (candidate.empty()) continue;
+        std::string real = realPath(candidate);
+        if (real.empty()) {
+            if (notRegular.empty()) notRegular = candidate + ": " + errnoText(errno);
+            continue;
+        }
+        bool allowed = std::any_of(roots.begin(), roots.end(),
+                                   [&](const std::string &r) { return isInside(real, r); });
+        if (!allowed) {
+            if (refusal.empty())
+                refusal = candidate + " leads to " + real + ", outside the allowed folders";
+            continue;
+        }
+        struct stat info {};
+        if (::stat(real.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+            if (notRegular.empty()) notRegular = candidate + " is not a regular file";
+            continue;
+        }
+        try {
+            result.stream = FileStream::open(real, folders_);
+        } catch (const HostError &error) {
+            if (notRegular.empty()) notRegular = error.what();
+            continue;
+        }
+        result.outcome = SiblingOutcome::Opened;
+        result.path = real;
+        return result;
+    }
+    if (!refusal.empty()) {
+        result.outcome = SiblingOutcome::Refused;
+        result.reason = refusal;
+    } else if (!notRegular.empty()) {
+        result.reason = notRegular;
+    } else {
+        result.reason = "no such file in " + roots.front();
+        for (size_t i = 1; i < roots.size(); ++i) result.reason += " or " + roots[i];
+    }
+    return result;
+}
+
+// ---- Memory -----------------------------------------------------------------
+
+void MemoryFolder::add(std::string name, std::vector<uint8_t> bytes) {
+    files_[std::move(name)] = std::make_shared<const std::vector<uint8_t>>(std::move(bytes));
+}
+
+const std::pair<const std::string, std::shared_ptr<const std::vector<uint8_t>>> *
+MemoryFolder::find(std::string_view name) const {
+    auto exact = files_.find(std::string(name));
+    if (exact != files_.end()) return &*exact;
+    for (const auto &entry : files_) {
+        if (sameNameIgnoringCase(entry.first, name)) return &entry;
+    }
+    return nullptr;
+}
+
+MemoryStream::MemoryStream(std::vector<uint8_t> bytes, std::string name,
+                           std::shared_ptr<const MemoryFolder> folder)
+    : MemoryStream(std::make_shared<const std::vector<uint8_t>>(std::move(bytes)),
+                   std::move(name), std::move(folder)) {}
+
+MemoryStream::MemoryStream(std::shared_ptr<const std::vector<uint8_t>> bytes, std::string name,
+                           std::shared_ptr<const MemoryFolder> folder)
+    : bytes_(std::move(bytes)), folder_(std::move(folder)) {
+    setName(std::move(name));
+}
+
+int32_t MemoryStream::read(void *destination, uint32_t count, uint32_t *delivered) {
+    *delivered = 0;
+    if (released_) return 1;
+    uint64_t size = bytes_->size();
+    if (position_ >= size || count == 0) return 0;
+    uint64_t n = std::min<uint64_t>(count, size - position_);
+    std::memcpy(destination, bytes_->data() + position_, static_cast<size_t>(n));
+    position_ += n;
+    *delivered = static_cast<uint32_t>(n);
+    return 0;
+}
+
+int32_t MemoryStream::seek(uint32_t offset) {
+    if (released_) return 1;
+    position_ = offset;
+    return 0;
+}
+
+int32_t MemoryStream::tell(uint32_t *position) {
+    if (released_) return 1;
+    *position = static_cast<uint32_t>(position_);
+    return 0;
+}
+
+void MemoryStream::release() { released_ = true; }
+
+Resolution MemoryStream::resolve(uint32_t code, std::string_view name) {
+    Resolution result;
+    std::string key;
+    if (code == HGF_OPEN_SIBLING) {
+        if (name.empty() || name == "." || name == ".." ||
+            name.find_first_of("/\\") != std::string_view::npos) {
+            result.outcome = SiblingOutcome::Refused;
+            result.reason = name.empty() ? "empty name" : "not a bare file name";
+            return result;
+        }
+        key = name;
+    } else {
+        RelativeName relative = makeRelativeName(name);
+        if (!relative.accepted()) {
+            result.outcome = SiblingOutcome::Refused;
+            result.reason = relative.refusal;
+            return result;
+        }
+        for (const std::string &component : relative.components) {
+            if (!key.empty()) key += '/';
+            key += component;
+        }
+    }
+    const auto *entry = folder_ ? folder_->find(key) : nullptr;
+    if (entry == nullptr) {
+        result.reason = folder_ ? "no such file in memory" : "no files in memory";
+        return result;
+    }
+    folder_->openedNames().push_back(entry->first);
+    result.outcome = SiblingOutcome::Opened;
+    result.path = entry->first;
+    result.stream = std::make_unique<MemoryStream>(entry->second, entry->first, folder_);
+    return result;
+}
+
+// ---- Scopes -----------------------------------------------------------------
+
+OpenScope::OpenScope(Stream &base, EventSink *sink)
+    : OpenScope(base, sink, std::make_shared<std::set<Stream *>>()) {}
+
+OpenScope::OpenScope(Stream &base, EventSink *sink, std::shared_ptr<std::set<Stream *>> live)
+    : base_(base), sink_(sink), live_(std::move(live)), previous_(tCurrentScope) {
+    tCurrentScope = this;
+}
+
+OpenScope::~OpenScope() { tCurrentScope = previous_; }
+
+OpenScope *OpenScope::current() { return tCurrentScope; }
+
+void destroyStreams(std::set<Stream *> &live) {
+    for (Stream *stream : live) delete stream;
+    live.clear();
+}
+
+}  // namespace hgfhost

@@ -1,0 +1,194 @@
+// The hgfilter command: identify, its messages and exit statuses, and the
+// dump's ends on bad input.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "support/test_support.h"
+
+namespace {
+
+using hgftest::Bytes;
+using hgftest::cliPath;
+using hgftest::run;
+using hgftest::TempDir;
+
+bool contains(const std::string &text, const std::string &part) {
+    return text.find(part) != std::string::npos;
+}
+
+Bytes chart3() {
+    return hgftest::ChartBytes::start("HGB3")
+        .record(516, hgftest::words({0, 0, 100, 100}))
+        .record(1)
+        .bytes;
+}
+
+TEST(Identify, NamesTheFormatOfEachFile) {
+    TempDir dir;
+    std::string a = dir.write("a.ch3", chart3());
+    std::string b = dir.write("b.ch2", std::string("Falc\0\0\4\0\0\0\0\0", 12));
+    std::string c = dir.write("c.shw", std::string("HGB1"));
+    hgftest::RunResult r = run({cliPath(), "identify", a, b, c});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, a + ": " HGF_NAME_CHART3 "\n" + b + ": " HGF_NAME_CHART2 "\n" + c +
+                         ": " HGF_NAME_PRESENTATION "\n");
+    EXPECT_EQ(r.err, "");
+}
+
+struct BadFile {
+    const char *description;
+    Bytes bytes;
+};
+
+TEST(Identify, SaysWhichFilesItDoesNotReadAndExitsOne) {
+    TempDir dir;
+    std::string good = dir.write("good.ch3", chart3());
+    for (const BadFile &f : {BadFile{"empty", {}}, BadFile{"three bytes", {'H', 'G', 'B'}},
+                             BadFile{"lower case", {'h', 'g', 'b', '3', 0, 0, 0, 0}}}) {
+        std::string path = dir.write(std::string(f.description) + ".bin", f.bytes);
+        hgftest::RunResult r = run({cliPath(), "identify", good, path});
+        EXPECT_EQ(r.status, 1) << f.description;
+        EXPECT_TRUE(contains(r.out, path + ": not a chart file the filter reads\n"))
+            << f.description << ": " << r.out;
+        EXPECT_TRUE(contains(r.out, good + ": " HGF_NAME_CHART3)) << f.description;
+    }
+}
+
+TEST(Identify, ExplainsFilesItCannotOpen) {
+    TempDir dir;
+    std::string folder = dir.mkdir("folder.ch3");
+    std::string missing = dir.path() + "/missing.ch3";
+    hgftest::RunResult r = run({cliPath(), "identify", folder, missing});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(contains(r.err, folder + ": is a directory")) << r.err;
+    EXPECT_TRUE(contains(r.err, missing + ": No such file or directory")) << r.err;
+}
+
+TEST(Identify, ExplainsAFileItMayNotRead) {
+    // Root reads any file whatever its mode, so as root the command is run
+    // as the user nobody (65534); when that is not possible the case is
+    // skipped rather than passed.
+    TempDir dir;
+    std::string locked = dir.write("locked.ch3", chart3());
+    ASSERT_EQ(::chmod(locked.c_str(), 0), 0);
+    int asUser = ::geteuid() == 0 ? 65534 : -1;
+    hgftest::RunResult r = run({cliPath(), "--filter", hgftest::filterPath(), "identify", locked}, asUser);
+    if (asUser >= 0 && (r.status == 126 || r.status == 127 || r.status == 3))
+        GTEST_SKIP() << "running as root and the command cannot run as nobody: " << r.err;
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_TRUE(contains(r.err, locked + ": Permission denied")) << r.err;
+}
+
+TEST(Identify, ReportsAReadErrorAsSuch) {
+    // /proc/self/mem opens as a regular file, but reading its offset 0 fails.
+    hgftest::RunResult r = run({cliPath(), "identify", "/proc/self/mem"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(contains(r.err, "/proc/self/mem: read failed")) << r.err;
+}
+
+TEST(Command, UsageErrorsExitTwo) {
+    for (const std::vector<std::string> &args :
+         {std::vector<std::string>{}, {"identify"}, {"frobnicate", "x"}, {"identify", "--bogus", "x"},
+          {"dump"}, {"dump", "a", "b"}, {"dump", "a", "--max-reads", "0"}, {"identify", "--json", "x"}}) {
+        std::vector<std::string> argv = {cliPath()};
+        argv.insert(argv.end(), args.begin(), args.end());
+        hgftest::RunResult r = run(argv);
+        EXPECT_EQ(r.status, 2) << (args.empty() ? "(none)" : args[0]);
+        EXPECT_TRUE(contains(r.err, "Usage:")) << r.err;
+    }
+}
+
+TEST(Command, HelpAndVersion) {
+    hgftest::RunResult help = run({cliPath(), "--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_TRUE(contains(help.out, "identify FILE..."));
+    hgftest::RunResult version = run({cliPath(), "--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_TRUE(contains(version.out, "hgfilter " HGF_TEST_VERSION)) << version.out;
+}
+
+TEST(Command, SaysWhenTheFilterCannotBeLoaded) {
+    hgftest::RunResult r = run({cliPath(), "--filter", "/nonexistent/libhgfilter.so", "identify", "x"});
+    EXPECT_EQ(r.status, 3);
+    EXPECT_TRUE(contains(r.err, "/nonexistent/libhgfilter.so")) << r.err;
+}
+
+TEST(Dump, EndsGarbageAndTruncatedFilesWithAClearMessage) {
+    TempDir dir;
+    std::string garbage = dir.write("garbage.ch3", Bytes{0x13, 0x37, 0x00, 0xFF, 0x42});
+    hgftest::RunResult g = run({cliPath(), "dump", garbage});
+    EXPECT_EQ(g.status, 1);
+    EXPECT_TRUE(contains(g.err, garbage + ": not a chart file the filter reads")) << g.err;
+
+    Bytes truncated = chart3();
+    truncated.resize(15);
+    std::string cut = dir.write("cut.ch3", truncated);
+    hgftest::RunResult t = run({cliPath(), "dump", cut});
+    EXPECT_EQ(t.status, 0) << t.err;
+    EXPECT_TRUE(contains(t.out, "section-start type=6\n"));
+    EXPECT_TRUE(contains(t.out, "break 2\nend sections=1 read-calls=1 result=complete\n")) << t.out;
+}
+
+TEST(Dump, HittingTheReadCallBoundIsAnError) {
+    TempDir dir;
+    // The data ends inside a group: a second read call is needed.
+    std::string open = dir.write("open.ch3", hgftest::ChartBytes::start("HGB3")
+                                                 .record(516, hgftest::words({0, 0, 100, 100}))
+                                                 .record(612, hgftest::words({10, 20, 110, 220, 0, 0, 0, 0}))
+                                                 .bytes);
+    hgftest::RunResult r = run({cliPath(), "dump", open, "--max-reads", "1"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(contains(r.err, "gave up after 1 read calls")) << r.err;
+    hgftest::RunResult ok = run({cliPath(), "dump", open});
+    EXPECT_EQ(ok.status, 0) << ok.err;
+}
+
+TEST(Dump, JsonLinesAndQuietSummary) {
+    TempDir dir;
+    std::string path = dir.write("a.ch3", chart3());
+    hgftest::RunResult json = run({cliPath(), "dump", "--json", path});
+    EXPECT_EQ(json.status, 0);
+    size_t lines = 0;
+    for (size_t at = 0; at < json.out.size();) {
+        size_t end = json.out.find('\n', at);
+        ASSERT_NE(end, std::string::npos);
+        std::string line = json.out.substr(at, end - at);
+        EXPECT_EQ(line.front(), '{');
+        EXPECT_EQ(line.back(), '}');
+        at = end + 1;
+        ++lines;
+    }
+    EXPECT_GT(lines, 64u);
+    EXPECT_TRUE(contains(json.out, "{\"seq\":1,\"call\":\"section-start\",\"routine\":26,\"sectionType\":6}\n"));
+
+    hgftest::RunResult quiet = run({cliPath(), "dump", "--quiet", path});
+    EXPECT_EQ(quiet.status, 0);
+    EXPECT_TRUE(contains(quiet.out, "sections: 1\n")) << quiet.out;
+    EXPECT_TRUE(contains(quiet.out, "palette entries: 64\n")) << quiet.out;
+    EXPECT_TRUE(contains(quiet.out, "breaks: 2 x1\n")) << quiet.out;
+    EXPECT_TRUE(contains(quiet.out, "result: complete")) << quiet.out;
+}
+
+TEST(Dump, ShowsSiblingRequestsAndWarnsAboutRefusedNames) {
+    TempDir dir;
+    Bytes body = hgftest::words({2, 0});
+    std::string name = "..\\..\\secret.pal";
+    body.insert(body.end(), name.begin(), name.end());
+    body.push_back(0);
+    std::string chart = dir.write("c.ch3", hgftest::ChartBytes::start("HGB3")
+                                               .record(516, hgftest::words({0, 0, 100, 100}))
+                                               .record(404, body)
+                                               .record(1)
+                                               .bytes);
+    hgftest::RunResult r = run({cliPath(), "dump", chart});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(contains(r.out, "sibling code=9 name=\"secret.pal\": not found")) << r.out;
+    EXPECT_TRUE(contains(r.err, "warning: " + chart + " names \"secret.pal\"")) << r.err;
+}
+
+}  // namespace

@@ -1,0 +1,275 @@
+// Safe resolution of the names a file gives for other files (HostStream.open
+// codes 1 and 9): relative to the chart's folder or an allowed extra folder,
+// without regard to case, never out of them.
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "hgfhost/events.h"
+#include "hgfhost/names.h"
+#include "hgfhost/session.h"
+#include "hgfhost/stream.h"
+#include "support/test_support.h"
+
+namespace {
+
+using hgfhost::SiblingOutcome;
+using hgftest::TempDir;
+
+// ---- Stored names -------------------------------------------------------------
+
+struct NameCase {
+    const char *stored;
+    const char *relative;  // components joined with '/'; null when refused
+};
+
+class StoredNames : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(StoredNames, BecomeRelativePathsOrAreRefused) {
+    const NameCase &c = GetParam();
+    hgfhost::RelativeName name = hgfhost::makeRelativeName(c.stored);
+    if (c.relative == nullptr) {
+        EXPECT_FALSE(name.accepted()) << c.stored;
+        EXPECT_TRUE(name.components.empty());
+        return;
+    }
+    ASSERT_TRUE(name.accepted()) << c.stored << ": " << name.refusal;
+    std::string joined;
+    for (const std::string &part : name.components) joined += (joined.empty() ? "" : "/") + part;
+    EXPECT_EQ(joined, c.relative) << c.stored;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, StoredNames,
+    ::testing::Values(NameCase{"Ocean.PAL", "Ocean.PAL"}, NameCase{"C:Ocean.PAL", "Ocean.PAL"},
+                      NameCase{"PALS\\Blue.pal", "PALS/Blue.pal"},
+                      NameCase{".\\a\\\\b.pal", "a/b.pal"}, NameCase{"C:\\HG\\PALS\\Ocean.PAL", "HG/PALS/Ocean.PAL"},
+                      NameCase{"\\Ocean.PAL", nullptr}, NameCase{"/etc/x.pal", nullptr},
+                      NameCase{"..\\secret.pal", nullptr}, NameCase{"a\\..\\b.pal", nullptr},
+                      NameCase{"a/../../b.pal", nullptr}, NameCase{"", nullptr},
+                      NameCase{"C:", nullptr}, NameCase{".", nullptr}));
+
+TEST(StoredNames, MatchWithoutRegardToCaseOfLettersOnly) {
+    EXPECT_TRUE(hgfhost::sameNameIgnoringCase("OCEAN.PAL", "ocean.pal"));
+    EXPECT_FALSE(hgfhost::sameNameIgnoringCase("ocean.pal", "ocean.pa"));
+    EXPECT_FALSE(hgfhost::sameNameIgnoringCase("\xC9T\xC9.PAL", "\xE9t\xE9.pal"));
+}
+
+// ---- Files --------------------------------------------------------------------
+
+// Asks the stream's open for names, as the filter does, and keeps every
+// event and every stream the host handed out.
+class Requests : public hgfhost::RecordingSink {
+public:
+    explicit Requests(hgfhost::Stream &base) : scope_(base, this), base_(base) {}
+    ~Requests() override { hgfhost::destroyStreams(scope_.live()); }
+
+    // Code 1 with the stored name, then code 9 with its bare name when code
+    // 1 found nothing; the path opened, or "".
+    std::string open(const std::string &stored, const std::string &bare = {}) {
+        HostStream *opened = nullptr;
+        if (base_.host()->open(&opened, HGF_OPEN_BY_NAME, stored.c_str(), 1) == 0) return closeOf(opened);
+        if (bare.empty()) return {};
+        SiblingRequest request{};
+        request.base = base_.host();
+        std::snprintf(request.name, sizeof request.name, "%s", bare.c_str());
+        if (base_.host()->open(&opened, HGF_OPEN_SIBLING, &request, 1) == 0) return closeOf(opened);
+        return {};
+    }
+    std::vector<std::string> openedPaths() const {
+        std::vector<std::string> out;
+        for (const hgfhost::Event &e : events)
+            if (e.kind == hgfhost::EventKind::SiblingRequest && e.sibling.outcome == SiblingOutcome::Opened)
+                out.push_back(e.sibling.path);
+        return out;
+    }
+    const hgfhost::SiblingEvent &last() const { return events.back().sibling; }
+    hgfhost::SiblingEvent lastRequest() const {
+        for (auto it = events.rbegin(); it != events.rend(); ++it)
+            if (it->kind == hgfhost::EventKind::SiblingRequest) return it->sibling;
+        return {};
+    }
+
+private:
+    std::string closeOf(HostStream *opened) {
+        std::string path = hgfhost::Stream::fromHost(opened)->name();
+        EXPECT_EQ(opened->close(opened), 0);
+        return path;
+    }
+    hgfhost::OpenScope scope_;
+    hgfhost::Stream &base_;
+};
+
+std::string real(const std::string &path) {
+    char buffer[4096];
+    return ::realpath(path.c_str(), buffer) ? buffer : path;
+}
+
+TEST(FileResolution, OpensOnlyTheFileBesideTheChartForThreeHostileNames) {
+    TempDir dir;
+    dir.write("secret.pal", std::string("secret"));
+    std::string chart = dir.write("charts/chart.ch3", std::string("HGB3"));
+    std::string ocean = dir.write("charts/ocean.pal", std::string("ocean"));
+    auto stream = hgfhost::FileStream::open(chart);
+    Requests requests(*stream);
+
+    EXPECT_EQ(requests.open("..\\secret.pal", "secret.pal"), "");
+    EXPECT_EQ(requests.open("/etc/x.pal", "x.pal"), "");
+    EXPECT_EQ(requests.open("C:\\HG\\PALS\\Ocean.PAL", "Ocean.PAL"), real(ocean));
+    EXPECT_EQ(requests.openedPaths(), std::vector<std::string>{real(ocean)});
+
+    // Each request and its outcome was reported: six requests, one opened,
+    // then its close.  The drive-qualified name is no refusal: it is looked
+    // for below the chart's folder, and is not there.
+    std::vector<std::pair<uint32_t, SiblingOutcome>> seen;
+    for (const hgfhost::Event &e : requests.events)
+        if (e.kind == hgfhost::EventKind::SiblingRequest) seen.emplace_back(e.sibling.code, e.sibling.outcome);
+    std::vector<std::pair<uint32_t, SiblingOutcome>> expected = {
+        {1, SiblingOutcome::Refused}, {9, SiblingOutcome::NotFound},
+        {1, SiblingOutcome::Refused}, {9, SiblingOutcome::NotFound},
+        {1, SiblingOutcome::NotFound}, {9, SiblingOutcome::Opened}};
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(requests.events.back().kind, hgfhost::EventKind::SiblingClose);
+}
+
+struct FileCase {
+    const char *description;
+    uint32_t code;
+    const char *name;
+    SiblingOutcome outcome;
+    const char *opens;  // path relative to the temp folder, when opened
+    bool extraFolder = false;  // allow the folder "extra" too
+};
+
+class Files : public ::testing::TestWithParam<FileCase> {};
+
+TEST_P(Files, ResolveSafely) {
+    const FileCase &c = GetParam();
+    TempDir dir;
+    dir.write("outside.pal", std::string("x"));
+    std::string chart = dir.write("charts/chart.ch3", std::string("HGB3"));
+    dir.write("charts/OCEAN.pal", std::string("o"));
+    dir.write("charts/Pals/Blue.PAL", std::string("b"));
+    dir.mkdir("charts/folder.pal");
+    dir.write("extra/Far.pal", std::string("f"));
+    ASSERT_EQ(::symlink("../outside.pal", (dir.path() + "/charts/link.pal").c_str()), 0);
+    ASSERT_EQ(::symlink("OCEAN.pal", (dir.path() + "/charts/inside.pal").c_str()), 0);
+    ASSERT_EQ(::symlink("..", (dir.path() + "/charts/up").c_str()), 0);
+    ASSERT_EQ(::symlink("../extra/Far.pal", (dir.path() + "/charts/tofar.pal").c_str()), 0);
+
+    auto folders = std::make_shared<hgfhost::SearchFolders>();
+    if (c.extraFolder) folders->extra.push_back(dir.path() + "/extra");
+    auto stream = hgfhost::FileStream::open(chart, folders);
+    Requests requests(*stream);
+    std::string opened;
+    if (c.code == HGF_OPEN_BY_NAME) {
+        opened = requests.open(c.name);
+    } else {
+        HostStream *s = nullptr;
+        SiblingRequest request{};
+        request.base = stream->host();
+        std::snprintf(request.name, sizeof request.name, "%s", c.name);
+        if (stream->host()->open(&s, HGF_OPEN_SIBLING, &request, 1) == 0) {
+            opened = hgfhost::Stream::fromHost(s)->name();
+            s->close(s);
+        }
+    }
+    hgfhost::SiblingEvent event = requests.lastRequest();
+    EXPECT_EQ(event.outcome, c.outcome) << c.description << ": " << event.reason;
+    if (c.opens != nullptr) {
+        EXPECT_EQ(opened, real(dir.path() + "/" + c.opens)) << c.description;
+        EXPECT_EQ(event.path, opened);
+    } else {
+        EXPECT_EQ(opened, "") << c.description;
+        EXPECT_FALSE(event.reason.empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Files,
+    ::testing::Values(
+        FileCase{"exact case", 1, "OCEAN.pal", SiblingOutcome::Opened, "charts/OCEAN.pal"},
+        FileCase{"other case", 1, "ocean.PAL", SiblingOutcome::Opened, "charts/OCEAN.pal"},
+        FileCase{"drive letter", 1, "c:ocean.pal", SiblingOutcome::Opened, "charts/OCEAN.pal"},
+        FileCase{"sub-folder, any case", 1, "PALS\\BLUE.PAL", SiblingOutcome::Opened,
+                 "charts/Pals/Blue.PAL"},
+        FileCase{"bare name", 9, "Ocean.Pal", SiblingOutcome::Opened, "charts/OCEAN.pal"},
+        FileCase{"link inside", 1, "inside.pal", SiblingOutcome::Opened, "charts/OCEAN.pal"},
+        FileCase{"link out", 1, "link.pal", SiblingOutcome::Refused, nullptr},
+        FileCase{"link out, bare", 9, "LINK.PAL", SiblingOutcome::Refused, nullptr},
+        FileCase{"folder link out", 1, "up\\outside.pal", SiblingOutcome::Refused, nullptr},
+        FileCase{"dot-dot", 1, "..\\outside.pal", SiblingOutcome::Refused, nullptr},
+        FileCase{"absolute", 1, "/etc/passwd", SiblingOutcome::Refused, nullptr},
+        FileCase{"bare name with a slash", 9, "../outside.pal", SiblingOutcome::Refused, nullptr},
+        FileCase{"missing", 1, "none.pal", SiblingOutcome::NotFound, nullptr},
+        FileCase{"a folder", 1, "folder.pal", SiblingOutcome::NotFound, nullptr},
+        FileCase{"empty", 1, "", SiblingOutcome::Refused, nullptr},
+        FileCase{"not in other folders without the option", 9, "far.pal",
+                 SiblingOutcome::NotFound, nullptr},
+        FileCase{"found in an extra folder", 9, "FAR.PAL", SiblingOutcome::Opened,
+                 "extra/Far.pal", true},
+        FileCase{"stored name found in an extra folder", 1, "far.pal", SiblingOutcome::Opened,
+                 "extra/Far.pal", true},
+        FileCase{"link into an extra folder", 1, "tofar.pal", SiblingOutcome::Opened,
+                 "extra/Far.pal", true},
+        FileCase{"link out without extra folders", 1, "tofar.pal", SiblingOutcome::Refused,
+                 nullptr}));
+
+TEST(FileResolution, RefusesABaseStreamItDidNotOpen) {
+    TempDir dir;
+    std::string chart = dir.write("chart.ch3", std::string("HGB3"));
+    dir.write("a.pal", std::string("a"));
+    auto stream = hgfhost::FileStream::open(chart);
+    Requests requests(*stream);
+    hgfhost::MemoryStream stranger(hgftest::Bytes{});
+    SiblingRequest request{};
+    request.base = stranger.host();
+    std::snprintf(request.name, sizeof request.name, "a.pal");
+    HostStream *opened = reinterpret_cast<HostStream *>(0x1);
+    EXPECT_NE(stream->host()->open(&opened, HGF_OPEN_SIBLING, &request, 1), 0);
+    EXPECT_EQ(opened, nullptr);
+    EXPECT_EQ(requests.lastRequest().outcome, SiblingOutcome::Refused);
+}
+
+TEST(FileResolution, AnOpenWithoutAScopeFails) {
+    TempDir dir;
+    auto stream = hgfhost::FileStream::open(dir.write("chart.ch3", std::string("HGB3")));
+    HostStream *opened = nullptr;
+    EXPECT_NE(stream->host()->open(&opened, HGF_OPEN_BY_NAME, "chart.ch3", 1), 0);
+    EXPECT_EQ(opened, nullptr);
+}
+
+// ---- Memory -------------------------------------------------------------------
+
+TEST(MemoryResolution, MatchesNamesWithoutRegardToCase) {
+    auto folder = std::make_shared<hgfhost::MemoryFolder>();
+    folder->add("ocean.pal", hgftest::Bytes{1, 2, 3});
+    folder->add("pals/Blue.PAL", hgftest::Bytes{4});
+    hgfhost::MemoryStream chart(hgftest::Bytes{'H', 'G', 'B', '3'}, "chart", folder);
+    Requests requests(chart);
+    EXPECT_EQ(requests.open("C:\\HG\\PALS\\Ocean.PAL", "Ocean.PAL"), "ocean.pal");
+    EXPECT_EQ(requests.open("PALS\\BLUE.pal"), "pals/Blue.PAL");
+    EXPECT_EQ(requests.open("..\\ocean.pal", "missing.pal"), "");
+    EXPECT_EQ(folder->openedNames(), (std::vector<std::string>{"ocean.pal", "pals/Blue.PAL"}));
+}
+
+TEST(MemoryResolution, ReadsTheSiblingsBytes) {
+    auto folder = std::make_shared<hgfhost::MemoryFolder>();
+    folder->add("A.PAL", hgftest::Bytes{7, 8, 9});
+    hgfhost::MemoryStream chart(hgftest::Bytes{}, "chart", folder);
+    hgfhost::OpenScope scope(chart, nullptr);
+    HostStream *opened = nullptr;
+    ASSERT_EQ(chart.host()->open(&opened, HGF_OPEN_BY_NAME, "a.pal", 1), 0);
+    uint8_t buffer[8] = {};
+    uint32_t got = 0;
+    EXPECT_EQ(opened->read(opened, buffer, 8, &got), 0);
+    EXPECT_EQ(got, 3u);
+    EXPECT_EQ(buffer[2], 9);
+    EXPECT_EQ(opened->close(opened), 0);
+    EXPECT_TRUE(scope.live().empty());
+}
+
+}  // namespace

@@ -1,0 +1,315 @@
+// hgf-make-examples FOLDER: writes the bundled example files into FOLDER.
+//
+// The files under examples/ are this program's output; a test regenerates
+// them and compares byte for byte, so change them here, never by hand.
+//
+// Conventions of these examples: 3.x charts span 0..10000 by 0..7500 chart
+// units; arc angle words are tenths of a degree, counter-clockwise from the
+// positive x axis.
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "hgfwriter/writer.h"
+
+namespace {
+
+using hgfw::Box;
+using hgfw::ChartWriter;
+using hgfw::Colour;
+using hgfw::PathList;
+using hgfw::Point;
+
+// Fill variants of the shape records: 1 fills with the fill colour, 2 keeps
+// the style of the last fill pattern record (here hatched). Variant 0 would
+// draw the outline only.
+constexpr uint16_t kSolid(uint16_t base) { return static_cast<uint16_t>(base + 1); }
+constexpr uint16_t kPatterned(uint16_t base) { return static_cast<uint16_t>(base + 2); }
+
+hgfw::Text3 Label(int16_t x1, int16_t y1, int16_t x2, int16_t y2,
+                  std::string text, float size, uint16_t flags,
+                  Colour colour = Colour::black()) {
+    hgfw::Text3 t;
+    t.p1 = x1;
+    t.p2 = y1;
+    t.p3 = x2;
+    t.p4 = y2;
+    t.text = std::move(text);
+    t.size = size;
+    t.flags = flags;
+    t.colour = colour;
+    return t;
+}
+
+// A 16-colour palette of blues and greens, on a dark blue background.
+ChartWriter OceanPalette() {
+    ChartWriter w;
+    w.paletteFile();
+    w.paletteBackground(1, 0, 32, 64);
+    const uint8_t colours[][3] = {
+        {255, 255, 255}, {0, 0, 0},      {0, 51, 102},   {0, 102, 153},
+        {0, 153, 204},   {51, 204, 255}, {0, 128, 128},  {32, 178, 170},
+        {102, 205, 170}, {46, 139, 87},  {240, 248, 255}, {176, 196, 222},
+        {70, 130, 180},  {25, 25, 112},  {255, 215, 0},  {255, 127, 80},
+    };
+    for (const auto &c : colours) w.paletteEntry(c[0], c[1], c[2]);
+    w.palette060F(0);
+    w.paletteEnd();
+    return w;
+}
+
+// Quarterly sales of two regions as grouped bars, with an axis, a title,
+// quarter labels and a legend. Colours come from the ocean palette.
+ChartWriter BarChart() {
+    ChartWriter w;
+    w.chart3();
+    w.chartStart({0, 0, 10000, 7500});
+    w.paletteReference("C:\\HG\\PALS\\OCEAN.PAL", 6);
+
+    // Title.
+    w.group({1000, 6800, 9000, 7400});
+    w.text(Label(1000, 6900, 9000, 7300, "Quarterly sales", 6.0f,
+                 3 | hgfw::kTextBold, Colour::entry(0)));
+    w.endGroup();
+
+    // Axes with tick marks.
+    w.group({900, 900, 9500, 6600});
+    w.lineColour(Colour::entry(0));
+    w.lineWidth(30);
+    w.lineStyle(0);
+    std::vector<std::vector<Point>> axis = {
+        {{1000, 6500}, {1000, 1000}, {9400, 1000}}};
+    for (int16_t y = 2100; y <= 6500; y = static_cast<int16_t>(y + 1100)) {
+        axis.push_back({{900, y}, {1000, y}});
+    }
+    w.polyline(PathList::of(axis));
+    w.endGroup();
+
+    // Bars: one group per quarter, two regions each.
+    const int16_t north[] = {2600, 3400, 4100, 5200};
+    const int16_t south[] = {1900, 2800, 3600, 3900};
+    const char *quarters[] = {"Q1", "Q2", "Q3", "Q4"};
+    for (int q = 0; q < 4; ++q) {
+        auto x = static_cast<int16_t>(1500 + q * 2000);
+        w.group({x, 500, static_cast<int16_t>(x + 1400), 6000});
+        w.lineColour(Colour::entry(1));
+        w.lineWidth(10);
+        w.fillColour(Colour::entry(4));
+        w.rectangle(0, 0, x, north[q], static_cast<int16_t>(x + 600), 1000,
+                    kSolid(hgfw::kRectangle));
+        // South bars are hatched: pattern lines on the fill colour.
+        w.fillPattern(5);
+        w.patternColour(Colour::entry(2));
+        w.fillColour(Colour::entry(8));
+        w.rectangle(0, 0, static_cast<int16_t>(x + 700), south[q],
+                    static_cast<int16_t>(x + 1300), 1000,
+                    kPatterned(hgfw::kRectangle));
+        w.text(Label(x, 550, static_cast<int16_t>(x + 1300), 900, quarters[q],
+                     3.5f, 3, Colour::entry(0)));
+        w.endGroup();
+    }
+
+    // Legend.
+    w.group({7400, 5600, 9800, 6600});
+    w.lineColour(Colour::entry(1));
+    w.fillColour(Colour::entry(4));
+    w.rectangle(0, 0, 7500, 6500, 7800, 6250, kSolid(hgfw::kRectangle));
+    w.text(Label(7900, 6250, 9800, 6500, "North", 3.0f, 1, Colour::entry(0)));
+    w.fillPattern(5);
+    w.patternColour(Colour::entry(2));
+    w.fillColour(Colour::entry(8));
+    w.rectangle(0, 0, 7500, 6050, 7800, 5800, kPatterned(hgfw::kRectangle));
+    w.text(Label(7900, 5800, 9800, 6050, "South", 3.0f, 1, Colour::entry(0)));
+    w.endGroup();
+
+    w.endRecord();
+    return w;
+}
+
+// Two charts in one file, named by a directory: a pie of closed arcs with
+// one slice pulled out as an elliptic band, and a line chart of a polyline
+// with markers.
+ChartWriter TwoCharts() {
+    ChartWriter w;
+    w.chart3(true);
+    w.directory({"MARKET SHARE", "MONTHLY VISITS"});
+
+    // Chart 0: pie.
+    w.chartStart({0, 0, 10000, 7500});
+    w.group({2000, 1000, 8000, 7000});
+    w.text(Label(2000, 6600, 8000, 7200, "Market share", 6.0f,
+                 3 | hgfw::kTextBold));
+    w.lineColour(Colour::black());
+    const struct {
+        int16_t start, end;
+        Colour fill;
+    } slices[] = {
+        {0, 1300, Colour::rgb(0, 102, 204)},
+        {1300, 2300, Colour::rgb(255, 153, 0)},
+        {2300, 3000, Colour::rgb(0, 153, 51)},
+    };
+    for (const auto &s : slices) {
+        w.fillColour(s.fill);
+        w.arc(5000, 3800, 2200, 1600, 1, s.start, s.end, kSolid(hgfw::kArc));
+    }
+    // The last slice, pulled out, with the depth of its edge as a band.
+    w.fillColour(Colour::rgb(204, 0, 0));
+    w.arc(5300, 3600, 2200, 1600, 1, 3000, 3600, kSolid(hgfw::kArc));
+    w.band(5300, 3600, 2200, 1600, 3000, 3600, 250, kSolid(hgfw::kBand));
+    w.endGroup();
+    w.chartEnd();
+
+    // Chart 1: line chart.
+    w.chartStart({0, 0, 10000, 7500});
+    w.group({500, 500, 9500, 7200});
+    w.text(Label(1000, 6600, 9000, 7200, "Monthly visits", 6.0f,
+                 3 | hgfw::kTextBold));
+    w.lineColour(Colour::black());
+    w.lineWidth(20);
+    w.polyline(PathList::of({{{1000, 6000}, {1000, 1000}, {9000, 1000}}}));
+    std::vector<Point> visits;
+    const int16_t ys[] = {1800, 2400, 2100, 3300, 4200, 3900, 5100, 5600};
+    for (int i = 0; i < 8; ++i) {
+        visits.push_back({static_cast<int16_t>(1500 + i * 1000), ys[i]});
+    }
+    w.lineColour(Colour::rgb(0, 102, 204));
+    w.lineWidth(40);
+    w.polyline(PathList::of({visits}), hgfw::kPolyline3);
+    w.fillColour(Colour::rgb(0, 102, 204));
+    w.marker(visits, 120, 1, 0);
+    w.endGroup();
+    w.chartEnd();
+
+    w.endRecord();
+    return w;
+}
+
+// A bullet list: a title, three bullet lines and a footnote. Record 30 with
+// 1 and 2 turns bullets on.
+ChartWriter BulletList() {
+    ChartWriter w;
+    w.chart2();
+    w.record30(1, 2);
+    w.page(0, 5000, 0, 0);
+    w.bulletStyle(2);
+    hgfw::TextLine title;
+    title.kind = 0;
+    title.size = 6.0f;
+    title.justify = 2;
+    title.text = "Project goals";
+    title.style = hgfw::kStyleBold;
+    w.textLine(title);
+    hgfw::TextLine gap;
+    gap.kind = 0;
+    gap.size = 3.0f;
+    w.textLine(gap);  // an empty line moves the cursor down
+    for (const char *item : {"Read every chart kind", "Resume after a break",
+                             "Never read past the data"}) {
+        hgfw::TextLine line;
+        line.kind = 3;
+        line.size = 4.0f;
+        line.justify = 1;
+        line.text = item;
+        w.textLine(line);
+    }
+    hgfw::TextLine foot;
+    foot.kind = 2;
+    foot.size = 2.0f;
+    foot.justify = 3;
+    foot.text = "Draft";
+    foot.style = hgfw::kStyleItalic;
+    w.textLine(foot);
+    w.endRecord();
+    return w;
+}
+
+// A chart drawn from a picture record: a filled triangle and an open zigzag
+// in the first block, an ellipse, a rounded rectangle and a caption in the
+// second; a label record after the picture names the ellipse.
+ChartWriter PictureChart() {
+    ChartWriter w;
+    w.chart2();
+    w.page(0, 5000, 0, 0);
+    hgfw::TextLine title;
+    title.size = 5.0f;
+    title.justify = 2;
+    title.text = "Shapes";
+    title.style = hgfw::kStyleBold;
+    w.textLine(title);
+
+    hgfw::PictureBlock lines;
+    lines.form = 2;
+    lines.formOptions = hgfw::PictureBlock::formOptions2(1);
+    lines.list.shape(1, {{1000, 2000}, {4000, 2000}, {2500, 5000}});
+    lines.list.openList({{5000, 2000},
+                         {6000, 4000},
+                         {7000, 2000},
+                         {8000, 4000},
+                         {9000, 2000}});
+
+    hgfw::PictureBlock shapes;
+    shapes.form = 5;
+    shapes.formOptions = hgfw::PictureBlock::formOptions5(0);
+    shapes.tableSize = 1;
+    shapes.list.roundRect(300, 6500, 8500, 11000, 6500, 0);
+    shapes.list.height(500);
+    shapes.list.align(2);
+    shapes.list.text(8750, 6000, "rounded", hgfw::kStyleItalic);
+    // Last, so that the label record below is placed at its box corner.
+    shapes.list.ellipse(3000, 7500, 1500, 900, 1);
+
+    hgfw::Picture pic;
+    pic.block(lines).block(shapes);
+    w.picture(pic);
+    w.label("ellipse");
+    w.endRecord();
+    return w;
+}
+
+// A presentation of the example charts. The first entry names its chart
+// with a DOS path in upper case, as files of that era do; the host finds
+// bullets.ch2 next to the presentation case-insensitively. One entry of
+// another sub-type is skipped, and the last names a chart that does not
+// exist.
+ChartWriter Slides() {
+    ChartWriter w;
+    w.presentation();
+    w.chartEntry("C:\\HG\\CHARTS\\BULLETS.CH2", 8);
+    w.chartEntry("bars.ch3");
+    w.reference(21, {0, 0});  // another kind of entry, skipped
+    w.chartEntry("picture.ch2");
+    w.chartEntry("C:\\HG\\CHARTS\\MISSING.CH2");
+    w.endRecord();
+    return w;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: hgf-make-examples FOLDER\n");
+        return 2;
+    }
+    try {
+        const std::filesystem::path dir = argv[1];
+        std::filesystem::create_directories(dir);
+        const struct {
+            const char *name;
+            ChartWriter file;
+        } files[] = {
+            {"ocean.pal", OceanPalette()}, {"bars.ch3", BarChart()},
+            {"two-charts.ch3", TwoCharts()}, {"bullets.ch2", BulletList()},
+            {"picture.ch2", PictureChart()}, {"slides.prs", Slides()},
+        };
+        for (const auto &f : files) {
+            f.file.save(dir / f.name);
+            std::printf("%s\n", f.name);
+        }
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "hgf-make-examples: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
