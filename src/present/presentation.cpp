@@ -13,10 +13,7 @@ namespace hgf {
 
 namespace {
 
-constexpr uint16_t kRecordEnd = 1;
-constexpr uint16_t kRecordEntry = 404;
 constexpr uint16_t kSubTypeChart = 20;
-constexpr uint16_t kEndOfData = 0xFFFF;
 
 // What a search may change, so that a failed one can be undone: a search
 // moves the presentation's own stream over the list, loads candidate files
@@ -114,7 +111,7 @@ uint16_t FindPresentationChart(int nameIt, FilterProc &proc) {
             if (proc.noChartYet == 1) CallNoChart(proc);
             return kChartNone;
         }
-        if (proc.recordType != kRecordEntry) {
+        if (proc.recordType != kRecordReference) {
             BufferSeek(stream, proc.recordLength, 1);
             continue;
         }
