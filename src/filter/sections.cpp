@@ -25,13 +25,10 @@ inline bool Ready(const FilterProc *proc) {
 
 namespace {
 
-constexpr uint16_t kRecordEnd = 1;
-constexpr uint16_t kRecordChartStart = 516;
 constexpr uint16_t kRecordChartEnd = 517;
 constexpr uint16_t kRecordChart3End = 513;
 constexpr uint16_t kRecordGroup = 612;
 constexpr uint16_t kRecordGroupTransform = 616;
-constexpr uint16_t kRecordEndOfData = 0xFFFF;
 constexpr uint32_t kNoDirectory = 0xFFFFFFFFu;
 constexpr int kDirectoryEntrySize = 16;
 
@@ -66,7 +63,7 @@ void ReadChart3Records(FilterProc &proc) {
     for (;;) {
         int16_t r = 0;
         proc.recordType = ReadWord(proc);
-        if (proc.recordType == kRecordEndOfData) break;
+        if (proc.recordType == kEndOfData) break;
         proc.recordLength = ReadWord(proc);
         switch (proc.recordType) {
             case kRecordEnd: {
@@ -135,7 +132,7 @@ bool ScanToNextChart(FilterProc &proc) {
                 return true;
             case kRecordChart3End:
             case kRecordEnd:
-            case kRecordEndOfData:
+            case kEndOfData:
                 return false;
             default: SkipBytes(proc.recordLength, proc); break;
         }
@@ -155,6 +152,11 @@ HGF_API int16_t VwStreamSection(void *handle, void *procp) {
     if (proc == nullptr) return 0;
     proc->stream = static_cast<hgf::StreamBuffer *>(handle);
     if (!Ready(proc)) return 0;
+    // A new chart resumes nothing: a group or picture left open by the last
+    // section (a host that moved on in the middle of one) is closed, so that
+    // a 2.x chart does not go on with a 3.x group's state or the reverse.
+    proc->save.insideGroup = 0;
+    proc->save.pictureDone = 0;
     hgf::CallSectionStart(*proc);
     if (proc->fileKind == hgf::kFilePresentation) {
         proc->chartKind = hgf::FindPresentationChart(1, *proc);

@@ -9,15 +9,19 @@
 namespace hgfhost {
 
 // A stored name made relative: backslashes become slashes, a leading drive
-// letter ("C:") is dropped, empty and "." components are dropped.  A name
-// that is empty, absolute (rooted, also on a drive: "C:\X"), or holds a
-// ".." component is refused, with the reason in `refusal`.
+// letter with its root ("C:\") is dropped, empty and "." components are
+// dropped.  A name that is empty, rooted without a drive ("/etc/x"), or
+// holds a ".." component is refused, with the reason in `refusal`.
 struct RelativeName {
     std::vector<std::string> components;  // empty when refused
     std::string refusal;                  // empty when accepted
     bool accepted() const { return refusal.empty(); }
 };
 RelativeName makeRelativeName(std::string_view stored);
+
+// Why a name given as a bare file name (open code 9) is not one: empty, "."
+// or "..", or holding a separator.  Null when it is a bare file name.
+const char *bareNameRefusal(std::string_view name);
 
 // ASCII case-insensitive equality: the files come from systems whose names
 // had no case; bytes outside A-Z / a-z must match exactly.
