@@ -59,16 +59,23 @@ double emSize(PangoContext *context, const TextRun &run) {
 
 CairoPainter::CairoPainter(cairo_t *cr, double width, double height)
     : cr_(cr), width_(width), height_(height) {
-    pango_ = pango_font_map_create_context(pango_cairo_font_map_get_default());
     cairo_font_options_t *options = cairo_font_options_create();
     cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
     cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
     cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+    // Layout follows each run's matrix; metrics are taken from a context
+    // that never gets one, so that they come in text space units.
+    pango_ = pango_font_map_create_context(pango_cairo_font_map_get_default());
+    metrics_ = pango_font_map_create_context(pango_cairo_font_map_get_default());
     pango_cairo_context_set_font_options(pango_, options);
+    pango_cairo_context_set_font_options(metrics_, options);
     cairo_font_options_destroy(options);
 }
 
-CairoPainter::~CairoPainter() { g_object_unref(pango_); }
+CairoPainter::~CairoPainter() {
+    g_object_unref(pango_);
+    g_object_unref(metrics_);
+}
 
 void CairoPainter::clear(Rgb colour) {
     cairo_save(cr_);
@@ -169,7 +176,7 @@ void CairoPainter::stroke(const Path &path, const Stroke &s) {
 double CairoPainter::lineHeight(const TextRun &run) {
     if (run.heightIsCell) return run.height;
     FontPtr desc = describeFont(run, run.height);
-    PangoFontMetrics *metrics = pango_context_get_metrics(pango_, desc.get(), nullptr);
+    PangoFontMetrics *metrics = pango_context_get_metrics(metrics_, desc.get(), nullptr);
     double cell = (pango_font_metrics_get_ascent(metrics) + pango_font_metrics_get_descent(metrics)) /
                   static_cast<double>(PANGO_SCALE);
     pango_font_metrics_unref(metrics);
@@ -185,7 +192,7 @@ void CairoPainter::text(const TextRun &run) {
     cairo_set_matrix(cr_, &m);
     pango_cairo_update_context(cr_, pango_);
     LayoutPtr layout(pango_layout_new(pango_));
-    FontPtr desc = describeFont(run, emSize(pango_, run));
+    FontPtr desc = describeFont(run, emSize(metrics_, run));
     pango_layout_set_font_description(layout.get(), desc.get());
     PangoAttrList *attrs = pango_attr_list_new();
     if (run.underline) pango_attr_list_insert(attrs, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));

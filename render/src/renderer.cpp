@@ -236,9 +236,11 @@ ChartBox chartBoxOf(const Section &section) {
 
 SectionRenderer::SectionRenderer(const Section &section, const Charset &charset)
     : section_(section), charset_(charset) {
-    pen_.style = HGF_PEN_SOLID;
+    pen_.style = choice::kInitialPenStyle;
+    pen_.width = pen_.width2 = choice::kInitialPenWidth;
+    pen_.colour = choice::kInitialPenColour;
     brush_.style = HGF_BRUSH_SOLID;
-    brush_.colour = HGF_RGB(255, 255, 255);
+    brush_.colour = choice::kInitialBrushColour;
 }
 
 void SectionRenderer::draw(Painter &painter, const Frame &frame) {

@@ -313,6 +313,17 @@ TEST(RenderPixels, TextHeightBoldAndCharset) {
     EXPECT_EQ(image.count(kWhite, 0, 380, 1000, 0), 0);
 }
 
+TEST(RenderPixels, TextKeepsItsShareOfThePageAtEveryScale) {
+    // The same chart in units ten times larger: the same picture.
+    SectionMaker small(0, 600, 1000, 0), large(0, 6000, 10000, 0);
+    small.textColour(0x02FFFFFF).font(60).placedText(100, 300, 0, "Scale");
+    large.textColour(0x02FFFFFF).font(600).placedText(1000, 3000, 0, "Scale");
+    int a = render(small.section(), 500, 300).count(kWhite, 0, 600, 1000, 0);
+    int b = render(large.section(), 500, 300).count(kWhite, 0, 6000, 10000, 0);
+    EXPECT_GT(a, 100);
+    EXPECT_NEAR(b, a, a / 20);
+}
+
 TEST(RenderPixels, MalformedItemsAreSkipped) {
     SectionMaker m;
     uint8_t junk[3] = {1, 2, 3};

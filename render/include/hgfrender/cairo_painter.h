@@ -30,7 +30,8 @@ private:
     void hatch(const Fill &fill);
     cairo_t *cr_;
     double width_, height_;
-    PangoContext *pango_ = nullptr;
+    PangoContext *pango_ = nullptr;    // laid out under each run's matrix
+    PangoContext *metrics_ = nullptr;  // font metrics in text space units
 };
 
 }  // namespace hgfrender

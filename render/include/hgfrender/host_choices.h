@@ -60,6 +60,15 @@ inline constexpr bool kPaletteIndexWraps = true;
 // interface.  Height 0 takes this fraction of the smaller chart dimension.
 inline constexpr double kDefaultFontHeightFraction = 0.04;
 
+// The pen and brush before a section sends any: a thin solid pen in plain
+// white and a solid black brush, the colours the filter's chart header
+// starts from.  Version 2.x pictures send brushes but never a pen, and draw
+// on black, so their outlines need a pen that shows there.
+inline constexpr uint16_t kInitialPenStyle = 0;  // solid
+inline constexpr int16_t kInitialPenWidth = 0;   // one pixel
+inline constexpr uint32_t kInitialPenColour = 0x00FFFFFF;
+inline constexpr uint32_t kInitialBrushColour = 0x00000000;
+
 // Background mode (0x107) opaque fills the background colour behind the
 // lines of a hatched brush; it does not touch text or the gaps of dashed
 // pens.  Before any 0x108 the background colour is white.
