@@ -154,6 +154,9 @@ void CairoPainter::hatch(const Fill &f) {
     setSource(cr_, f.colour);
     cairo_set_line_width(cr_, f.lineWidth);
     cairo_set_line_cap(cr_, CAIRO_LINE_CAP_BUTT);
+    // Hatch lines are crisp, as on the raster devices hatched brushes come
+    // from; it also keeps rasterisers from spreading them differently.
+    cairo_set_antialias(cr_, CAIRO_ANTIALIAS_NONE);
     cairo_stroke(cr_);
 }
 

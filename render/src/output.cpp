@@ -3,9 +3,12 @@
 #include <cairo-pdf.h>
 #include <cairo-svg.h>
 #include <cairo.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <random>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -25,13 +28,21 @@ namespace {
 class TemporaryFile {
 public:
     explicit TemporaryFile(const std::string &path) : final_(path) {
+        // Created with O_EXCL under a fresh name, mode 0666 less the umask,
+        // so that the finished file gets the permissions of any new file.
+        static std::atomic<unsigned> counter{0};
         std::filesystem::path p(path);
-        std::string pattern = (p.parent_path() / ("." + p.filename().string() + ".tmp-XXXXXX")).string();
-        std::vector<char> name(pattern.begin(), pattern.end());
-        name.push_back('\0');
-        int fd = mkstemp(name.data());
+        std::random_device random;
+        int fd = -1;
+        for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+            char suffix[64];
+            std::snprintf(suffix, sizeof suffix, ".tmp-%ld-%u-%08x", static_cast<long>(getpid()),
+                          counter++, random());
+            temp_ = (p.parent_path() / ("." + p.filename().string() + suffix)).string();
+            fd = open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd < 0 && errno != EEXIST) break;
+        }
         if (fd < 0) throw OutputError(path + ": cannot create a temporary file: " + std::strerror(errno));
-        temp_.assign(name.data());
         file_ = fdopen(fd, "wb");
         if (file_ == nullptr) {
             int e = errno;

@@ -2,6 +2,8 @@
 // picture, one PDF page per section, and never a partial file.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -96,6 +98,13 @@ TEST(RenderOutput, FailureLeavesNoFileBehind) {
     hgfrender::writePng(sample(), dir + "/a.png", {}, charset);
     EXPECT_EQ(entries(dir), (std::vector<std::string>{"a.png"}));
     EXPECT_GT(fs::file_size(dir + "/a.png"), 100u);
+    // It has the permissions of any new file (0666 less the umask), not
+    // those of a private temporary file.
+    mode_t mask = umask(022);
+    hgfrender::writeSvg(sample(), dir + "/b.svg", {}, charset);
+    umask(mask);
+    EXPECT_EQ(fs::status(dir + "/b.svg").permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
     fs::remove_all(dir);
 }
 
