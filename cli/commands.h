@@ -38,11 +38,19 @@ struct ConvertOptions {
     std::vector<std::string> searchDirs;
 };
 
+struct TextOptions {
+    std::vector<std::string> files;
+    bool json = false;                        // --json: JSON Lines
+    std::string charset = "CP437";            // --charset
+    std::vector<std::string> searchDirs;
+};
+
 // identify, one line per file; with json one JSON object per line.
 int identify(const hgfhost::FilterLibrary &library, const std::vector<std::string> &files,
              bool json = false);
 int convert(const hgfhost::FilterLibrary &library, const ConvertOptions &options);
 int dump(const hgfhost::FilterLibrary &library, const DumpOptions &options);
+int text(const hgfhost::FilterLibrary &library, const TextOptions &options);
 
 // "hgfilter: " + message, on stderr.
 void complain(const std::string &message);

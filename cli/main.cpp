@@ -1,4 +1,5 @@
-// hgfilter: identify chart files and dump what the filter makes of them.
+// hgfilter: identify chart files, dump what the filter makes of them, convert
+// them to pictures and documents, and print their text.
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -17,6 +18,8 @@ const char kUsage[] =
     "       hgfilter [--filter LIB] convert INPUT... [-o OUT] [--format svg|png|pdf]\n"
     "                                    [--width N] [--dpi N] [-r] [-j N]\n"
     "                                    [--charset NAME] [--search-dir DIR]...\n"
+    "       hgfilter [--filter LIB] text FILE... [--json] [--charset NAME]\n"
+    "                                    [--search-dir DIR]...\n"
     "       hgfilter --help | --version\n";
 
 const char kHelp[] =
@@ -30,6 +33,10 @@ const char kHelp[] =
     "  convert INPUT...   draw every chart as SVG or PNG (one file per section:\n"
     "                     NAME.svg for one section, NAME-1.svg, NAME-2.svg...\n"
     "                     otherwise) or PDF (one file, a page per section)\n"
+    "  text FILE...       print the text of every section in drawing order: a\n"
+    "                     line 'FILE, section N \"NAME\":' per section, then\n"
+    "                     one line per string, indented by two spaces (a\n"
+    "                     special symbol, such as a bullet, as U+2022)\n"
     "\n"
     "Options:\n"
     "  --filter LIB       load the filter from LIB (default: $HGFILTER_LIB, else\n"
@@ -37,11 +44,14 @@ const char kHelp[] =
     "                     the build tree)\n"
     "  --json             identify: one JSON object per file (path, format,\n"
     "                     formatId, kind); dump: JSON Lines, one object per\n"
-    "                     call, with payload hex\n"
+    "                     call, with payload hex; text: JSON Lines, one\n"
+    "                     object per string (file, section, name, kind, text,\n"
+    "                     x, y, align, anchor, height, font, weight, italic,\n"
+    "                     underline, colour)\n"
     "  --quiet            dump: only a summary (sections, items by id, breaks)\n"
-    "  --search-dir DIR   dump, convert: also look for (and allow) files the chart names\n"
-    "                     in DIR; may be repeated.  Without it only the chart's\n"
-    "                     own folder is searched\n"
+    "  --search-dir DIR   dump, convert, text: also look for (and allow) files\n"
+    "                     the chart names in DIR; may be repeated.  Without it\n"
+    "                     only the chart's own folder is searched\n"
     "  --pause            dump: answer 1 to every break 10, so that the read\n"
     "                     returns and resumes after every unit of drawing\n"
     "  --max-reads N      dump: give up after N read calls (default 100000)\n"
@@ -55,7 +65,7 @@ const char kHelp[] =
     "  -r                 convert: a folder converts every chart below it, the\n"
     "                     tree mirrored under -o\n"
     "  -j N               convert: N files at a time\n"
-    "  --charset NAME     convert: the character set of chart text (default\n"
+    "  --charset NAME     convert, text: the character set of chart text (default\n"
     "                     CP437; any single-byte set iconv knows)\n"
     "\n"
     "Exit status: 0 success; 1 a file was not recognised, could not be read,\n"
@@ -96,6 +106,7 @@ int main(int argc, char **argv) {
     hgfcli::DumpOptions dumpOptions;
     hgfcli::ConvertOptions convertOptions;
     bool convertOnly = false;
+    bool charsetGiven = false;
     bool maxReadsGiven = false;  // an option that only convert takes was given
     bool endOfOptions = false;
 
@@ -178,7 +189,7 @@ int main(int argc, char **argv) {
             const std::string *v = value("--charset");
             if (v == nullptr || v->empty()) return usage("--charset needs a name");
             convertOptions.charset = *v;
-            convertOnly = true;
+            charsetGiven = true;
         } else if (!endOfOptions && arg.size() > 1 && arg[0] == '-') {
             return usage("unknown option " + arg);
         } else if (command.empty()) {
@@ -189,16 +200,26 @@ int main(int argc, char **argv) {
     }
 
     if (command.empty()) return usage("no command given");
-    if (command != "identify" && command != "dump" && command != "convert")
+    if (command != "identify" && command != "dump" && command != "convert" && command != "text")
         return usage("unknown command " + command);
     bool dumpOnly = dumpOptions.quiet || dumpOptions.pause || maxReadsGiven;
+    hgfcli::TextOptions textOptions;
     if (command == "identify") {
         if (operands.empty()) return usage("identify needs at least one file");
-        if (dumpOnly || !dumpOptions.searchDirs.empty() || convertOnly)
+        if (dumpOnly || !dumpOptions.searchDirs.empty() || convertOnly || charsetGiven)
             return usage("identify takes no option but --json");
     } else if (command == "dump") {
         if (operands.size() != 1) return usage("dump needs exactly one file");
-        if (convertOnly) return usage("-o, --format, --width, --dpi, -r, -j and --charset belong to convert");
+        if (convertOnly || charsetGiven)
+            return usage("-o, --format, --width, --dpi, -r, -j and --charset belong to convert");
+    } else if (command == "text") {
+        if (operands.empty()) return usage("text needs at least one file");
+        if (dumpOnly || convertOnly)
+            return usage("text takes no option but --json, --charset and --search-dir");
+        textOptions.files = operands;
+        textOptions.json = dumpOptions.json;
+        textOptions.charset = convertOptions.charset;
+        textOptions.searchDirs = dumpOptions.searchDirs;
     } else {
         if (operands.empty()) return usage("convert needs at least one file or folder");
         if (dumpOnly || dumpOptions.json)
@@ -218,6 +239,7 @@ int main(int argc, char **argv) {
     try {
         if (command == "identify") return hgfcli::identify(*library, operands, dumpOptions.json);
         if (command == "convert") return hgfcli::convert(*library, convertOptions);
+        if (command == "text") return hgfcli::text(*library, textOptions);
         dumpOptions.file = operands.front();
         return hgfcli::dump(*library, dumpOptions);
     } catch (const std::exception &error) {

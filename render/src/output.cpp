@@ -1,7 +1,6 @@
 #include "hgfrender/output.h"
 
 #include <cairo-pdf.h>
-#include <cairo-svg.h>
 #include <cairo.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -18,6 +17,7 @@
 #include "hgfrender/cairo_painter.h"
 #include "hgfrender/host_choices.h"
 #include "hgfrender/renderer.h"
+#include "hgfrender/svg_painter.h"
 
 namespace hgfrender {
 
@@ -170,16 +170,19 @@ void writeSvg(const Section &section, const std::string &path, const OutputOptio
               const Charset &charset) {
     PixelSize size = pixelSizeOf(section, options);
     TemporaryFile file(path);
-    cairo_surface_t *surface =
-        cairo_svg_surface_create_for_stream(&TemporaryFile::write, &file, size.width, size.height);
-    cairo_svg_surface_set_document_unit(surface, CAIRO_SVG_UNIT_PX);
-    try {
-        drawSection(surface, section, size.width, size.height, 1.0, charset);
-    } catch (const OutputError &e) {
-        cairo_surface_destroy(surface);
-        throw OutputError(path + ": " + e.what());
+    cairo_status_t status = CAIRO_STATUS_SUCCESS;
+    {
+        auto w = static_cast<double>(size.width), h = static_cast<double>(size.height);
+        SvgPainter painter(w, h, [&](std::string_view s) {
+            if (status == CAIRO_STATUS_SUCCESS)
+                status = TemporaryFile::write(&file, reinterpret_cast<const unsigned char *>(s.data()),
+                                              static_cast<unsigned int>(s.size()));
+        });
+        SectionRenderer renderer(section, charset);
+        renderer.draw(painter, Frame{w, h, 1.0});
+        painter.finish();
     }
-    finish(surface, file);
+    file.commit(status);
 }
 
 void writePng(const Section &section, const std::string &path, const OutputOptions &options,
@@ -217,7 +220,7 @@ void writePdf(const std::vector<const Section *> &sections, const std::string &p
             cairo_pdf_surface_set_size(surface, w, h);
             cairo_t *cr = cairo_create(surface);
             {
-                CairoPainter painter(cr, w, h);
+                CairoPainter painter(cr, w, h, true);  // symbols' text kept
                 SectionRenderer renderer(*section, charset);
                 renderer.draw(painter, Frame{w, h, 72.0 / choice::kDefaultDpi});
             }

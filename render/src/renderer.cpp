@@ -256,7 +256,10 @@ void SectionRenderer::draw(Painter &painter, const Frame &frame) {
     page_ = {scale, 0, 0, -scale, ox - box.left * scale, oy + box.top * scale};
 
     painter.clear(section_.hasHeader ? rgbOf(section_.header.backgroundColour) : Rgb{});
+    symbol_.reset();
+    seen_[0] = seen_[1] = Seen{};
     for (const ItemRef &it : section_.items) item(it.id, section_.payload(it), it.size);
+    if (symbol_) endSymbol();
     painter_ = nullptr;
 }
 
@@ -306,6 +309,7 @@ std::optional<Stroke> SectionRenderer::currentStroke(const Affine &toDevice) con
 
 void SectionRenderer::fillAndStroke(const Path &devicePath, bool fill, bool stroke) {
     if (devicePath.empty()) return;
+    if (symbol_) noteSymbolShape(devicePath);
     if (fill) {
         if (auto f = currentFill()) painter_->fill(devicePath, *f);
     }
@@ -314,7 +318,32 @@ void SectionRenderer::fillAndStroke(const Path &devicePath, bool fill, bool stro
     }
 }
 
+namespace {
+
+bool isSymbolShape(int32_t id) {
+    switch (id) {
+    case HGF_ITEM_ELLIPSE: case HGF_ITEM_LINE: case HGF_ITEM_RECTANGLE:
+    case HGF_ITEM_BEGIN_POLY: case HGF_ITEM_POINTS: case HGF_ITEM_END_POLY:
+        return true;
+    default:
+        return false;
+    }
+}
+
+}  // namespace
+
 void SectionRenderer::item(int32_t id, const uint8_t *p, uint16_t size) {
+    if (symbol_ && !isSymbolShape(id)) endSymbol();
+    if (id == HGF_ITEM_PEN && seen_[0].id == HGF_ITEM_BRUSH &&
+        (seen_[1].id == HGF_ITEM_TEXT_COLOUR ||
+         (seen_[1].id == HGF_ITEM_BACKGROUND_MODE && seen_[1].value == HGF_BK_TRANSPARENT)))
+        symbol_ = SymbolCapture{colour(brush_.colour)};
+    seen_[1] = seen_[0];
+    seen_[0] = {id, id == HGF_ITEM_BACKGROUND_MODE && size >= 2 ? u16At(p, 0) : uint16_t{0}};
+    itemState(id, p, size);
+}
+
+void SectionRenderer::itemState(int32_t id, const uint8_t *p, uint16_t size) {
     switch (id) {
     // Attribute items: the state for what follows.
     case HGF_ITEM_FONT:
@@ -538,6 +567,46 @@ TextRun SectionRenderer::textRun(std::string_view bytes) const {
     return run;
 }
 
+void SectionRenderer::noteSymbolShape(const Path &devicePath) {
+    SymbolCapture &c = *symbol_;
+    for (const PathOp &op : devicePath.ops) {
+        int n = op.kind == PathOp::Curve ? 3 : op.kind == PathOp::Close ? 0 : 1;
+        for (int i = 0; i < n; ++i) {
+            const Point &q = op.p[i];
+            if (!std::isfinite(q.x) || !std::isfinite(q.y)) continue;
+            if (!c.any) {
+                c.x1 = c.x2 = q.x;
+                c.y1 = c.y2 = q.y;
+                c.any = true;
+                continue;
+            }
+            c.x1 = std::min(c.x1, q.x);
+            c.x2 = std::max(c.x2, q.x);
+            c.y1 = std::min(c.y1, q.y);
+            c.y2 = std::max(c.y2, q.y);
+        }
+    }
+}
+
+void SectionRenderer::endSymbol() {
+    SymbolCapture c = *symbol_;
+    symbol_.reset();
+    if (!c.any) return;
+    TextRun run;
+    run.kind = TextRun::Symbol;
+    run.utf8 = choice::kSymbolText;
+    run.colour = c.colour;
+    run.family = choice::kDefaultFontFamily;
+    // A cell as high as the symbol is wide or high, in device units.
+    run.height = std::max({c.x2 - c.x1, c.y2 - c.y1, frame_.pixel});
+    run.heightIsCell = true;
+    run.align = TextRun::Centre;
+    run.anchor = TextRun::Top;
+    double middle = (c.y1 + c.y2) / 2;
+    run.toDevice = Affine::translate((c.x1 + c.x2) / 2, middle - run.height / 2);
+    painter_->text(run);
+}
+
 void SectionRenderer::placedText(const uint8_t *p, uint16_t size) {
     HgfPlacedTextHead head = load<HgfPlacedTextHead>(p);
     if (head.count <= 0) return;
@@ -547,6 +616,7 @@ void SectionRenderer::placedText(const uint8_t *p, uint16_t size) {
     run.align = (flags & HGF_TEXT_CENTRE) == HGF_TEXT_CENTRE ? TextRun::Centre
                 : (flags & HGF_TEXT_RIGHT)                   ? TextRun::Right
                                                              : TextRun::Left;
+    run.kind = TextRun::PlacedText;
     run.anchor = (flags & HGF_TEXT_BOTTOM) ? TextRun::Bottom : TextRun::Top;
     run.toDevice = objectToDevice()
                        .after(Affine::translate(head.x, head.y))
@@ -564,6 +634,7 @@ void SectionRenderer::textString(const uint8_t *p, uint16_t size) {
     case choice::Align::Right: run.align = TextRun::Right; x = f.p3; break;
     case choice::Align::Centre: run.align = TextRun::Centre; x = (f.p1 + f.p3) / 2.0; break;
     }
+    run.kind = TextRun::TextObject;
     run.anchor = TextRun::Top;
     run.toDevice = objectToDevice().after(Affine::translate(x, f.p2)).after(Affine::scale(1, -1));
     run.lineOffset = textLines_ * painter_->lineHeight(run);

@@ -4,6 +4,8 @@
 // place do not depend on the device's resolution.
 #pragma once
 
+#include <memory>
+
 #include "hgfrender/painter.h"
 
 typedef struct _cairo cairo_t;
@@ -11,10 +13,17 @@ typedef struct _PangoContext PangoContext;
 
 namespace hgfrender {
 
+namespace detail {
+class TextMetrics;
+}
+
 class CairoPainter final : public Painter {
 public:
     // cr must outlive the painter; its matrix is taken as the device space.
-    CairoPainter(cairo_t *cr, double width, double height);
+    // With hiddenText, Symbol runs are drawn too, almost transparent, so
+    // that a document keeps them in its text (PDF); otherwise they are left
+    // out (images).
+    CairoPainter(cairo_t *cr, double width, double height, bool hiddenText = false);
     ~CairoPainter() override;
     CairoPainter(const CairoPainter &) = delete;
     CairoPainter &operator=(const CairoPainter &) = delete;
@@ -30,8 +39,9 @@ private:
     void hatch(const Fill &fill);
     cairo_t *cr_;
     double width_, height_;
+    bool hiddenText_;
     PangoContext *pango_ = nullptr;    // laid out under each run's matrix
-    PangoContext *metrics_ = nullptr;  // font metrics in text space units
+    std::unique_ptr<detail::TextMetrics> metrics_;  // in text space units
 };
 
 }  // namespace hgfrender

@@ -102,6 +102,16 @@ inline constexpr bool kGroupBoxClips = false;
 inline constexpr double kPageLongSideInches = 10.0;
 inline constexpr double kDefaultDpi = 96.0;
 
+// A special symbol (a bullet drawn as shapes for a text record whose
+// string is a symbol code, or before a bulleted text line) is also written
+// as this text, centred over the shapes, so that searching and copying find
+// it: invisible text in SVG, text drawn at kHiddenTextAlpha in PDF (the
+// lowest alpha that cairo still writes; it changes no channel by more than
+// one or two levels of 255), and left out of PNG.  A symbol that draws
+// nothing has no text.
+inline constexpr const char *kSymbolText = "\xE2\x80\xA2";  // U+2022, the bullet, in UTF-8
+inline constexpr double kHiddenTextAlpha = 0.005;
+
 // Single-byte text is decoded as DOS code page 437 unless told otherwise;
 // control bytes (below 0x20) show as spaces.
 inline constexpr const char *kDefaultCharset = "CP437";

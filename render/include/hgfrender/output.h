@@ -45,12 +45,14 @@ struct PixelSize {
 };
 PixelSize pixelSizeOf(const Section &section, const OutputOptions &options);
 
-// One section to one SVG or PNG file.
+// One section to one SVG file (written by SvgPainter, text kept as text)
+// or one PNG file.
 void writeSvg(const Section &section, const std::string &path, const OutputOptions &options,
               const Charset &charset);
 void writePng(const Section &section, const std::string &path, const OutputOptions &options,
               const Charset &charset);
-// Sections as the pages of one PDF file (at least one section).
+// Sections as the pages of one PDF file (at least one section), its text
+// extractable, symbols included (see kSymbolText).
 void writePdf(const std::vector<const Section *> &sections, const std::string &path,
               const Charset &charset);
 

@@ -72,6 +72,12 @@ struct Stroke {
 struct TextRun {
     enum HAlign : uint8_t { Left, Right, Centre };
     enum VAnchor : uint8_t { Top, Bottom };
+    // Where the characters come from.  A Symbol run carries the characters
+    // that a symbol drawn as shapes stands for (a bullet): it is there to be
+    // found, selected and copied, not seen, and a painter that cannot keep
+    // text apart from the picture leaves it out.
+    enum Kind : uint8_t { PlacedText, TextObject, Symbol };
+    Kind kind = PlacedText;
     std::string utf8;
     // From text space to device: origin at the anchor, x to the right and y
     // downward, one unit per chart unit.

@@ -63,6 +63,7 @@ private:
     };
 
     void item(int32_t id, const uint8_t *p, uint16_t size);
+    void itemState(int32_t id, const uint8_t *p, uint16_t size);
     bool need(uint16_t size, uint16_t wanted);
 
     // Drawing with the current pen and brush.
@@ -80,6 +81,25 @@ private:
     void placedText(const uint8_t *p, uint16_t size);
     void textString(const uint8_t *p, uint16_t size);
     TextRun textRun(std::string_view bytes) const;
+
+    // Special symbols: a brush then a pen right after the text colour of a
+    // text record, or right after the transparent background mode of a
+    // text line, start the shapes of a symbol; the first item that is not
+    // one of its shapes ends it, and the symbol's text (kSymbolText) is
+    // handed to the painter over the shapes' bounds.
+    void noteSymbolShape(const Path &devicePath);
+    void endSymbol();
+    struct SymbolCapture {
+        Rgb colour;
+        bool any = false;
+        double x1 = 0, y1 = 0, x2 = 0, y2 = 0;  // device units
+    };
+    std::optional<SymbolCapture> symbol_;
+    struct Seen {
+        int32_t id = 0;
+        uint16_t value = 0;   // background mode items: the mode
+    };
+    Seen seen_[2];            // the last item, and the one before it
 
     const Section &section_;
     const Charset &charset_;

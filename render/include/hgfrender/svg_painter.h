@@ -1,0 +1,69 @@
+// SvgPainter: a Painter that writes SVG, with text kept as text.
+//
+// Fills and strokes become <path> elements of the same device-space
+// geometry the cairo painter draws (even-odd or non-zero fill, dash
+// patterns, round joins; hatches as the same crisp lines clipped to the
+// shape, over the background colour when the background is opaque).  Text
+// runs become <text> elements carrying their characters as UTF-8, with the
+// run's position, alignment (text-anchor), font size, family, weight,
+// style, underline and colour, so that the text can be selected, searched
+// and indexed.  Symbol runs are written as invisible text over the shapes
+// of their symbol.  Sizes come from the same text metrics the cairo painter
+// uses, so text lands where cairo puts it.
+//
+//   SvgPainter painter(width, height, [&](std::string_view s) { out << s; });
+//   renderer.draw(painter, frame);
+//   painter.finish();                 // writes the closing tag
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "hgfrender/painter.h"
+
+namespace hgfrender {
+
+namespace detail {
+class TextMetrics;
+}
+
+class SvgPainter final : public Painter {
+public:
+    using Writer = std::function<void(std::string_view)>;
+
+    // Writes the document's start at once; width and height in pixels.
+    SvgPainter(double width, double height, Writer write);
+    ~SvgPainter() override;
+    SvgPainter(const SvgPainter &) = delete;
+    SvgPainter &operator=(const SvgPainter &) = delete;
+
+    void clear(Rgb colour) override;
+    void fill(const Path &path, const Fill &fill) override;
+    void stroke(const Path &path, const Stroke &stroke) override;
+    void text(const TextRun &run) override;
+    double lineHeight(const TextRun &run) override;
+
+    // Writes what is buffered and the document's end.  Nothing may be drawn
+    // afterwards.
+    void finish();
+
+private:
+    void put(std::string_view s);
+    void flush();
+
+    double width_, height_;
+    Writer write_;
+    std::string buffer_;
+    unsigned clips_ = 0;
+    bool finished_ = false;
+    std::unique_ptr<detail::TextMetrics> metrics_;
+};
+
+// Text as XML character data or attribute value: &, <, >, " and ' escaped;
+// characters XML does not allow (C0 controls but tab, line feed and
+// carriage return; invalid UTF-8) become U+FFFD.
+std::string xmlEscape(std::string_view utf8);
+
+}  // namespace hgfrender
