@@ -232,7 +232,7 @@ void SvgPainter::text(const TextRun &run) {
     // the bottom); SVG places text by its baseline.
     double top = run.lineOffset + (run.anchor == TextRun::Bottom ? -e.height : 0);
     const Affine &m = run.toDevice;
-    std::string out = "<text xml:space=\"preserve\" transform=\"matrix(" + num(m.xx, 7) + " " + num(m.yx, 7) +
+    std::string out = "<text xml:space=\"preserve\" text-rendering=\"geometricPrecision\" transform=\"matrix(" + num(m.xx, 7) + " " + num(m.yx, 7) +
                       " " + num(m.xy, 7) + " " + num(m.yy, 7) + " " + num(m.x0) + " " + num(m.y0) + ")\" x=\"0\" y=\"" +
                       num(top + e.baseline) + "\" font-family=\"" + xmlEscape(fontFamily(run.family)) +
                       "\" font-size=\"" + num(em) + "\"";

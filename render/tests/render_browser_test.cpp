@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -148,6 +149,7 @@ TEST_F(BrowserComparison, EveryExample) {
         Difference d = compare(cairo, loadPng(shot));
         EXPECT_LE(d.share(), kMaxDifferingShare) << name << ": " << d.differing << " of " << d.total
                                                  << " pixels differ";
+        std::printf("%s: %.2f%% of pixels differ\n", name.c_str(), 100 * d.share());
         ++compared;
     }
     EXPECT_GE(compared, 5);

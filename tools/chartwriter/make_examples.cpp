@@ -5,7 +5,11 @@
 //
 // Conventions of these examples: 3.x charts span 0..10000 by 0..7500 chart
 // units; arc angle words are tenths of a degree, counter-clockwise from the
-// positive x axis.
+// positive x axis. Text is in code page 437, as charts of that era store
+// it: accented letters and box-drawing characters are bytes above 127
+// (0x81 u-umlaut, 0x82 e-acute, 0x85 a-grave, 0x8A e-grave, 0x8B
+// i-diaeresis, 0xC4 and 0xCD horizontal lines, 0xC9 and 0xBB double
+// corners).
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -70,8 +74,8 @@ ChartWriter BarChart() {
 
     // Title.
     w.group({1000, 6800, 9000, 7400});
-    w.text(Label(1000, 6900, 9000, 7300, "Quarterly sales", 6.0f,
-                 3 | hgfw::kTextBold, Colour::entry(0)));
+    w.text(Label(1000, 6900, 9000, 7300, "Quarterly sales \xC4 Z\x81rich & Gen\x8Ave",
+                 6.0f, 3 | hgfw::kTextBold, Colour::entry(0)));
     w.endGroup();
 
     // Axes with tick marks.
@@ -329,8 +333,9 @@ ChartWriter LineChart() {
 }
 
 // A text slide: a bold title over a rule, bullet lines whose bullets are
-// symbol codes (a triangle, then squares), an italic quotation and an
-// underlined footnote. 0xFD in a string stands for a dash.
+// symbol codes (a triangle, a dot, a check mark, then squares), an italic
+// quotation and an underlined footnote in a box-drawing frame. In a string
+// 0xFD stands for a dash and 0xFC for an asterisk.
 ChartWriter TextSlide() {
     ChartWriter w;
     w.chart3();
@@ -350,31 +355,35 @@ ChartWriter TextSlide() {
         const char *text;
     } lines[] = {
         {"\xF9", "Spring \xFD read every chart kind"},
-        {"\xFE", "Summer \xFD resume after each object"},
-        {"\xFE", "Autumn \xFD return to saved places"},
+        {"\xFA", "Summer \xFD resume after each object"},
+        {"\xFB", "Autumn \xFD return to saved places"},
+        {"\xFE", "Winter \xFD caf\x82, cr\x8Ame, na\x8Bve \x85 la carte"},
+        {"\xFE", "Next year \xFD the same again"},
     };
     int16_t y = 5600;
     for (const auto &l : lines) {
         w.text(Label(1000, y, 1400, static_cast<int16_t>(y - 400), l.bullet, 4.0f,
                      1, Colour::rgb(204, 0, 0)));
-        w.text(Label(1600, y, 9400, static_cast<int16_t>(y - 400), l.text, 4.0f, 1));
-        y = static_cast<int16_t>(y - 900);
+        w.text(Label(1600, y, 9400, static_cast<int16_t>(y - 400), l.text, 4.0f, 1,
+                     Colour::rgb(255, 255, 255)));
+        y = static_cast<int16_t>(y - 700);
     }
     w.endGroup();
 
     w.group({800, 500, 9500, 2400});
-    w.text(Label(1000, 2200, 9000, 1700, "\"Small steps, every one tested.\"",
-                 3.5f, 2 | hgfw::kTextItalic, Colour::rgb(96, 96, 96)));
-    w.text(Label(1000, 1000, 9000, 600, "Draft for review", 2.5f,
-                 2 | hgfw::kTextUnderline));
+    w.text(Label(1000, 2200, 9000, 1700, "\"Small steps, every one tested.\" \xFC",
+                 3.5f, 2 | hgfw::kTextItalic, Colour::rgb(160, 160, 160)));
+    w.text(Label(1000, 1000, 9000, 600, "\xC9\xCD\xCD Draft for review \xCD\xCD\xBB",
+                 2.5f, 2 | hgfw::kTextUnderline, Colour::rgb(255, 255, 255)));
     w.endGroup();
 
     w.endRecord();
     return w;
 }
 
-// A bullet list: a title, three bullet lines and a footnote. Record 30 with
-// 1 and 2 turns bullets on.
+// A bullet list: a title between double lines, four bullet lines (one with
+// accented letters) and a footnote. Record 30 with 1 and 2 turns bullets
+// on.
 ChartWriter BulletList() {
     ChartWriter w;
     w.chart2();
@@ -385,7 +394,7 @@ ChartWriter BulletList() {
     title.kind = 0;
     title.size = 6.0f;
     title.justify = 2;
-    title.text = "Project goals";
+    title.text = "\xCD\xCD Project goals \xCD\xCD";
     title.style = hgfw::kStyleBold;
     w.textLine(title);
     hgfw::TextLine gap;
@@ -393,7 +402,8 @@ ChartWriter BulletList() {
     gap.size = 3.0f;
     w.textLine(gap);  // an empty line moves the cursor down
     for (const char *item : {"Read every chart kind", "Resume after a break",
-                             "Never read past the data"}) {
+                             "Never read past the data",
+                             "Accents: caf\x82, cr\x8Ame, na\x8Bve"}) {
         hgfw::TextLine line;
         line.kind = 3;
         line.size = 4.0f;
@@ -405,7 +415,7 @@ ChartWriter BulletList() {
     foot.kind = 2;
     foot.size = 2.0f;
     foot.justify = 3;
-    foot.text = "Draft";
+    foot.text = "Draft \xC4 v2";
     foot.style = hgfw::kStyleItalic;
     w.textLine(foot);
     w.endRecord();
