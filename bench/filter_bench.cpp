@@ -1,0 +1,403 @@
+// hgf-bench: what the filter costs beside reading the bytes.
+//
+// For each synthetic corpus (bench/support/corpus.h) at 1, 8 and 64 MB,
+// three measurements over the same bytes in the same run:
+//   decode       the whole file through the filter, host routines that
+//                only count (items/s, bytes/s);
+//   bare_reader  every byte pulled with BufferGetByte in a plain loop over
+//                the same in-memory stream: the floor of the filter's own
+//                byte path;
+//   memcpy       the bytes copied in 2 KB pieces, as the host's reads copy
+//                them into the window: the machine's floor.
+// Then returns to saved positions spread over a 64 MB chart, and the peak
+// resident memory of reading 1 MB and 64 MB files (child processes).
+// At the end a table gives the ratios and checks what must hold.
+//
+// Flags of its own (besides Google Benchmark's):
+//   --hgf_sizes=1,8,64     sizes in MB
+//   --hgf_no_memory        skip the peak memory children
+//   --hgf_no_seek          skip the seek benchmarks
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "input/stream_buffer.h"
+#include "filter/filter_proc.h"
+#include "peak_memory.h"
+#include "support/corpus.h"
+
+namespace {
+
+using hgfbench::Corpus;
+using hgfbench::CorpusFiles;
+
+constexpr Corpus kCorpora[] = {Corpus::kPoints3, Corpus::kRecords3, Corpus::kPictures2,
+                               Corpus::kPresentation};
+
+// ---- Files, generated when first needed; one corpus in memory at a time --
+
+class CorpusCache {
+public:
+    const CorpusFiles &Get(Corpus corpus, size_t megabytes) {
+        if (!files_ || corpus != corpus_ || megabytes != megabytes_) {
+            files_.reset();
+            files_ = std::make_unique<CorpusFiles>(hgfbench::MakeCorpus(corpus, megabytes << 20));
+            corpus_ = corpus;
+            megabytes_ = megabytes;
+        }
+        return *files_;
+    }
+
+private:
+    std::unique_ptr<CorpusFiles> files_;
+    Corpus corpus_ = Corpus::kPoints3;
+    size_t megabytes_ = 0;
+};
+
+CorpusCache &Cache() {
+    static CorpusCache cache;
+    return cache;
+}
+
+std::string Label(const char *what, Corpus corpus, size_t megabytes) {
+    return std::string(what) + "/" + hgfbench::CorpusName(corpus) + "/" +
+           std::to_string(megabytes) + "MB";
+}
+
+// ---- The three measurements -------------------------------------------
+
+void Decode(benchmark::State &state, Corpus corpus, size_t megabytes) {
+    const CorpusFiles &files = Cache().Get(corpus, megabytes);
+    hgfbench::MemoryHost host(&files.siblings);
+    uint64_t items = 0;
+    for (auto _ : state) {
+        hgfbench::Counts counts;
+        hgfbench::Instance instance(hgfbench::LinkedFilter(),
+                                    host.Root(files.root.data(), files.root.size()), counts);
+        if (!hgfbench::ReadAll(instance, counts)) {
+            state.SkipWithError("the filter did not read the file to its end");
+            return;
+        }
+        items = counts.Items();
+        benchmark::DoNotOptimize(counts);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * files.TotalBytes()));
+    state.counters["items"] =
+        benchmark::Counter(static_cast<double>(items), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["items_per_file"] = static_cast<double>(items);
+}
+
+uint32_t PullEveryByte(hgfbench::MemoryHost &host, const std::vector<uint8_t> &bytes) {
+    hgf::StreamBuffer *buffer = hgf::BufferNew(host.Root(bytes.data(), bytes.size()));
+    uint32_t sum = 0;
+    if (buffer == nullptr) return 0;
+    for (size_t i = 0; i < bytes.size(); ++i) sum += hgf::BufferGetByte(*buffer);
+    hgf::BufferFree(buffer);
+    return sum;
+}
+
+void BareReader(benchmark::State &state, Corpus corpus, size_t megabytes) {
+    const CorpusFiles &files = Cache().Get(corpus, megabytes);
+    hgfbench::MemoryHost host;
+    for (auto _ : state) {
+        uint32_t sum = PullEveryByte(host, files.root);
+        for (const hgfbench::NamedFile &f : files.siblings) sum += PullEveryByte(host, f.bytes);
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * files.TotalBytes()));
+}
+
+uint32_t CopyInPieces(uint8_t *window, const std::vector<uint8_t> &bytes) {
+    uint32_t sum = 0;
+    for (size_t at = 0; at < bytes.size(); at += hgf::kWindowSize) {
+        const size_t n = std::min<size_t>(hgf::kWindowSize, bytes.size() - at);
+        std::memcpy(window, bytes.data() + at, n);
+        benchmark::ClobberMemory();
+        sum += window[0];
+    }
+    return sum;
+}
+
+void Memcpy(benchmark::State &state, Corpus corpus, size_t megabytes) {
+    const CorpusFiles &files = Cache().Get(corpus, megabytes);
+    alignas(64) static uint8_t window[hgf::kWindowSize];
+    for (auto _ : state) {
+        uint32_t sum = CopyInPieces(window, files.root);
+        for (const hgfbench::NamedFile &f : files.siblings) sum += CopyInPieces(window, f.bytes);
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * files.TotalBytes()));
+}
+
+// ---- Returning to saved positions -------------------------------------
+
+// One file read through to the end with a break after every unit of
+// drawing, a position saved at the first break after each megabyte.  The
+// instance stays open for the seeks.
+struct SeekFixture {
+    CorpusFiles files;
+    std::unique_ptr<hgfbench::MemoryHost> host;
+    hgfbench::Counts counts;
+    std::unique_ptr<hgfbench::Instance> instance;
+    std::vector<StreamSaveData> positions;  // positions[k]: just past k MB
+    std::vector<uint64_t> offsets;          // in the file, for the report
+    bool ok = false;
+};
+
+uint64_t Where(const StreamSaveData &saved, bool presentation) {
+    // For a presentation's chart the stream offset is the list's; the
+    // place in the chart is its block.
+    return presentation ? static_cast<uint64_t>(saved.chartIndex)
+                        : static_cast<uint64_t>(saved.streamOffset);
+}
+
+SeekFixture &Fixture(Corpus corpus) {
+    static std::map<Corpus, std::unique_ptr<SeekFixture>> fixtures;
+    auto &slot = fixtures[corpus];
+    if (slot) return *slot;
+    slot = std::make_unique<SeekFixture>();
+    SeekFixture &f = *slot;
+    f.files = hgfbench::MakeCorpus(corpus, size_t{64} << 20);
+    f.host = std::make_unique<hgfbench::MemoryHost>(&f.files.siblings);
+    f.counts.breakCheckAnswer = 1;
+    f.instance = std::make_unique<hgfbench::Instance>(
+        hgfbench::LinkedFilter(), f.host->Root(f.files.root.data(), f.files.root.size()),
+        f.counts);
+    hgfbench::Instance &in = *f.instance;
+    if (in.Open() != HGF_OK) return f;
+    const bool presentation = corpus == Corpus::kPresentation;
+    // Presentations: one position per chart; charts: one per megabyte.
+    const uint64_t step = presentation ? 1 : uint64_t{1} << 20;
+    in.Section();
+    for (uint64_t reads = 0; reads < 100000000; ++reads) {
+        const uint64_t ends = f.counts.dataEnds;
+        const uint64_t sections = f.counts.sectionEnds;
+        in.Read();
+        if (f.counts.dataEnds != ends) break;
+        if (f.counts.sectionEnds != sections) {
+            in.Section();
+            continue;
+        }
+        const StreamSaveData saved = in.Save();
+        if (Where(saved, presentation) >= f.positions.size() * step) {
+            f.positions.push_back(saved);
+            f.offsets.push_back(Where(saved, presentation));
+        }
+    }
+    f.ok = f.positions.size() >= 3;
+    return f;
+}
+
+// Seek to the position saved near `at` (MB into the chart, or chart index
+// of a presentation), alternating with its neighbour so that every seek
+// leaves the window, then read one unit of drawing from there.
+void SeekAndResume(benchmark::State &state, Corpus corpus, size_t at, bool resume) {
+    SeekFixture &f = Fixture(corpus);
+    if (!f.ok) {
+        state.SkipWithError("no saved positions");
+        return;
+    }
+    const size_t first = std::min(at, f.positions.size() - 2);
+    const StreamSaveData pair[2] = {f.positions[first], f.positions[first + 1]};
+    size_t i = 0;
+    int16_t failed = 0;
+    for (auto _ : state) {
+        failed |= f.instance->Restore(pair[i]);
+        if (resume) f.instance->Read();
+        i ^= 1;
+    }
+    if (failed != 0) state.SkipWithError("a seek failed");
+    state.counters["at"] = static_cast<double>(f.offsets[first]);
+}
+
+// ---- Collecting the results for the ratio table -----------------------
+
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    struct Result {
+        double seconds = 0;  // per iteration, the smallest of the repetitions
+        double items = 0;    // items per file
+        double bytesPerSecond = 0;
+    };
+    std::map<std::string, Result> results;
+
+    void ReportRuns(const std::vector<Run> &runs) override {
+        for (const Run &run : runs) {
+            if (run.run_type != Run::RT_Iteration || run.error_occurred || run.iterations == 0)
+                continue;
+            const double seconds =
+                run.real_accumulated_time / static_cast<double>(run.iterations);
+            Result &r = results[run.run_name.function_name];
+            if (r.seconds == 0 || seconds < r.seconds) {
+                r.seconds = seconds;
+                auto items = run.counters.find("items_per_file");
+                if (items != run.counters.end()) r.items = items->second.value;
+                auto bytes = run.counters.find("bytes_per_second");
+                if (bytes != run.counters.end()) r.bytesPerSecond = bytes->second.value;
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+bool TakeFlag(int &argc, char **argv, const char *prefix, std::string *value) {
+    const size_t n = std::strlen(prefix);
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], prefix, n) != 0) continue;
+        if (value != nullptr) *value = argv[i] + n;
+        for (int j = i; j + 1 < argc; ++j) argv[j] = argv[j + 1];
+        --argc;
+        return true;
+    }
+    return false;
+}
+
+std::vector<size_t> ParseSizes(const std::string &text) {
+    std::vector<size_t> sizes;
+    size_t at = 0;
+    while (at < text.size()) {
+        const size_t comma = text.find(',', at);
+        const std::string part = text.substr(at, comma == std::string::npos ? comma : comma - at);
+        const unsigned long v = std::strtoul(part.c_str(), nullptr, 10);
+        if (v > 0 && v <= 1024) sizes.push_back(v);
+        if (comma == std::string::npos) break;
+        at = comma + 1;
+    }
+    return sizes;
+}
+
+void PrintPeakMemory(const std::vector<size_t> &sizes) {
+    std::printf("Peak resident memory while reading (one child process per file)\n");
+    std::printf("  FilterProc %zu bytes, StreamBuffer %zu bytes: the filter's fixed blocks\n",
+                sizeof(hgf::FilterProc), sizeof(hgf::StreamBuffer));
+    std::printf("  %-13s %6s %12s %10s %14s %14s %10s\n", "corpus", "size", "file bytes",
+                "items", "RSS before kB", "peak during kB", "growth kB");
+    const size_t small = sizes.front();
+    const size_t large = sizes.back();
+    for (Corpus corpus : kCorpora) {
+        int64_t growth[2] = {0, 0};
+        int k = 0;
+        for (size_t mb : {small, large}) {
+            const hgfbench::PeakMemory m = hgfbench::MeasurePeakMemory(corpus, mb);
+            if (!m.ok || !m.resetWorked) {
+                std::printf("  %-13s %4zuMB  %s\n", hgfbench::CorpusName(corpus), mb,
+                            m.ok ? "the peak mark could not be reset" : m.error.c_str());
+                continue;
+            }
+            growth[k++] = m.GrowthKb();
+            std::printf("  %-13s %4zuMB %12" PRIu64 " %10" PRIu64 " %14" PRIu64 " %14" PRIu64
+                        " %10" PRId64 "\n",
+                        hgfbench::CorpusName(corpus), mb, m.fileBytes, m.items,
+                        m.residentBeforeKb, m.peakDuringKb, m.GrowthKb());
+            if (small == large) break;
+        }
+        if (k == 2)
+            std::printf("  %-13s %s: reading %zu MB grows the peak by %" PRId64
+                        " kB more than reading %zu MB\n",
+                        hgfbench::CorpusName(corpus),
+                        growth[1] - growth[0] < 1024 ? "ok  " : "FAIL", large,
+                        growth[1] - growth[0], small);
+    }
+    std::printf("\n");
+    std::fflush(stdout);
+}
+
+void PrintRatios(const RatioReporter &reporter, const std::vector<size_t> &sizes) {
+    auto find = [&](const std::string &name) -> const RatioReporter::Result * {
+        auto it = reporter.results.find(name);
+        return it == reporter.results.end() || it->second.seconds <= 0 ? nullptr : &it->second;
+    };
+    std::printf("\nDecoding against the baselines (smallest time of the repetitions)\n");
+    std::printf("  %-13s %6s %12s %14s %12s %12s %12s %14s\n", "corpus", "size", "decode MB/s",
+                "items/s", "bare MB/s", "memcpy MB/s", "decode/bare", "decode/memcpy");
+    bool allOk = true;
+    for (Corpus corpus : kCorpora) {
+        double firstRatio = 0;
+        double lastRatio = 0;
+        for (size_t mb : sizes) {
+            const auto *d = find(Label("decode", corpus, mb));
+            const auto *b = find(Label("bare_reader", corpus, mb));
+            const auto *m = find(Label("memcpy", corpus, mb));
+            if (d == nullptr || b == nullptr || m == nullptr) continue;
+            const double bytes = d->bytesPerSecond * d->seconds;
+            const double ratio = d->seconds / b->seconds;
+            std::printf("  %-13s %4zuMB %12.1f %14.0f %12.1f %12.1f %12.2f %14.2f\n",
+                        hgfbench::CorpusName(corpus), mb, bytes / d->seconds / 1e6,
+                        d->items / d->seconds, bytes / b->seconds / 1e6,
+                        bytes / m->seconds / 1e6, ratio, d->seconds / m->seconds);
+            if (firstRatio == 0) firstRatio = ratio;
+            lastRatio = ratio;
+            if ((corpus == Corpus::kPoints3 || corpus == Corpus::kRecords3) && ratio > 2.0)
+                allOk = false;
+        }
+        if ((corpus == Corpus::kPoints3 || corpus == Corpus::kRecords3) && firstRatio > 0) {
+            // Linear cost: the ratio at the largest size is no worse than at
+            // the smallest, give or take 10 % of noise.
+            const bool linear = lastRatio <= firstRatio * 1.10;
+            if (!linear) allOk = false;
+            std::printf("  %-13s ratio %.2f at %zu MB, %.2f at %zu MB: %s\n",
+                        hgfbench::CorpusName(corpus), firstRatio, sizes.front(), lastRatio,
+                        sizes.back(), linear ? "not worse" : "WORSE");
+        }
+    }
+    std::printf("  decode/bare <= 2.0 for points3 and records3, not worse with size: %s\n",
+                allOk ? "holds" : "DOES NOT HOLD");
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    std::string sizesText = "1,8,64";
+    TakeFlag(argc, argv, "--hgf_sizes=", &sizesText);
+    const bool noMemory = TakeFlag(argc, argv, "--hgf_no_memory", nullptr);
+    const bool noSeek = TakeFlag(argc, argv, "--hgf_no_seek", nullptr);
+    std::vector<size_t> sizes = ParseSizes(sizesText);
+    if (sizes.empty()) sizes = {1, 8, 64};
+
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    if (!noMemory) PrintPeakMemory(sizes);
+
+    for (Corpus corpus : kCorpora) {
+        for (size_t mb : sizes) {
+            benchmark::RegisterBenchmark(Label("memcpy", corpus, mb).c_str(), Memcpy, corpus, mb)
+                ->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark(Label("bare_reader", corpus, mb).c_str(), BareReader,
+                                         corpus, mb)
+                ->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark(Label("decode", corpus, mb).c_str(), Decode, corpus, mb)
+                ->Unit(benchmark::kMillisecond);
+        }
+    }
+    if (!noSeek) {
+        for (Corpus corpus : {Corpus::kRecords3, Corpus::kPresentation}) {
+            const bool presentation = corpus == Corpus::kPresentation;
+            // Near the start, the middle and the end of the file.
+            const size_t places[] = {1, presentation ? size_t{49} : size_t{31},
+                                     presentation ? size_t{97} : size_t{62}};
+            for (size_t at : places) {
+                const std::string where = std::string(hgfbench::CorpusName(corpus)) + "/64MB/at_" +
+                                          (presentation ? "chart" : "MB") + std::to_string(at);
+                benchmark::RegisterBenchmark(("seek/" + where).c_str(), SeekAndResume, corpus, at,
+                                             false)
+                    ->Unit(benchmark::kMicrosecond);
+                benchmark::RegisterBenchmark(("seek_and_read/" + where).c_str(), SeekAndResume,
+                                             corpus, at, true)
+                    ->Unit(benchmark::kMicrosecond);
+            }
+        }
+    }
+
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    PrintRatios(reporter, sizes);
+    benchmark::Shutdown();
+    return 0;
+}
