@@ -1,5 +1,6 @@
 #include "support/counting_host.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace hgfbench {
@@ -79,17 +80,16 @@ void Prepare(MemoryStream &s, MemoryHost *owner) {
     s.owner = owner;
 }
 
-bool SameName(const std::string &a, const char *b) {
-    size_t i = 0;
-    for (; i < a.size(); ++i) {
-        char x = a[i];
-        char y = b[i];
-        if (y == '\0') return false;
-        if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
-        if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
-        if (x != y) return false;
+char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// Compares names as upper case: negative, zero or positive.
+int CompareNames(const char *a, const char *b) {
+    for (;; ++a, ++b) {
+        const auto x = static_cast<unsigned char>(Upper(*a));
+        const auto y = static_cast<unsigned char>(Upper(*b));
+        if (x != y) return x < y ? -1 : 1;
+        if (x == 0) return 0;
     }
-    return b[i] == '\0';
 }
 
 // ---- Routines ---------------------------------------------------------
@@ -138,6 +138,12 @@ SoRtn AsRoutine(F f) {
 // ---- MemoryHost -----------------------------------------------------------
 
 MemoryHost::MemoryHost(const std::vector<NamedFile> *files) : files_(files) {
+    if (files_ != nullptr) {
+        for (const NamedFile &f : *files_) byName_.push_back(&f);
+        std::sort(byName_.begin(), byName_.end(), [](const NamedFile *a, const NamedFile *b) {
+            return CompareNames(a->name.c_str(), b->name.c_str()) < 0;
+        });
+    }
     Prepare(root_, this);
     for (MemoryStream &s : pool_) Prepare(s, this);
 }
@@ -162,20 +168,20 @@ size_t MemoryHost::OpenSiblings() const {
 
 MemoryStream *MemoryHost::Acquire(const char *name) {
     ++calls.opens;
-    if (files_ == nullptr) return nullptr;
-    for (const NamedFile &file : *files_) {
-        if (!SameName(file.name, name)) continue;
-        for (MemoryStream &s : pool_) {
-            if (s.inUse) continue;
-            Prepare(s, this);
-            s.data = file.bytes.data();
-            s.size = static_cast<uint32_t>(file.bytes.size());
-            s.position = 0;
-            s.inUse = true;
-            ++calls.opened;
-            return &s;
-        }
-        return nullptr;
+    auto at = std::lower_bound(byName_.begin(), byName_.end(), name,
+                               [](const NamedFile *f, const char *wanted) {
+                                   return CompareNames(f->name.c_str(), wanted) < 0;
+                               });
+    if (at == byName_.end() || CompareNames((*at)->name.c_str(), name) != 0) return nullptr;
+    for (MemoryStream &s : pool_) {
+        if (s.inUse) continue;
+        Prepare(s, this);
+        s.data = (*at)->bytes.data();
+        s.size = static_cast<uint32_t>((*at)->bytes.size());
+        s.position = 0;
+        s.inUse = true;
+        ++calls.opened;
+        return &s;
     }
     return nullptr;
 }

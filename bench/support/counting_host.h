@@ -77,6 +77,9 @@ public:
 
 private:
     const std::vector<NamedFile> *files_;
+    // files_ in the order of their names, ignoring case: an open request
+    // costs the same for the first file and the hundredth.
+    std::vector<const NamedFile *> byName_;
     MemoryStream root_;
     std::array<MemoryStream, kPoolSize> pool_;
 };

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <ostream>
 #include <malloc.h>
 #include <new>
 #include <string>
@@ -200,7 +201,8 @@ struct ReadTotals {
 
 // The whole protocol, every section and read call measured; with
 // `seekEvery` > 0 a position is saved at every seekEvery-th read call and
-// returned to at the next one (measured as a seek).
+// returned to after the next one (measured as a seek), so that one unit of
+// drawing is read twice.
 ReadTotals ReadMeasured(const std::vector<uint8_t> &root, const std::vector<NamedFile> &siblings,
                         int32_t breakAnswer, int seekEvery = 0) {
     ReadTotals totals;
@@ -212,8 +214,8 @@ ReadTotals ReadMeasured(const std::vector<uint8_t> &root, const std::vector<Name
     if (!instance.Ready() || instance.Open() != HGF_OK) return totals;
     totals.section.Add(Measure(host, [&] { instance.Section(); }));
     StreamSaveData saved{};
-    bool haveSaved = false;
-    for (uint64_t reads = 0; reads < 1000000; ++reads) {
+    bool returnPending = false;
+    for (uint64_t reads = 1; reads < 1000000; ++reads) {
         const uint64_t ends = counts.dataEnds;
         const uint64_t sections = counts.sectionEnds;
         totals.read.Add(Measure(host, [&] { instance.Read(); }));
@@ -223,15 +225,15 @@ ReadTotals ReadMeasured(const std::vector<uint8_t> &root, const std::vector<Name
         }
         if (counts.sectionEnds != sections) {
             totals.section.Add(Measure(host, [&] { instance.Section(); }));
-            haveSaved = false;
+            returnPending = false;
             continue;
         }
-        if (seekEvery > 0 && reads % static_cast<uint64_t>(seekEvery) == 0) {
-            if (haveSaved) {
-                totals.seek.Add(Measure(host, [&] { instance.Restore(saved); }));
-            }
+        if (returnPending) {
+            totals.seek.Add(Measure(host, [&] { instance.Restore(saved); }));
+            returnPending = false;
+        } else if (seekEvery > 0 && reads % static_cast<uint64_t>(seekEvery) == 0) {
             saved = instance.Save();
-            haveSaved = true;
+            returnPending = true;
         }
     }
     return totals;
@@ -264,6 +266,8 @@ struct DirectCase {
     const char *name;
     std::function<std::vector<uint8_t>()> make;
 };
+
+void PrintTo(const DirectCase &c, std::ostream *out) { *out << c.name; }
 
 class ChartsOpenedDirectly : public ::testing::TestWithParam<DirectCase> {};
 
