@@ -1,7 +1,7 @@
 // hgf-bench-corpus KIND MEGABYTES FOLDER
 //
 // Writes one synthetic corpus of the benchmarks (points3, records3,
-// pictures2, presentation) of about MEGABYTES MB into FOLDER and prints the
+// records3-nopal, pictures2, presentation) of about MEGABYTES MB into FOLDER and prints the
 // path of the file to open.  scripts/bench uses it to time the hgfilter
 // command beside cat on the same bytes.
 #include <cstdio>
@@ -27,7 +27,7 @@ bool Save(const std::filesystem::path &path, const std::vector<uint8_t> &bytes) 
 int main(int argc, char **argv) {
     if (argc != 4) {
         std::fprintf(stderr, "usage: hgf-bench-corpus KIND MEGABYTES FOLDER\n"
-                             "  KIND: points3, records3, pictures2, presentation\n");
+                             "  KIND: points3, records3, records3-nopal, pictures2, presentation\n");
         return 2;
     }
     const std::string kind = argv[1];
@@ -39,6 +39,7 @@ int main(int argc, char **argv) {
     hgfbench::Corpus corpus;
     if (kind == "points3") corpus = hgfbench::Corpus::kPoints3;
     else if (kind == "records3") corpus = hgfbench::Corpus::kRecords3;
+    else if (kind == "records3-nopal") corpus = hgfbench::Corpus::kRecords3NoPalette;
     else if (kind == "pictures2") corpus = hgfbench::Corpus::kPictures2;
     else if (kind == "presentation") corpus = hgfbench::Corpus::kPresentation;
     else {

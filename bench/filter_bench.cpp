@@ -17,9 +17,11 @@
 //   --hgf_sizes=1,8,64     sizes in MB
 //   --hgf_no_memory        skip the peak memory children
 //   --hgf_no_seek          skip the seek benchmarks
+//   --hgf_paired_seconds=2 time spent on the paired rounds of each file
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -38,8 +40,8 @@ namespace {
 using hgfbench::Corpus;
 using hgfbench::CorpusFiles;
 
-constexpr Corpus kCorpora[] = {Corpus::kPoints3, Corpus::kRecords3, Corpus::kPictures2,
-                               Corpus::kPresentation};
+constexpr Corpus kCorpora[] = {Corpus::kPoints3, Corpus::kRecords3, Corpus::kRecords3NoPalette,
+                               Corpus::kPictures2, Corpus::kPresentation};
 
 // ---- Files, generated when first needed; one corpus in memory at a time --
 
@@ -134,6 +136,66 @@ void Memcpy(benchmark::State &state, Corpus corpus, size_t megabytes) {
         benchmark::DoNotOptimize(sum);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * files.TotalBytes()));
+}
+
+// ---- Paired rounds: the ratios -----------------------------------------
+
+// Ratios taken from separate benchmarks drift with whatever else the
+// machine does between them.  Here each round times one pass of each of
+// the three over the same bytes back to back, and the ratio of a round is
+// taken within that round; the table shows the median over the rounds.
+struct PairedRatios {
+    double decodeOverBare = 0;
+    double decodeOverMemcpy = 0;
+    int rounds = 0;
+};
+
+template <typename F>
+double TimeOnce(F &&f) {
+    const auto start = std::chrono::steady_clock::now();
+    f();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double Median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+PairedRatios MeasurePaired(Corpus corpus, size_t megabytes, double budgetSeconds) {
+    const CorpusFiles &files = Cache().Get(corpus, megabytes);
+    hgfbench::MemoryHost host(&files.siblings);
+    alignas(64) static uint8_t window[hgf::kWindowSize];
+    std::vector<double> overBare;
+    std::vector<double> overMemcpy;
+    double spent = 0;
+    uint32_t sink = 0;
+    while ((spent < budgetSeconds || overBare.size() < 5) && overBare.size() < 1000) {
+        const double copy = TimeOnce([&] {
+            sink += CopyInPieces(window, files.root);
+            for (const hgfbench::NamedFile &f : files.siblings) sink += CopyInPieces(window, f.bytes);
+        });
+        const double bare = TimeOnce([&] {
+            sink += PullEveryByte(host, files.root);
+            for (const hgfbench::NamedFile &f : files.siblings) sink += PullEveryByte(host, f.bytes);
+        });
+        bool ok = true;
+        const double decode = TimeOnce([&] {
+            hgfbench::Counts counts;
+            hgfbench::Instance instance(hgfbench::LinkedFilter(),
+                                        host.Root(files.root.data(), files.root.size()), counts);
+            ok = hgfbench::ReadAll(instance, counts);
+            sink += static_cast<uint32_t>(counts.Items());
+        });
+        if (!ok) return {};
+        overBare.push_back(decode / bare);
+        overMemcpy.push_back(decode / copy);
+        spent += copy + bare + decode;
+    }
+    benchmark::DoNotOptimize(sink);
+    return {Median(overBare), Median(overMemcpy), static_cast<int>(overBare.size())};
 }
 
 // ---- Returning to saved positions -------------------------------------
@@ -309,46 +371,61 @@ void PrintPeakMemory(const std::vector<size_t> &sizes) {
     std::fflush(stdout);
 }
 
-void PrintRatios(const RatioReporter &reporter, const std::vector<size_t> &sizes) {
+void PrintRatios(const RatioReporter &reporter, const std::vector<size_t> &sizes,
+                 double pairedSeconds) {
     auto find = [&](const std::string &name) -> const RatioReporter::Result * {
         auto it = reporter.results.find(name);
         return it == reporter.results.end() || it->second.seconds <= 0 ? nullptr : &it->second;
     };
-    std::printf("\nDecoding against the baselines (smallest time of the repetitions)\n");
-    std::printf("  %-13s %6s %12s %14s %12s %12s %12s %14s\n", "corpus", "size", "decode MB/s",
-                "items/s", "bare MB/s", "memcpy MB/s", "decode/bare", "decode/memcpy");
+    std::printf("\nDecoding against the baselines\n"
+                "  MB/s and items/s: the fastest repetition of each benchmark above;\n"
+                "  ratios: the median over paired rounds (decode, bare reader and memcpy\n"
+                "  timed back to back in each round)\n");
+    std::printf("  %-15s %6s %12s %14s %10s %12s %7s %12s %14s\n", "corpus", "size",
+                "decode MB/s", "items/s", "bare MB/s", "memcpy MB/s", "rounds", "decode/bare",
+                "decode/memcpy");
     bool allOk = true;
+    int checked = 0;
     for (Corpus corpus : kCorpora) {
+        const bool required = corpus == Corpus::kPoints3 || corpus == Corpus::kRecords3;
         double firstRatio = 0;
         double lastRatio = 0;
         for (size_t mb : sizes) {
             const auto *d = find(Label("decode", corpus, mb));
+            if (d == nullptr) continue;
             const auto *b = find(Label("bare_reader", corpus, mb));
             const auto *m = find(Label("memcpy", corpus, mb));
-            if (d == nullptr || b == nullptr || m == nullptr) continue;
             const double bytes = d->bytesPerSecond * d->seconds;
-            const double ratio = d->seconds / b->seconds;
-            std::printf("  %-13s %4zuMB %12.1f %14.0f %12.1f %12.1f %12.2f %14.2f\n",
+            char bare[32] = "-";
+            char copy[32] = "-";
+            if (b != nullptr) std::snprintf(bare, sizeof bare, "%.1f", bytes / b->seconds / 1e6);
+            if (m != nullptr) std::snprintf(copy, sizeof copy, "%.1f", bytes / m->seconds / 1e6);
+            const PairedRatios paired = MeasurePaired(corpus, mb, pairedSeconds);
+            std::printf("  %-15s %4zuMB %12.1f %14.0f %10s %12s %7d %12.2f %14.1f\n",
                         hgfbench::CorpusName(corpus), mb, bytes / d->seconds / 1e6,
-                        d->items / d->seconds, bytes / b->seconds / 1e6,
-                        bytes / m->seconds / 1e6, ratio, d->seconds / m->seconds);
+                        d->items / d->seconds, bare, copy, paired.rounds, paired.decodeOverBare,
+                        paired.decodeOverMemcpy);
+            std::fflush(stdout);
+            const double ratio = paired.decodeOverBare;
             if (firstRatio == 0) firstRatio = ratio;
             lastRatio = ratio;
-            if ((corpus == Corpus::kPoints3 || corpus == Corpus::kRecords3) && ratio > 2.0)
-                allOk = false;
+            if (required) {
+                ++checked;
+                if (ratio <= 0 || ratio > 2.0) allOk = false;
+            }
         }
-        if ((corpus == Corpus::kPoints3 || corpus == Corpus::kRecords3) && firstRatio > 0) {
+        if (required && firstRatio > 0 && sizes.size() > 1) {
             // Linear cost: the ratio at the largest size is no worse than at
             // the smallest, give or take 10 % of noise.
             const bool linear = lastRatio <= firstRatio * 1.10;
             if (!linear) allOk = false;
-            std::printf("  %-13s ratio %.2f at %zu MB, %.2f at %zu MB: %s\n",
+            std::printf("  %-15s decode/bare %.2f at %zu MB, %.2f at %zu MB: %s\n",
                         hgfbench::CorpusName(corpus), firstRatio, sizes.front(), lastRatio,
                         sizes.back(), linear ? "not worse" : "WORSE");
         }
     }
     std::printf("  decode/bare <= 2.0 for points3 and records3, not worse with size: %s\n",
-                allOk ? "holds" : "DOES NOT HOLD");
+                checked == 0 ? "not measured" : allOk ? "holds" : "DOES NOT HOLD");
 }
 
 }  // namespace
@@ -358,6 +435,9 @@ int main(int argc, char **argv) {
     TakeFlag(argc, argv, "--hgf_sizes=", &sizesText);
     const bool noMemory = TakeFlag(argc, argv, "--hgf_no_memory", nullptr);
     const bool noSeek = TakeFlag(argc, argv, "--hgf_no_seek", nullptr);
+    std::string pairedText = "2";
+    TakeFlag(argc, argv, "--hgf_paired_seconds=", &pairedText);
+    const double pairedSeconds = std::strtod(pairedText.c_str(), nullptr);
     std::vector<size_t> sizes = ParseSizes(sizesText);
     if (sizes.empty()) sizes = {1, 8, 64};
 
@@ -397,7 +477,7 @@ int main(int argc, char **argv) {
 
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    PrintRatios(reporter, sizes);
+    PrintRatios(reporter, sizes, pairedSeconds);
     benchmark::Shutdown();
     return 0;
 }

@@ -64,9 +64,10 @@ constexpr uint16_t kVariants[] = {0, 1, 2, 7, 8};
 
 uint16_t Variant(Random &random) { return kVariants[random.Below(5)]; }
 
-void Header3(ChartWriter &w) {
+void Header3(ChartWriter &w, bool paletteReference) {
     w.chart3();
     w.chartStart({0, 0, kWidth, kHeight});
+    if (paletteReference) w.paletteReference(std::string("C:\\HG\\PALS\\") + kPaletteName, 6);
 }
 
 // One group of long point lists: about 6 KB.
@@ -216,10 +217,10 @@ std::vector<uint8_t> Pictures2(size_t target, uint32_t seed) {
     return w.bytes();
 }
 
-std::vector<uint8_t> Records3(size_t target, uint32_t seed) {
+std::vector<uint8_t> Records3(size_t target, uint32_t seed, bool paletteReference) {
     Random random(seed);
     ChartWriter w;
-    Header3(w);
+    Header3(w, paletteReference);
     int serial = 0;
     while (w.size() < target) RecordGroup(w, random, serial);
     w.endRecord();
@@ -228,10 +229,24 @@ std::vector<uint8_t> Records3(size_t target, uint32_t seed) {
 
 }  // namespace
 
+const char *const kPaletteName = "BENCH.PAL";
+
+std::vector<uint8_t> MakePaletteFile() {
+    ChartWriter palette;
+    palette.paletteFile();
+    palette.paletteBackground(1, 0, 32, 64);
+    for (int i = 0; i < 32; ++i)
+        palette.paletteEntry(static_cast<uint8_t>(i * 8), static_cast<uint8_t>(255 - i * 8), 128);
+    palette.palette060F(0);
+    palette.paletteEnd();
+    return palette.bytes();
+}
+
 const char *CorpusName(Corpus corpus) {
     switch (corpus) {
         case Corpus::kPoints3: return "points3";
         case Corpus::kRecords3: return "records3";
+        case Corpus::kRecords3NoPalette: return "records3-nopal";
         case Corpus::kPictures2: return "pictures2";
         case Corpus::kPresentation: return "presentation";
     }
@@ -244,16 +259,18 @@ uint64_t CorpusFiles::TotalBytes() const {
     return total;
 }
 
-std::vector<uint8_t> MakePoints3(size_t target) {
+std::vector<uint8_t> MakePoints3(size_t target, bool paletteReference) {
     Random random(1);
     ChartWriter w;
-    Header3(w);
+    Header3(w, paletteReference);
     while (w.size() < target) PointGroup(w, random);
     w.endRecord();
     return w.bytes();
 }
 
-std::vector<uint8_t> MakeRecords3(size_t target) { return Records3(target, 2); }
+std::vector<uint8_t> MakeRecords3(size_t target, bool paletteReference) {
+    return Records3(target, 2, paletteReference);
+}
 
 std::vector<uint8_t> MakePictures2(size_t target) { return Pictures2(target, 3); }
 
@@ -269,35 +286,17 @@ CorpusFiles MakePresentation(size_t target, int charts) {
         std::snprintf(name, sizeof name, "CHART%03d.%s", i, three ? "CH3" : "CH2");
         list.chartEntry(name);
         files.siblings.push_back(
-            {name, three ? Records3(each, 100u + static_cast<uint32_t>(i))
+            {name, three ? Records3(each, 100u + static_cast<uint32_t>(i), true)
                          : Pictures2(each, 100u + static_cast<uint32_t>(i))});
     }
     list.endRecord();
     files.root = list.bytes();
+    files.siblings.push_back({kPaletteName, MakePaletteFile()});
     return files;
 }
 
 CorpusFiles MakePalettedChart3(size_t target) {
-    CorpusFiles files;
-    files.rootName = "PALETTED.CH3";
-    Random random(4);
-    ChartWriter w;
-    Header3(w);
-    w.paletteReference("C:\\HG\\PALS\\BENCH.PAL", 6);
-    int serial = 0;
-    while (w.size() < target) RecordGroup(w, random, serial);
-    w.endRecord();
-    files.root = w.bytes();
-
-    ChartWriter palette;
-    palette.paletteFile();
-    palette.paletteBackground(1, 0, 32, 64);
-    for (int i = 0; i < 32; ++i)
-        palette.paletteEntry(static_cast<uint8_t>(i * 8), static_cast<uint8_t>(255 - i * 8), 128);
-    palette.palette060F(0);
-    palette.paletteEnd();
-    files.siblings.push_back({"BENCH.PAL", palette.bytes()});
-    return files;
+    return {"PALETTED.CH3", Records3(target, 4, true), {{kPaletteName, MakePaletteFile()}}};
 }
 
 std::vector<uint8_t> MakeMultiChart3(size_t target, int charts) {
@@ -321,8 +320,11 @@ std::vector<uint8_t> MakeMultiChart3(size_t target, int charts) {
 
 CorpusFiles MakeCorpus(Corpus corpus, size_t target) {
     switch (corpus) {
-        case Corpus::kPoints3: return {"POINTS.CH3", MakePoints3(target), {}};
-        case Corpus::kRecords3: return {"RECORDS.CH3", MakeRecords3(target), {}};
+        case Corpus::kPoints3:
+            return {"POINTS.CH3", MakePoints3(target, true), {{kPaletteName, MakePaletteFile()}}};
+        case Corpus::kRecords3:
+            return {"RECORDS.CH3", MakeRecords3(target, true), {{kPaletteName, MakePaletteFile()}}};
+        case Corpus::kRecords3NoPalette: return {"NOPAL.CH3", MakeRecords3(target), {}};
         case Corpus::kPictures2: return {"PICTURES.CH2", MakePictures2(target), {}};
         case Corpus::kPresentation: return MakePresentation(target);
     }
