@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "filter/filter_proc.h"
 
@@ -72,6 +73,20 @@ inline uint16_t ReadWord(FilterProc &proc) {
         return static_cast<uint16_t>(at[0] | (at[1] << 8));
     }
     return ReadWordThroughGetter(proc);
+}
+
+// The next `count` bytes (their low 8 bits) into destination: from the
+// window when it holds them all, otherwise one by one through the byte
+// getter.  For the fixed-size fields of the decoders (colour references,
+// floats).
+inline void ReadBytes(FilterProc &proc, uint8_t *destination, uint32_t count) {
+    if (StreamBuffer *buffer = WindowHolding(proc, count)) {
+        std::memcpy(destination, buffer->cursor, count);
+        buffer->cursor += count;
+        buffer->remaining -= count;
+        return;
+    }
+    for (uint32_t i = 0; i < count; ++i) destination[i] = static_cast<uint8_t>(proc.getByte(proc));
 }
 
 // Moves the current chart data's read position by count bytes (negative
