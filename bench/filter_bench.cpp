@@ -90,7 +90,7 @@ void Decode(benchmark::State &state, Corpus corpus, size_t megabytes) {
         items = counts.Items();
         benchmark::DoNotOptimize(counts);
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * files.TotalBytes()));
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(files.TotalBytes()));
     state.counters["items"] =
         benchmark::Counter(static_cast<double>(items), benchmark::Counter::kIsIterationInvariantRate);
     state.counters["items_per_file"] = static_cast<double>(items);
@@ -113,7 +113,7 @@ void BareReader(benchmark::State &state, Corpus corpus, size_t megabytes) {
         for (const hgfbench::NamedFile &f : files.siblings) sum += PullEveryByte(host, f.bytes);
         benchmark::DoNotOptimize(sum);
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * files.TotalBytes()));
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(files.TotalBytes()));
 }
 
 uint32_t CopyInPieces(uint8_t *window, const std::vector<uint8_t> &bytes) {
@@ -135,7 +135,7 @@ void Memcpy(benchmark::State &state, Corpus corpus, size_t megabytes) {
         for (const hgfbench::NamedFile &f : files.siblings) sum += CopyInPieces(window, f.bytes);
         benchmark::DoNotOptimize(sum);
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * files.TotalBytes()));
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(files.TotalBytes()));
 }
 
 // ---- Paired rounds: the ratios -----------------------------------------

@@ -131,8 +131,9 @@ TEST(ReaderFastPath, RandomWalkMatchesTheByteGetter) {
             pair.Run(Pair::kByte);
         } else {
             // Mostly short moves (the decoders' steps), sometimes long ones.
-            const int32_t span = next() % 4 == 0 ? 6000 : 40;
-            pair.Run(Pair::kSkip, static_cast<int32_t>(next() % (2 * span + 1)) - span);
+            const uint32_t span = next() % 4 == 0 ? 6000 : 40;
+            pair.Run(Pair::kSkip, static_cast<int32_t>(next() % (2 * span + 1)) -
+                                      static_cast<int32_t>(span));
         }
         if (HasFatalFailure()) return;
         // Never far past the end: come back into the data from time to time.
