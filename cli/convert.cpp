@@ -105,7 +105,7 @@ class Converter {
 public:
     Converter(const hgfhost::FilterLibrary &library, const ConvertOptions &options,
               const hgfrender::Charset &charset, hgfrender::Format format)
-        : library_(library), options_(options), charset_(charset), format_(format) {
+        : library_(library), charset_(charset), format_(format) {
         folders_ = std::make_shared<hgfhost::SearchFolders>();
         folders_->extra = options.searchDirs;
         output_.width = options.width;
@@ -212,7 +212,6 @@ private:
     }
 
     const hgfhost::FilterLibrary &library_;
-    const ConvertOptions &options_;
     const hgfrender::Charset &charset_;
     hgfrender::Format format_;
     std::shared_ptr<hgfhost::SearchFolders> folders_;
