@@ -30,6 +30,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "input/stream_buffer.h"
 #include "filter/filter_proc.h"
 #include "peak_memory.h"
@@ -201,15 +203,19 @@ PairedRatios MeasurePaired(Corpus corpus, size_t megabytes, double budgetSeconds
 // ---- Returning to saved positions -------------------------------------
 
 // One file read through to the end with a break after every unit of
-// drawing, a position saved at the first break after each megabyte.  The
-// instance stays open for the seeks.
+// drawing; at the first 16 breaks after each megabyte (each chart of a
+// presentation) the position is saved.  The instance stays open for the
+// seeks.
+constexpr size_t kPositionsPerPlace = 16;
+
 struct SeekFixture {
     CorpusFiles files;
     std::unique_ptr<hgfbench::MemoryHost> host;
     hgfbench::Counts counts;
     std::unique_ptr<hgfbench::Instance> instance;
-    std::vector<StreamSaveData> positions;  // positions[k]: just past k MB
-    std::vector<uint64_t> offsets;          // in the file, for the report
+    // places[k]: positions just past k MB (or in chart k).
+    std::vector<std::vector<StreamSaveData>> places;
+    std::vector<uint64_t> offsets;  // of each place's first position
     bool ok = false;
 };
 
@@ -235,7 +241,6 @@ SeekFixture &Fixture(Corpus corpus) {
     hgfbench::Instance &in = *f.instance;
     if (in.Open() != HGF_OK) return f;
     const bool presentation = corpus == Corpus::kPresentation;
-    // Presentations: one position per chart; charts: one per megabyte.
     const uint64_t step = presentation ? 1 : uint64_t{1} << 20;
     in.Section();
     for (uint64_t reads = 0; reads < 100000000; ++reads) {
@@ -248,32 +253,41 @@ SeekFixture &Fixture(Corpus corpus) {
             continue;
         }
         const StreamSaveData saved = in.Save();
-        if (Where(saved, presentation) >= f.positions.size() * step) {
-            f.positions.push_back(saved);
-            f.offsets.push_back(Where(saved, presentation));
+        const uint64_t where = Where(saved, presentation);
+        if (where >= f.places.size() * step) {
+            f.places.emplace_back();
+            f.offsets.push_back(where);
         }
+        if (f.places.back().size() < kPositionsPerPlace) f.places.back().push_back(saved);
     }
-    f.ok = f.positions.size() >= 3;
+    f.ok = f.places.size() >= 3;
     return f;
 }
 
-// Seek to the position saved near `at` (MB into the chart, or chart index
-// of a presentation), alternating with its neighbour so that every seek
-// leaves the window, then read one unit of drawing from there.
+// Returns to the positions saved near `at` (MB into the chart, or chart
+// index of a presentation) in turn with those near the next place, so that
+// every seek leaves the window; with `resume` one unit of drawing is read
+// from each.
 void SeekAndResume(benchmark::State &state, Corpus corpus, size_t at, bool resume) {
     SeekFixture &f = Fixture(corpus);
     if (!f.ok) {
         state.SkipWithError("no saved positions");
         return;
     }
-    const size_t first = std::min(at, f.positions.size() - 2);
-    const StreamSaveData pair[2] = {f.positions[first], f.positions[first + 1]};
+    const size_t first = std::min(at, f.places.size() - 2);
+    std::vector<StreamSaveData> order;
+    const auto &here = f.places[first];
+    const auto &next = f.places[first + 1];
+    for (size_t i = 0; i < here.size() && i < next.size(); ++i) {
+        order.push_back(here[i]);
+        order.push_back(next[i]);
+    }
     size_t i = 0;
     int16_t failed = 0;
     for (auto _ : state) {
-        failed |= f.instance->Restore(pair[i]);
+        failed |= f.instance->Restore(order[i]);
         if (resume) f.instance->Read();
-        i ^= 1;
+        if (++i == order.size()) i = 0;
     }
     if (failed != 0) state.SkipWithError("a seek failed");
     state.counters["at"] = static_cast<double>(f.offsets[first]);
@@ -289,6 +303,8 @@ public:
         double bytesPerSecond = 0;
     };
     std::map<std::string, Result> results;
+
+    explicit RatioReporter(OutputOptions options) : ConsoleReporter(options) {}
 
     void ReportRuns(const std::vector<Run> &runs) override {
         for (const Run &run : runs) {
@@ -475,7 +491,8 @@ int main(int argc, char **argv) {
         }
     }
 
-    RatioReporter reporter;
+    RatioReporter reporter(isatty(STDOUT_FILENO) ? RatioReporter::OO_ColorTabular
+                                                 : RatioReporter::OO_Tabular);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     PrintRatios(reporter, sizes, pairedSeconds);
     benchmark::Shutdown();
