@@ -46,7 +46,7 @@ INSTANTIATE_TEST_SUITE_P(
     Table, StoredNames,
     ::testing::Values(NameCase{"Ocean.PAL", "Ocean.PAL"}, NameCase{"C:Ocean.PAL", "Ocean.PAL"},
                       NameCase{"PALS\\Blue.pal", "PALS/Blue.pal"},
-                      NameCase{".\\a\\\\b.pal", "a/b.pal"}, NameCase{"C:\\HG\\PALS\\Ocean.PAL", nullptr},
+                      NameCase{".\\a\\\\b.pal", "a/b.pal"}, NameCase{"C:\\HG\\PALS\\Ocean.PAL", "HG/PALS/Ocean.PAL"},
                       NameCase{"\\Ocean.PAL", nullptr}, NameCase{"/etc/x.pal", nullptr},
                       NameCase{"..\\secret.pal", nullptr}, NameCase{"a\\..\\b.pal", nullptr},
                       NameCase{"a/../../b.pal", nullptr}, NameCase{"", nullptr},
@@ -122,14 +122,15 @@ TEST(FileResolution, OpensOnlyTheFileBesideTheChartForThreeHostileNames) {
     EXPECT_EQ(requests.openedPaths(), std::vector<std::string>{real(ocean)});
 
     // Each request and its outcome was reported: six requests, one opened,
-    // then its close.
+    // then its close.  The drive-qualified name is no refusal: it is looked
+    // for below the chart's folder, and is not there.
     std::vector<std::pair<uint32_t, SiblingOutcome>> seen;
     for (const hgfhost::Event &e : requests.events)
         if (e.kind == hgfhost::EventKind::SiblingRequest) seen.emplace_back(e.sibling.code, e.sibling.outcome);
     std::vector<std::pair<uint32_t, SiblingOutcome>> expected = {
         {1, SiblingOutcome::Refused}, {9, SiblingOutcome::NotFound},
         {1, SiblingOutcome::Refused}, {9, SiblingOutcome::NotFound},
-        {1, SiblingOutcome::Refused}, {9, SiblingOutcome::Opened}};
+        {1, SiblingOutcome::NotFound}, {9, SiblingOutcome::Opened}};
     EXPECT_EQ(seen, expected);
     EXPECT_EQ(requests.events.back().kind, hgfhost::EventKind::SiblingClose);
 }

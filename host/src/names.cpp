@@ -23,7 +23,14 @@ RelativeName makeRelativeName(std::string_view stored) {
         if (c == '\\') c = '/';
     }
     std::string_view rest(name);
-    if (rest.size() >= 2 && isDriveLetter(rest[0]) && rest[1] == ':') rest.remove_prefix(2);
+    // A name on a drive ("C:\\HG\\PALS\\X.PAL") is how the original program
+    // stored every name: the drive and its root go, and the rest is looked
+    // for below the allowed folder.  Only a rooted name without a drive
+    // (a path of this machine) counts as absolute.
+    if (rest.size() >= 2 && isDriveLetter(rest[0]) && rest[1] == ':') {
+        rest.remove_prefix(2);
+        while (!rest.empty() && rest.front() == '/') rest.remove_prefix(1);
+    }
     if (rest.empty()) {
         result.refusal = "empty name";
         return result;

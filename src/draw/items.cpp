@@ -109,4 +109,26 @@ void EmitArc(FilterProc &proc, uint16_t id, const HgfArc &arc) {
     EmitObject(proc, id, &proc.arcPayload, sizeof proc.arcPayload);
 }
 
+void EmitBeginText(FilterProc &proc) {
+    EmitObject(proc, HGF_ITEM_BEGIN_TEXT, &proc.textFrame, sizeof proc.textFrame);
+}
+
+void EmitTextString(FilterProc &proc) {
+    uint16_t length = 0;
+    std::memcpy(&length, proc.work, sizeof length);
+    uint32_t size = length + 3u;
+    if (size > sizeof proc.work) size = sizeof proc.work;
+    EmitObject(proc, HGF_ITEM_TEXT_STRING, proc.work, static_cast<uint16_t>(size));
+}
+
+void EmitPlacedText(FilterProc &proc, int16_t x, int16_t y, uint16_t flags,
+                    int16_t count) {
+    const HgfPlacedTextHead head{x, y, flags, count};
+    std::memcpy(proc.work, &head, sizeof head);
+    int chars = count > 0 ? count : 0;
+    if (chars > kPlacedTextMaxChars) chars = kPlacedTextMaxChars;
+    EmitObject(proc, HGF_ITEM_PLACED_TEXT, proc.work,
+               static_cast<uint16_t>(sizeof head + static_cast<size_t>(chars)));
+}
+
 }  // namespace hgf

@@ -39,6 +39,22 @@ void EmitBeginGroup(FilterProc &proc);  // 0x30E from proc.group
 void EmitRoundRect(FilterProc &proc, int16_t x1, int16_t y1, int16_t x2,
                    int16_t y2, int16_t cw, int16_t ch);  // 0x310
 void EmitArc(FilterProc &proc, uint16_t id, const HgfArc &arc);  // 0x314...
+void EmitBeginText(FilterProc &proc);  // 0x324 from proc.textFrame
+// 0x326 from the text payload at the head of proc.work: u16 L, the L
+// characters and a 0 byte (L + 3 bytes, never more than the work area).
+void EmitTextString(FilterProc &proc);
+
+// 0x312, placed text.  The payload is built in the work area: the caller
+// stores the characters at PlacedTextChars first, then EmitPlacedText writes
+// the head before them and sends 8 + count bytes (8 when count <= 0; never
+// more characters than the work area holds).
+constexpr int kPlacedTextMaxChars =
+    kWorkSize - static_cast<int>(sizeof(HgfPlacedTextHead));
+inline uint8_t *PlacedTextChars(FilterProc &proc) {
+    return proc.work + sizeof(HgfPlacedTextHead);
+}
+void EmitPlacedText(FilterProc &proc, int16_t x, int16_t y, uint16_t flags,
+                    int16_t count);
 
 // 16-bit wrapping arithmetic on coordinates, free of signed overflow.
 inline int16_t Wrap16(int32_t v) {

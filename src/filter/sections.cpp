@@ -155,6 +155,11 @@ HGF_API int16_t VwStreamSection(void *handle, void *procp) {
     if (proc == nullptr) return 0;
     proc->stream = static_cast<hgf::StreamBuffer *>(handle);
     if (!Ready(proc)) return 0;
+    // A new chart resumes nothing: a group or picture left open by the last
+    // section (a host that moved on in the middle of one) is closed, so that
+    // a 2.x chart does not go on with a 3.x group's state or the reverse.
+    proc->save.insideGroup = 0;
+    proc->save.pictureDone = 0;
     hgf::CallSectionStart(*proc);
     if (proc->fileKind == hgf::kFilePresentation) {
         proc->chartKind = hgf::FindPresentationChart(1, *proc);

@@ -19,9 +19,10 @@ constexpr uint16_t kSubTypeChart = 20;
 constexpr uint16_t kEndOfData = 0xFFFF;
 
 // What a search may change, so that a failed one can be undone: a search
-// loads candidate files into the block buffer and their names into
-// chartFileName.
+// moves the presentation's own stream over the list, loads candidate files
+// into the block buffer and their names into chartFileName.
 struct ChartSnapshot {
+    uint32_t listPosition;
     StreamSaveData save;
     uint16_t chartKind;
     uint16_t loadedChartIndex;
@@ -33,7 +34,8 @@ struct ChartSnapshot {
     char chartFileName[kChartNameSize];
 
     explicit ChartSnapshot(const FilterProc &proc)
-        : save(proc.save), chartKind(proc.chartKind),
+        : listPosition(proc.stream != nullptr ? BufferTell(*proc.stream) : 0),
+          save(proc.save), chartKind(proc.chartKind),
           loadedChartIndex(proc.loadedChartIndex), loadedBlock(proc.loadedBlock),
           blockFill(proc.blockFill), recordType(proc.recordType),
           recordLength(proc.recordLength) {
@@ -42,6 +44,8 @@ struct ChartSnapshot {
     }
 
     void Restore(FilterProc &proc) const {
+        // Usually inside the window, so no host call.
+        if (proc.stream != nullptr) BufferSeek(*proc.stream, listPosition, 0);
         proc.save = save;
         proc.chartKind = chartKind;
         proc.loadedChartIndex = loadedChartIndex;

@@ -15,6 +15,7 @@ int32_t MemClose(HostStream *s) {
     MemoryStream *m = Self(s);
     if (m->counts) ++m->counts->closes;
     if (m->owned) {
+        if (m->counts) --m->counts->live;
         delete m->data;
         delete m;
     }
@@ -24,7 +25,9 @@ int32_t MemClose(HostStream *s) {
 int32_t MemRead(HostStream *s, void *dst, uint32_t count, uint32_t *delivered) {
     MemoryStream *m = Self(s);
     if (m->counts) ++m->counts->reads;
-    if (m->failReadAt != 0 && m->counts && m->counts->reads == m->failReadAt) {
+    const bool injected = m->counts != nullptr && m->counts->FailThisCall();
+    if (injected ||
+        (m->failReadAt != 0 && m->counts && m->counts->reads == m->failReadAt)) {
         *delivered = 0;
         return -1;
     }
@@ -39,6 +42,7 @@ int32_t MemRead(HostStream *s, void *dst, uint32_t count, uint32_t *delivered) {
 int32_t MemSeek(HostStream *s, int32_t, uint32_t offset) {
     MemoryStream *m = Self(s);
     if (m->counts) ++m->counts->seeks;
+    if (m->counts != nullptr && m->counts->FailThisCall()) return -1;
     m->position = offset;
     return 0;
 }
@@ -46,6 +50,7 @@ int32_t MemSeek(HostStream *s, int32_t, uint32_t offset) {
 int32_t MemTell(HostStream *s, uint32_t *position) {
     MemoryStream *m = Self(s);
     if (m->counts) ++m->counts->tells;
+    if (m->counts != nullptr && m->counts->FailThisCall()) return -1;
     *position = m->position;
     return 0;
 }
@@ -74,6 +79,10 @@ int32_t MemOpen(HostStream **out, uint32_t code, const void *name, uint32_t) {
     if (base->counts) {
         ++base->counts->opens;
         base->counts->requests.emplace_back(code, wanted);
+        if (base->counts->FailThisCall()) {
+            ++base->counts->openFailures;
+            return -1;
+        }
     }
     if (base->folder != nullptr) {
         for (auto &[fname, bytes] : *base->folder) {
@@ -82,7 +91,10 @@ int32_t MemOpen(HostStream **out, uint32_t code, const void *name, uint32_t) {
                 auto *m = new MemoryStream(*copy, base->folder, base->counts);
                 m->owned = true;
                 *out = &m->ops;
-                if (base->counts) base->counts->openedNames.push_back(fname);
+                if (base->counts) {
+                    base->counts->openedNames.push_back(fname);
+                    ++base->counts->live;
+                }
                 return 0;
             }
         }

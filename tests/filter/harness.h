@@ -22,6 +22,14 @@ using Bytes = std::vector<uint8_t>;
 struct StreamCounts {
     int reads = 0, seeks = 0, tells = 0, opens = 0, closes = 0;
     int openFailures = 0;
+    int live = 0;  // sibling streams opened and not yet closed
+    // Fault injection over every stream that shares these counts: the n-th
+    // read, seek, tell or open (1-based, counted together in `calls`) fails
+    // when failCallAt is n; 0 injects nothing.
+    int calls = 0;
+    int failCallAt = 0;
+    bool FailThisCall() { return ++calls == failCallAt; }
+    int Total() const { return reads + seeks + tells + opens; }
     std::vector<std::string> openedNames;  // names of successful opens
     std::vector<std::pair<uint32_t, std::string>> requests;  // code, name
 };

@@ -42,3 +42,31 @@ TEST(Smoke, MinimalChart3ReadsToBreak2) {
 }
 
 }  // namespace
+
+namespace {
+
+// A section start closes whatever group or picture the last section left
+// open: a 2.x chart started after a stop inside a 3.x group reads its own
+// records, not a phantom picture.
+TEST(Sections, SectionStartResumesNothing) {
+    Bytes f = {'F', 'a', 'l', 'c', 0, 0, 4, 0, 0, 0, 0, 0};
+    Bytes page(21, 0);
+    page[15] = 0x88;  // size 5000
+    page[16] = 0x13;
+    Record(f, 10, page);
+    Record(f, 50, Bytes(7, 0));
+    Record(f, 1, {});
+    hgft::Session s(f);
+    ASSERT_EQ(s.Open(), 0);
+    StreamSaveData data{};
+    data.insideGroup = 1;
+    data.pictureDone = 0;
+    data.pictureLength = 400;
+    VwSetData(&data, s.ProcPtr());
+    ASSERT_TRUE(s.ReadAll());
+    EXPECT_EQ(s.Proc().save.insideGroup, 0u);
+    EXPECT_EQ(s.Proc().bulletCode, 250);  // the record after the header was read
+    EXPECT_EQ(s.recorder.Breaks(), std::vector<int32_t>{2});
+}
+
+}  // namespace

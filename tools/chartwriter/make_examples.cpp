@@ -186,6 +186,193 @@ ChartWriter TwoCharts() {
     return w;
 }
 
+// A pie of household spending drawn as a 3-D disc: closed arcs for the
+// slice tops, elliptic bands for the visible rim of the front slices, and
+// one slice pulled out. Labels and a title are text records.
+ChartWriter PieChart() {
+    ChartWriter w;
+    w.chart3();
+    w.chartStart({0, 0, 10000, 7500});
+
+    w.group({1000, 6600, 9000, 7400});
+    w.text(Label(1000, 6700, 9000, 7300, "Household spending", 6.0f,
+                 3 | hgfw::kTextBold));
+    w.endGroup();
+
+    const struct {
+        int16_t start, end;  // tenths of a degree
+        Colour fill;
+        const char *label;
+        int16_t lx, ly;
+    } slices[] = {
+        {0, 1260, Colour::rgb(0, 102, 204), "Housing 35%", 7300, 5200},
+        {1260, 2160, Colour::rgb(255, 153, 0), "Food 25%", 1200, 5200},
+        {2160, 2880, Colour::rgb(0, 153, 51), "Transport 20%", 1000, 1500},
+    };
+    w.group({1500, 1000, 8500, 6400});
+    w.lineColour(Colour::black());
+    w.lineWidth(15);
+    for (const auto &sl : slices) {
+        w.fillColour(sl.fill);
+        // The rim shows below the front half of the disc (180 to 360
+        // degrees), so only slices reaching past 180 degrees get a band.
+        if (sl.end > 1800) {
+            const auto from = static_cast<int16_t>(sl.start > 1800 ? sl.start : 1800);
+            w.band(5000, 3800, 2600, 1700, from, sl.end, 300, kSolid(hgfw::kBand));
+        }
+        w.arc(5000, 3800, 2600, 1700, 1, sl.start, sl.end, kSolid(hgfw::kArc));
+    }
+    // Savings, pulled out towards the lower right, with its own rim.
+    w.fillColour(Colour::rgb(204, 0, 0));
+    w.band(5300, 3550, 2600, 1700, 2880, 3600, 300, kSolid(hgfw::kBand));
+    w.arc(5300, 3550, 2600, 1700, 1, 2880, 3600, kSolid(hgfw::kArc));
+    w.endGroup();
+
+    w.group({800, 1000, 9200, 5600});
+    for (const auto &sl : slices) {
+        w.text(Label(sl.lx, sl.ly, static_cast<int16_t>(sl.lx + 2000),
+                     static_cast<int16_t>(sl.ly - 400), sl.label, 3.0f, 1));
+    }
+    w.text(Label(7400, 1500, 9400, 1100, "Savings 20%", 3.0f, 1,
+                 Colour::rgb(204, 0, 0)));
+    w.endGroup();
+
+    w.endRecord();
+    return w;
+}
+
+// Temperatures of two cities over a year: a dashed grid, axes with ticks,
+// one polyline per city with its markers (circles joined by the marker
+// record's own line, triangles over a second-family polyline), and a
+// legend.
+ChartWriter LineChart() {
+    ChartWriter w;
+    w.chart3();
+    w.chartStart({0, 0, 10000, 7500});
+
+    w.group({1000, 6700, 9000, 7400});
+    w.text(Label(1000, 6800, 9000, 7300, "Average temperature", 6.0f,
+                 3 | hgfw::kTextBold));
+    w.endGroup();
+
+    // Grid and axes.
+    w.group({900, 900, 9500, 6500});
+    w.lineColour(Colour::rgb(160, 160, 160));
+    w.lineWidth(5);
+    w.lineStyle(1);  // dotted
+    std::vector<std::vector<Point>> grid;
+    for (int16_t y = 2000; y <= 6000; y = static_cast<int16_t>(y + 1000)) {
+        grid.push_back({{1000, y}, {9200, y}});
+    }
+    w.polyline(PathList::of(grid));
+    w.lineColour(Colour::black());
+    w.lineWidth(25);
+    w.lineStyle(0);
+    std::vector<std::vector<Point>> axes = {{{1000, 6200}, {1000, 1000}, {9200, 1000}}};
+    for (int m = 0; m < 12; ++m) {
+        const auto x = static_cast<int16_t>(1400 + m * 700);
+        axes.push_back({{x, 1000}, {x, 900}});
+    }
+    w.polyline(PathList::of(axes));
+    w.endGroup();
+
+    // Month initials under the ticks.
+    w.group({1000, 400, 9400, 900});
+    const char *months = "JFMAMJJASOND";
+    for (int m = 0; m < 12; ++m) {
+        const auto x = static_cast<int16_t>(1250 + m * 700);
+        w.text(Label(x, 850, static_cast<int16_t>(x + 300), 500,
+                     std::string(1, months[m]), 2.5f, 3));
+    }
+    w.endGroup();
+
+    const int16_t north[] = {1300, 1400, 1900, 2500, 3200, 3800,
+                             4200, 4100, 3500, 2800, 2000, 1500};
+    const int16_t south[] = {4600, 4500, 4200, 3700, 3100, 2600,
+                             2400, 2700, 3100, 3600, 4100, 4500};
+    std::vector<Point> a, b;
+    for (int m = 0; m < 12; ++m) {
+        const auto x = static_cast<int16_t>(1400 + m * 700);
+        a.push_back({x, north[m]});
+        b.push_back({x, south[m]});
+    }
+
+    // North: circles joined by the marker record itself.
+    w.group({1000, 1000, 9400, 6200});
+    w.lineColour(Colour::rgb(0, 102, 204));
+    w.lineWidth(30);
+    w.fillColour(Colour::rgb(0, 102, 204));
+    w.fillPattern(0);
+    w.marker(a, 180, 9, 1);
+    w.endGroup();
+
+    // South: a second-family polyline, then triangles on its points.
+    w.group({1000, 1000, 9400, 6200});
+    w.lineColour(Colour::rgb(204, 51, 0));
+    w.lineWidth(30);
+    w.polyline(PathList::of({b}), hgfw::kPolyline3);
+    w.marker(b, 200, 7, 0, hgfw::kMarker + 1);
+    w.endGroup();
+
+    // Legend.
+    w.group({7000, 5800, 9800, 6600});
+    w.lineColour(Colour::rgb(0, 102, 204));
+    w.marker({{7300, 6400}}, 180, 9, 0);
+    w.text(Label(7500, 6550, 9800, 6250, "North", 3.0f, 1));
+    w.lineColour(Colour::rgb(204, 51, 0));
+    w.marker({{7300, 6000}}, 200, 7, 0);
+    w.text(Label(7500, 6150, 9800, 5850, "South", 3.0f, 1));
+    w.endGroup();
+
+    w.endRecord();
+    return w;
+}
+
+// A text slide: a bold title over a rule, bullet lines whose bullets are
+// symbol codes (a triangle, then squares), an italic quotation and an
+// underlined footnote. 0xFD in a string stands for a dash.
+ChartWriter TextSlide() {
+    ChartWriter w;
+    w.chart3();
+    w.chartStart({0, 0, 10000, 7500});
+
+    w.group({500, 6000, 9500, 7300});
+    w.text(Label(500, 7100, 9500, 6400, "Release plan", 8.0f,
+                 3 | hgfw::kTextBold, Colour::rgb(0, 51, 102)));
+    w.lineColour(Colour::rgb(0, 51, 102));
+    w.lineWidth(40);
+    w.polyline(PathList::of({{{800, 6200}, {9200, 6200}}}));
+    w.endGroup();
+
+    w.group({800, 2500, 9500, 5900});
+    const struct {
+        const char *bullet;
+        const char *text;
+    } lines[] = {
+        {"\xF9", "Spring \xFD read every chart kind"},
+        {"\xFE", "Summer \xFD resume after each object"},
+        {"\xFE", "Autumn \xFD return to saved places"},
+    };
+    int16_t y = 5600;
+    for (const auto &l : lines) {
+        w.text(Label(1000, y, 1400, static_cast<int16_t>(y - 400), l.bullet, 4.0f,
+                     1, Colour::rgb(204, 0, 0)));
+        w.text(Label(1600, y, 9400, static_cast<int16_t>(y - 400), l.text, 4.0f, 1));
+        y = static_cast<int16_t>(y - 900);
+    }
+    w.endGroup();
+
+    w.group({800, 500, 9500, 2400});
+    w.text(Label(1000, 2200, 9000, 1700, "\"Small steps, every one tested.\"",
+                 3.5f, 2 | hgfw::kTextItalic, Colour::rgb(96, 96, 96)));
+    w.text(Label(1000, 1000, 9000, 600, "Draft for review", 2.5f,
+                 2 | hgfw::kTextUnderline));
+    w.endGroup();
+
+    w.endRecord();
+    return w;
+}
+
 // A bullet list: a title, three bullet lines and a footnote. Record 30 with
 // 1 and 2 turns bullets on.
 ChartWriter BulletList() {
@@ -226,8 +413,10 @@ ChartWriter BulletList() {
 }
 
 // A chart drawn from a picture record: a filled triangle and an open zigzag
-// in the first block, an ellipse, a rounded rectangle and a caption in the
-// second; a label record after the picture names the ellipse.
+// in the first block; a wave of 150 points (more than one 128-point batch)
+// and a short run of points sized by a pending value in the second; an
+// ellipse, a rounded rectangle and a caption in the third; a label record
+// after the picture names the ellipse.
 ChartWriter PictureChart() {
     ChartWriter w;
     w.chart2();
@@ -249,6 +438,18 @@ ChartWriter PictureChart() {
                          {8000, 4000},
                          {9000, 2000}});
 
+    hgfw::PictureBlock wave;
+    std::vector<Point> crests;
+    for (int i = 0; i < 150; ++i) {
+        const int phase = i % 20 < 10 ? i % 20 : 20 - i % 20;
+        crests.push_back({static_cast<int16_t>(1000 + 80 * i),
+                          static_cast<int16_t>(500 + 60 * phase)});
+    }
+    wave.list.openList24(crests);
+    wave.list.brush(0, 1);
+    wave.list.pending(4);
+    wave.list.pointList(4, {{12500, 500}, {13500, 500}, {13500, 1500}, {12500, 1500}});
+
     hgfw::PictureBlock shapes;
     shapes.form = 5;
     shapes.formOptions = hgfw::PictureBlock::formOptions5(0);
@@ -261,7 +462,7 @@ ChartWriter PictureChart() {
     shapes.list.ellipse(3000, 7500, 1500, 900, 1);
 
     hgfw::Picture pic;
-    pic.block(lines).block(shapes);
+    pic.block(lines).block(wave).block(shapes);
     w.picture(pic);
     w.label("ellipse");
     w.endRecord();
@@ -302,6 +503,8 @@ int main(int argc, char **argv) {
             {"ocean.pal", OceanPalette()}, {"bars.ch3", BarChart()},
             {"two-charts.ch3", TwoCharts()}, {"bullets.ch2", BulletList()},
             {"picture.ch2", PictureChart()}, {"slides.prs", Slides()},
+            {"pie.ch3", PieChart()},         {"lines.ch3", LineChart()},
+            {"slide.ch3", TextSlide()},
         };
         for (const auto &f : files) {
             f.file.save(dir / f.name);

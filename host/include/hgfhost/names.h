@@ -9,9 +9,9 @@
 namespace hgfhost {
 
 // A stored name made relative: backslashes become slashes, a leading drive
-// letter ("C:") is dropped, empty and "." components are dropped.  A name
-// that is empty, absolute (rooted, also on a drive: "C:\X"), or holds a
-// ".." component is refused, with the reason in `refusal`.
+// letter with its root ("C:\") is dropped, empty and "." components are
+// dropped.  A name that is empty, rooted without a drive ("/etc/x"), or
+// holds a ".." component is refused, with the reason in `refusal`.
 struct RelativeName {
     std::vector<std::string> components;  // empty when refused
     std::string refusal;                  // empty when accepted

@@ -1,0 +1,276 @@
+// The pictures of version 2.x charts: picture records walked block by block
+// (resumable across breaks and saved positions), the form options at the
+// head of each block and the drawing list of each block.
+#include "draw/items.h"
+#include "filter/host_calls.h"
+#include "hg2/chart2.h"
+#include "hg2/text2.h"
+#include "input/stream_buffer.h"
+
+namespace hgf {
+
+namespace {
+
+constexpr uint16_t kCodeBlock = 20;
+constexpr uint16_t kEndOfData = 0xFFFF;
+
+// Drawing entry codes.
+enum Entry : uint16_t {
+    kEntryPolyline = 2,
+    kEntryShape = 3,
+    kEntryText = 8,
+    kEntryFontHeight = 9,
+    kEntryAlign = 10,
+    kEntryPending = 12,
+    kEntryPointRun = 16,
+    kEntryEnd = 19,
+    kEntryBrush = 22,
+    kEntryEllipse = 23,
+    kEntryPolyline2 = 24,
+    kEntryRoundRect = 25,
+};
+
+constexpr uint16_t kPolyOpen = 1;
+constexpr uint16_t kPolyClosed = 2;
+
+// The per-list state: set by some entries, used by others, gone with the
+// list.  Before any entry sets them, texts are left-aligned at their top
+// (flags 0) and a point run reads no points (pending 0).
+struct ListState {
+    uint16_t alignFlags = HGF_TEXT_LEFT;
+    int16_t pending = 0;
+};
+
+int16_t ReadI16(FilterProc &proc) { return static_cast<int16_t>(ReadWord(proc)); }
+
+void SetBrushStyle(uint16_t fill, FilterProc &proc) {
+    proc.brush.style = fill != 0 ? HGF_BRUSH_SOLID : HGF_BRUSH_HOLLOW;
+}
+
+// Adds to the picture's progress, stopping at the record's length so that
+// the count never wraps back below it.
+void AddProgress(uint32_t bytes, FilterProc &proc) {
+    const uint32_t done = uint32_t{proc.save.pictureDone} + bytes;
+    proc.save.pictureDone = done < proc.recordLength
+                                ? static_cast<uint16_t>(done)
+                                : proc.recordLength;
+}
+
+// Reads `total` points and sends the first `sent` of them (sent <= total)
+// through the point buffer in batches of at most 128.  Points past `sent`
+// are read and dropped.
+void StreamPoints(int32_t total, int32_t sent, FilterProc &proc) {
+    int filled = 0;
+    for (int32_t i = 0; i < total; ++i) {
+        const int16_t x = ReadI16(proc);
+        const int16_t y = ReadI16(proc);
+        if (i >= sent) continue;
+        proc.points[filled++] = {x, y};
+        if (filled == kPointSlots) {
+            EmitPoints(proc, proc.points, kPointSlots);
+            filled = 0;
+        }
+    }
+    if (filled > 0) EmitPoints(proc, proc.points, static_cast<uint16_t>(filled));
+}
+
+// Entries 2, 3 and 24: a point list of `count` points (none when the count,
+// taken as signed, is not positive).
+void DrawPointList(uint16_t kind, uint16_t count, FilterProc &proc) {
+    EmitBeginPoly(proc, kind, count);
+    const int32_t points = static_cast<int16_t>(count) > 0 ? static_cast<int16_t>(count) : 0;
+    StreamPoints(points, points, proc);
+    EmitNoPayload(proc, HGF_ITEM_END_POLY);
+}
+
+// Entry 16: a run of as many points as the pending value says, sent as one
+// point list of k points.  Only points actually read are sent: a k beyond
+// them sends the points read; a run beyond the point buffer goes out in
+// batches instead of overrunning it.  A run with nothing to send still
+// carries its (empty) points item.
+void DrawPointRun(const ListState &state, FilterProc &proc) {
+    const uint16_t count = ReadWord(proc);
+    ReadWord(proc);
+    const int32_t total = state.pending > 0 ? state.pending : 0;
+    const int32_t stated = static_cast<int16_t>(count) > 0 ? static_cast<int16_t>(count) : 0;
+    const int32_t sent = stated < total ? stated : total;
+    EmitBeginPoly(proc, kPolyOpen, count);
+    StreamPoints(total, sent, proc);
+    if (sent == 0) EmitPoints(proc, proc.points, 0);
+    EmitNoPayload(proc, HGF_ITEM_END_POLY);
+}
+
+// Entry 8: a text at (x, y).  After the count byte n come n characters, n
+// attribute bytes (the first one the style) and one more byte.  A count of
+// 0 or below has no characters and just the style byte, so the entry never
+// moves the read position backwards.
+void DrawText(ListState &state, FilterProc &proc) {
+    const int16_t x = ReadI16(proc);
+    const int16_t y = ReadI16(proc);
+    const auto count = static_cast<int16_t>(static_cast<int8_t>(ReadByte(proc)));
+    ReadChart2Characters(count, proc);
+    const uint8_t style = ReadByte(proc);
+    SetChart2TextStyle(style, proc);
+    state.pending = static_cast<int8_t>(style);
+    if (count > 1) SkipBytes(count - 1, proc);
+    EmitFont(proc);
+    if (count > 0) ReadByte(proc);
+    EmitPlacedText(proc, x, y, state.alignFlags, count);
+}
+
+// Entry 23: the ellipse in the box centred on (cx, cy) with radii rx, ry.
+void DrawEllipse(FilterProc &proc) {
+    const int16_t cx = ReadI16(proc);
+    const int16_t cy = ReadI16(proc);
+    const int16_t rx = ReadI16(proc);
+    const int16_t ry = ReadI16(proc);
+    ReadWord(proc);
+    SetBrushStyle(ReadWord(proc), proc);
+    EmitBrush(proc);
+    EmitBox(proc, HGF_ITEM_ELLIPSE, Sub16(cx, rx), Add16(cy, ry), Add16(cx, rx),
+            Sub16(cy, ry));
+}
+
+// Entry 25: a rectangle with rounded corners; the corner value comes first
+// and serves as both corner width and height.
+void DrawRoundRect(FilterProc &proc) {
+    const int16_t corner = ReadI16(proc);
+    const int16_t x1 = ReadI16(proc);
+    const int16_t y1 = ReadI16(proc);
+    const int16_t x2 = ReadI16(proc);
+    const int16_t y2 = ReadI16(proc);
+    ReadWord(proc);
+    SetBrushStyle(ReadWord(proc), proc);
+    EmitBrush(proc);
+    EmitRoundRect(proc, x1, y1, x2, y2, corner, corner);
+}
+
+// Reads an entry code.  Only the byte getter's end-of-data value ends the
+// list early: a stored word 0xFFFF is an unknown entry like any other.
+bool ReadEntryCode(FilterProc &proc, uint16_t &code) {
+    const uint16_t low = proc.getByte(proc);
+    if (low == kEndOfData) return false;
+    const uint16_t high = proc.getByte(proc);
+    if (high == kEndOfData) return false;
+    code = static_cast<uint16_t>((low & 0xFF) | ((high & 0xFF) << 8));
+    return true;
+}
+
+// Block-level words other than the block code that carry no progress: the
+// codes that are also drawing entries.
+bool IsEntryCode(uint16_t code) {
+    switch (code) {
+        case 2: case 3: case 5: case 6: case 7: case 8: case 9: case 10:
+        case 12: case 16: case 17: case 18: case 19: case 21: case 22:
+        case 23: case 24: case 25:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// One picture block after its code word: form, table, drawing list, then
+// the block's size in words.
+void ReadPictureBlock(FilterProc &proc) {
+    ReadWord(proc);
+    ReadChart2Form(ReadWord(proc), proc);
+    const uint16_t table = ReadWord(proc);
+    SkipBytes(int32_t{table} * 4, proc);
+    DrawChart2List(proc);
+    AddProgress(uint32_t{ReadWord(proc)} * 2, proc);
+}
+
+}  // namespace
+
+int16_t ReadChart2Picture(FilterProc &proc) {
+    if (proc.save.insideGroup == 0) {
+        // A new record: its length goes into the saved position with the
+        // progress, so that a return there bounds the walk by this record.
+        proc.save.pictureDone = 0;
+        proc.save.pictureLength = proc.recordLength;
+    } else {
+        proc.recordLength = proc.save.pictureLength;
+    }
+    proc.save.insideGroup = 1;
+    int16_t answer = 0;
+    while (proc.save.pictureDone < proc.recordLength) {
+        const uint16_t code = ReadWord(proc);
+        if (code == kCodeBlock) {
+            ReadPictureBlock(proc);
+            answer = CallBreak(proc, HGF_BREAK_CHECK);
+            if (answer != 0) return answer;
+        } else if (!IsEntryCode(code)) {
+            AddProgress(2, proc);
+        }
+    }
+    proc.save.insideGroup = 0;
+    return 0;
+}
+
+void ReadChart2Form(uint16_t form, FilterProc &proc) {
+    const uint16_t length = ReadWord(proc);
+    // Bytes the form reads up to and including its fill byte.
+    int32_t used = 0;
+    switch (form) {
+        case 2: case 4: used = 8; break;
+        case 5: case 6: used = 2; break;
+        default: break;
+    }
+    // Options too short to hold the fill byte hold no fill byte: the brush
+    // keeps its style and the block goes on right after the options.
+    if (used == 0 || length < used) {
+        SkipBytes(length, proc);
+        return;
+    }
+    SkipBytes(used - 1, proc);
+    SetBrushStyle(ReadByte(proc), proc);
+    SkipForward(int32_t{length} - used, proc);
+}
+
+int16_t DrawChart2List(FilterProc &proc) {
+    ListState state;
+    uint16_t code = 0;
+    while (ReadEntryCode(proc, code)) {
+        switch (code) {
+            case kEntryPolyline:
+            case kEntryPolyline2: {
+                const uint16_t count = ReadWord(proc);
+                ReadWord(proc);
+                DrawPointList(kPolyOpen, count, proc);
+                break;
+            }
+            case kEntryShape: {
+                const uint16_t count = ReadWord(proc);
+                const uint16_t closure = ReadWord(proc);
+                EmitBrush(proc);
+                DrawPointList(closure != 0 ? kPolyClosed : kPolyOpen, count, proc);
+                break;
+            }
+            case 5: case 6: case 7: case 21: ReadWord(proc); break;
+            case kEntryText: DrawText(state, proc); break;
+            case kEntryFontHeight: proc.font.height = ReadI16(proc); break;
+            case kEntryAlign: {
+                state.pending = ReadI16(proc);
+                state.alignFlags = state.pending == 2   ? 14
+                                   : state.pending == 3 ? 10
+                                                        : 8;
+                break;
+            }
+            case kEntryPending: state.pending = ReadI16(proc); break;
+            case kEntryPointRun: DrawPointRun(state, proc); break;
+            case kEntryEnd: return 0;
+            case kEntryBrush:
+                ReadWord(proc);
+                state.pending = ReadI16(proc);
+                SetBrushStyle(ReadWord(proc), proc);
+                EmitBrush(proc);
+                break;
+            case kEntryEllipse: DrawEllipse(proc); break;
+            case kEntryRoundRect: DrawRoundRect(proc); break;
+            default: break;  // unknown entries carry no operands
+        }
+    }
+    return 0;
+}
+
+}  // namespace hgf

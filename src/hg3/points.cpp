@@ -1,0 +1,179 @@
+// Polylines, polygon sets and marker sets of version 3.x charts.  Points
+// reach the host in batches of at most 128 (item 0x313) between a begin
+// poly and an end poly item; every batch goes out of the point buffer.
+//
+// Records larger than the working tables: a polyline or polygon record may
+// name more than the 51 sub-paths the count table holds, and a marker record
+// more than the 118 points that fit from slot 10 of the point buffer.  Such
+// a record draws what fits (the first 51 sub-paths, the first 118 markers)
+// and reads past the rest of its fields, so the next record is read where
+// it would have been read had everything been drawn.  Nothing is ever
+// written past a table.
+#include <algorithm>
+
+#include "draw/items.h"
+#include "draw/symbols.h"
+#include "hg3/records.h"
+#include "input/stream_buffer.h"
+
+namespace hgf {
+
+namespace {
+
+constexpr uint16_t kMaxSubPaths = kSubPathTableSize - 1;  // 51, then a 0
+constexpr uint16_t kMarkerFirstSlot = 10;  // slots 0 to 9: marker outlines
+constexpr uint16_t kMaxMarkers = kPointSlots - kMarkerFirstSlot;  // 118
+constexpr uint16_t kJoinKind = 1;
+
+HgfPoint ReadPoint(FilterProc &proc) {
+    const auto x = static_cast<int16_t>(ReadWord(proc));
+    const auto y = static_cast<int16_t>(ReadWord(proc));
+    return {x, y};
+}
+
+// Fills the point buffer from slot 0 and sends it whenever it is full.
+class PointBatch {
+public:
+    explicit PointBatch(FilterProc &proc) : proc_(proc) {}
+    void Add(HgfPoint p) {
+        proc_.points[slot_++] = p;
+        if (slot_ == kPointSlots) Flush();
+    }
+    // Sends the points left in the buffer, if any.
+    void Flush() {
+        if (slot_ != 0) EmitPoints(proc_, proc_.points, slot_);
+        slot_ = 0;
+    }
+
+private:
+    FilterProc &proc_;
+    uint16_t slot_ = 0;
+};
+
+// The head of a sub-path list: an ignored word, the number of sub-paths and
+// their point counts.  The first 51 counts go into the count table, which
+// ends with a 0; the points of the sub-paths beyond are counted so that
+// they can be passed over.
+struct SubPathList {
+    uint16_t stored = 0;          // counts in the table
+    uint64_t droppedPoints = 0;   // points of the sub-paths not drawn
+};
+
+// pointsOf gives how many points a sub-path of count c holds in the file.
+template <typename PointsOf>
+SubPathList ReadSubPathList(FilterProc &proc, PointsOf pointsOf) {
+    SubPathList list;
+    ReadWord(proc);
+    const uint16_t n = ReadWord(proc);
+    for (uint16_t i = 0; i < n; ++i) {
+        const uint16_t count = ReadWord(proc);
+        if (i < kMaxSubPaths) {
+            proc.subPathCounts[list.stored++] = count;
+        } else {
+            list.droppedPoints += pointsOf(count);
+        }
+    }
+    proc.subPathCounts[list.stored] = 0;
+    return list;
+}
+
+// Reads past the points of sub-paths that were not drawn.  The bytes go
+// through the byte getter one by one and the loop ends at the end of the
+// data, so a stated total of billions of points costs no more than the
+// file's length and never moves the position round the 32-bit range.
+void PassOverPoints(FilterProc &proc, uint64_t points) {
+    for (uint64_t left = points * 4; left > 0; --left) {
+        if (proc.getByte(proc) == 0xFFFF) return;
+    }
+}
+
+uint64_t PolylinePoints(uint16_t count) { return count; }
+// A polygon's first point is read even when its count is 0.
+uint64_t PolygonPoints(uint16_t count) { return count == 0 ? 1 : count; }
+
+}  // namespace
+
+void DrawPolylineRecord(ObjectCall &call, uint16_t kind) {
+    FilterProc &proc = call.proc;
+    const SubPathList list = ReadSubPathList(proc, PolylinePoints);
+    for (uint16_t i = 0; i < list.stored; ++i) {
+        const uint16_t count = proc.subPathCounts[i];
+        EmitBeginPoly(proc, kind, count);
+        PointBatch batch(proc);
+        for (uint16_t j = 0; j < count; ++j) batch.Add(ReadPoint(proc));
+        batch.Flush();
+        EmitNoPayload(proc, HGF_ITEM_END_POLY);
+        // Every sub-path is an object, but the record is drawn to its end;
+        // the interpreter acts on the last answer after the record.
+        BreakCheck(call);
+    }
+    PassOverPoints(proc, list.droppedPoints);
+}
+
+void DrawPolygonRecord(ObjectCall &call, uint16_t kind) {
+    FilterProc &proc = call.proc;
+    const SubPathList list = ReadSubPathList(proc, PolygonPoints);
+    const SectionHeader &extents = proc.header;
+    EmitBeginPath(proc, extents.left, extents.top, extents.right,
+                  extents.bottom);
+    for (uint16_t i = 0; i < list.stored; ++i) {
+        const uint16_t count = proc.subPathCounts[i];
+        EmitBeginPoly(proc, kind, count);
+        PointBatch batch(proc);
+        const HgfPoint first = ReadPoint(proc);
+        HgfPoint last = first;
+        batch.Add(first);
+        for (uint16_t j = 1; j < count; ++j) {
+            last = ReadPoint(proc);
+            batch.Add(last);
+        }
+        // The outline is closed on the host's side too: the first point is
+        // repeated (and not counted in the begin poly item).
+        if (last.x != first.x || last.y != first.y) batch.Add(first);
+        batch.Flush();
+        EmitNoPayload(proc, HGF_ITEM_END_POLY);
+        EmitNoPayload(proc, HGF_ITEM_CLOSE_FIGURE);
+    }
+    PassOverPoints(proc, list.droppedPoints);
+    EmitNoPayload(proc, HGF_ITEM_END_PATH);
+    EmitDrawPath(proc, call.fillOn ? HGF_DRAW_PATH_FILL : HGF_DRAW_PATH_STROKE);
+    BreakCheck(call);
+}
+
+void DrawMarkerRecord(ObjectCall &call) {
+    FilterProc &proc = call.proc;
+    const uint16_t penStyle = proc.pen.style;
+    proc.pen.style = HGF_PEN_SOLID;
+    EmitPen(proc);
+
+    const uint16_t n = ReadWord(proc);
+    const uint16_t kept = std::min(n, kMaxMarkers);
+    for (uint16_t i = 0; i < n; ++i) {
+        const HgfPoint p = ReadPoint(proc);
+        if (i < kept) proc.points[kMarkerFirstSlot + i] = p;
+    }
+    const uint16_t size = ReadWord(proc);
+    const uint16_t shape = ReadWord(proc);
+    if (shape == 12) proc.brush.style = HGF_BRUSH_HOLLOW;  // stays so
+    EmitBrush(proc);
+    const uint16_t join = ReadWord(proc);
+
+    for (uint16_t i = 0; i < kept; ++i) {
+        call.result = static_cast<uint16_t>(DrawMarker(
+            size, shape, static_cast<uint16_t>(kMarkerFirstSlot + i), proc));
+    }
+    proc.pen.style = penStyle;
+    EmitPen(proc);
+
+    if (join != 0) {
+        // Forward copy: every destination slot lies below its source.
+        for (uint16_t i = 0; i < kept; ++i)
+            proc.points[i] = proc.points[kMarkerFirstSlot + i];
+        EmitBeginPoly(proc, kJoinKind, kept);
+        EmitPoints(proc, proc.points, kept);
+        EmitNoPayload(proc, HGF_ITEM_END_POLY);
+        BreakCheck(call);
+    }
+}
+
+}  // namespace hgf
