@@ -5,6 +5,7 @@
 #include <cstring>
 #include <optional>
 
+#include "filter/filter_proc.h"
 #include "hgfhost/event_sink.h"
 #include "hgfhost/session.h"
 
@@ -64,6 +65,16 @@ std::string SiblingName(size_t index) { return "F" + std::to_string(index); }
 
 namespace {
 
+// The filter's own byte getter, wrapped so that its requests are counted.
+// One input is read at a time.
+hgf::ByteGetter gFilterGetter = nullptr;
+uint64_t gByteRequests = 0;
+
+uint16_t CountingGetter(hgf::FilterProc &proc) {
+    ++gByteRequests;
+    return gFilterGetter(proc);
+}
+
 bool Bit(uint8_t bits, uint32_t n) { return ((bits >> (n % 8)) & 1u) != 0; }
 
 // Answers breaks from the control bytes and checks every call: payloads are
@@ -72,10 +83,25 @@ bool Bit(uint8_t bits, uint32_t n) { return ((bits >> (n % 8)) & 1u) != 0; }
 // number of calls in one read stays bounded.
 class CheckingSink final : public hgfhost::EventSink {
 public:
-    CheckingSink(const Controls &controls, uint64_t callBound)
-        : controls_(controls), callBound_(callBound) {}
+    CheckingSink(const Controls &controls, uint64_t callBound, uint64_t requestBound)
+        : controls_(controls), callBound_(callBound), requestBound_(requestBound) {}
 
-    void StartCall() { calls_ = 0; }
+    void StartCall() {
+        calls_ = 0;
+        gByteRequests = 0;
+        hostReadsAtStart_ = counter_ != nullptr ? counter_->reads : 0;
+    }
+    // Checks the bounds of one call of the filter.
+    void EndCall(const char *what) {
+        if (gByteRequests > requestBound_)
+            Finding(std::string(what) + " asked for " + std::to_string(gByteRequests) +
+                    " bytes, more than " + std::to_string(requestBound_));
+        const int reads = counter_ != nullptr ? counter_->reads - hostReadsAtStart_ : 0;
+        if (static_cast<uint64_t>(reads) > requestBound_)
+            Finding(std::string(what) + " made " + std::to_string(reads) +
+                    " host reads, more than " + std::to_string(requestBound_));
+    }
+    void Watch(const hgfhost::HostCallCounter *counter) { counter_ = counter; }
 
     int32_t onBreak(int32_t code) override {
         Count();
@@ -135,6 +161,9 @@ private:
 
     Controls controls_;
     uint64_t callBound_;
+    uint64_t requestBound_;
+    const hgfhost::HostCallCounter *counter_ = nullptr;
+    int hostReadsAtStart_ = 0;
     uint64_t calls_ = 0;
     uint32_t checks_ = 0;
     uint32_t ends_ = 0;
@@ -160,13 +189,15 @@ void Drive(std::unique_ptr<hgfhost::Stream> stream, const Controls &controls,
     const uint64_t returnsAllowed = mostReturns + (returnAfterEnd ? 1 : 0);
     const uint64_t sectionBound = (returnsAllowed + 1) * (total / 4 + 8);
     const uint64_t readBound = (returnsAllowed + 1) * (total / 2 + 64);
-    CheckingSink sink(controls, 64 * (total + 65536));
+    CheckingSink sink(controls, 64 * (total + 65536), 8 * total + 4 * 65536 + 4096);
+    sink.Watch(counter.get());
 
     hgfhost::SessionOptions options;
     options.maxReadCalls = UINT32_MAX;
     options.stopAtChartEnd = false;
     hgfhost::Session session(Filter(), std::move(stream), sink, options);
     auto step = [&](const char *what) {
+        sink.EndCall(what);
         if (session.openSiblings() != 0)
             Finding(std::string("a sibling stream is still open after ") + what);
     };
@@ -174,6 +205,11 @@ void Drive(std::unique_ptr<hgfhost::Stream> stream, const Controls &controls,
     sink.StartCall();
     const hgfhost::OpenResult opened = session.open();
     step("VwStreamOpen");
+    auto &proc = *static_cast<hgf::FilterProc *>(session.proc());
+    if (proc.getByte != nullptr) {
+        gFilterGetter = proc.getByte;
+        proc.getByte = &CountingGetter;
+    }
 
     std::optional<hgfhost::SavedPosition> saved;
     uint32_t returns = 0;
@@ -187,6 +223,7 @@ void Drive(std::unique_ptr<hgfhost::Stream> stream, const Controls &controls,
         session.beginSection();
         step("VwStreamSection");
         if (saveAtStart && !saved) {
+            sink.StartCall();
             saved = session.savePosition();
             step("VwStreamTell");
         }
@@ -207,6 +244,7 @@ void Drive(std::unique_ptr<hgfhost::Stream> stream, const Controls &controls,
             step("VwStreamRead");
             ++readCalls;
             if (saveAt != 0 && readCalls == saveAt) {
+                sink.StartCall();
                 saved = session.savePosition();
                 step("VwStreamTell");
             }

@@ -72,9 +72,15 @@ struct DriveLimits {
 // every read call must stay within its bounds:
 //   sections            at most (returns + 1) * (totalBytes / 4 + 8)
 //   read calls/section  at most (returns + 1) * (totalBytes / 2 + 64)
-//   routine calls/read  at most 64 * (totalBytes + 65536)
+//   routine calls/call  at most 64 * (totalBytes + 65536)
+//   byte requests/call  at most 8 * totalBytes + 4 * 65536 + 4096, counted
+//                       both at the filter's byte getter and as host reads
 // Each read call that returns consumed at least one record of at least 4
-// bytes, so an input that needs more is spinning.
+// bytes, so an input that needs more sections or reads is spinning.  The
+// byte requests of one call are what the data holds (read again at most a
+// few times: the header, the palette search, the records) plus a constant
+// for the few record lengths that may be walked past the end of the data,
+// each at most 65535 bytes.
 void Drive(std::unique_ptr<hgfhost::Stream> stream, const Controls &controls,
            const DriveLimits &limits);
 
