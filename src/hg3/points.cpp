@@ -15,7 +15,8 @@
 // given that value without asking for their bytes, the sub-path being read
 // is completed to its stated count and no further sub-path is drawn, so a
 // record stating 51 sub-paths of 65535 points costs no more than one
-// sub-path once the data has ended.
+// sub-path once the data has ended.  Sub-path counts and marker points past
+// the end that would only be passed over are not read either.
 #include <algorithm>
 
 #include "draw/items.h"
@@ -32,14 +33,15 @@ constexpr uint16_t kMarkerFirstSlot = 10;  // slots 0 to 9: marker outlines
 constexpr uint16_t kMaxMarkers = kPointSlots - kMarkerFirstSlot;  // 118
 constexpr uint16_t kJoinKind = 1;
 
-// Reads points through the byte getter and notices the end of the data.
+// Reads words and points through the byte getter and notices the end of
+// the data.
 class PointReader {
 public:
     explicit PointReader(FilterProc &proc) : proc_(proc) {}
 
-    // The next point: two little-endian words, every byte past the end 0xFF.
-    HgfPoint Next() {
-        uint8_t b[4] = {0xFF, 0xFF, 0xFF, 0xFF};
+    // The next little-endian word, every byte past the end 0xFF.
+    uint16_t Word() {
+        uint8_t b[2] = {0xFF, 0xFF};
         for (uint8_t &byte : b) {
             if (ended_) break;
             const uint16_t v = proc_.getByte(proc_);
@@ -49,10 +51,14 @@ public:
             }
             byte = static_cast<uint8_t>(v);
         }
-        return {static_cast<int16_t>(static_cast<uint16_t>(b[0] | (b[1] << 8))),
-                static_cast<int16_t>(static_cast<uint16_t>(b[2] | (b[3] << 8)))};
+        return static_cast<uint16_t>(b[0] | (b[1] << 8));
     }
-    // The data ended: every further point is (-1, -1) and costs nothing.
+    HgfPoint Next() {
+        const auto x = static_cast<int16_t>(Word());
+        const auto y = static_cast<int16_t>(Word());
+        return {x, y};
+    }
+    // The data ended: every further word is 0xFFFF and costs nothing.
     bool Ended() const { return ended_; }
 
 private:
@@ -92,10 +98,13 @@ struct SubPathList {
 template <typename PointsOf>
 SubPathList ReadSubPathList(FilterProc &proc, PointsOf pointsOf) {
     SubPathList list;
-    ReadWord(proc);
-    const uint16_t n = ReadWord(proc);
-    for (uint16_t i = 0; i < n; ++i) {
-        const uint16_t count = ReadWord(proc);
+    PointReader reader(proc);
+    reader.Word();
+    const uint16_t n = reader.Word();
+    // Past the end of the data the counts still due are 65535; those beyond
+    // the table would only be passed over, so they are not read.
+    for (uint16_t i = 0; i < n && !(reader.Ended() && i >= kMaxSubPaths); ++i) {
+        const uint16_t count = reader.Word();
         if (i < kMaxSubPaths) {
             proc.subPathCounts[list.stored++] = count;
         } else {

@@ -69,6 +69,10 @@ TEST(RobustPointLists, CountsPastTheEndCostNoMoreThanTheData) {
         {"polyline", [](ChartWriter &w) { w.polyline(Huge(51)); }, 1, 65535},
         {"polyline kind 3", [](ChartWriter &w) { w.polyline(Huge(51), hgfw::kPolyline3); },
          1, 65535},
+        // 65535 sub-paths stated, the data ending after their number: the
+        // first count reads as 65535 and the others are not read.
+        {"sub-path counts", [](ChartWriter &w) { w.rec(hgfw::kPolyline1, {0, 0, 0xFF, 0xFF}); },
+         1, 65535},
         // A polygon's outline is closed with its first point as well.
         {"polygon", [](ChartWriter &w) { w.polygon(Huge(51)); }, 1, 65536},
         // A marker set of 65535 points draws the 118 that fit; its join
