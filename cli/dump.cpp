@@ -5,6 +5,7 @@
 #include "hgfhost/describe.h"
 #include "hgfhost/error.h"
 #include "hgfhost/events.h"
+#include "hgfhost/missing.h"
 #include "hgfhost/names.h"
 #include "hgfhost/session.h"
 #include "hgfhost/stream.h"
@@ -30,6 +31,7 @@ public:
     std::map<hgfhost::SiblingOutcome, unsigned long> siblingOutcomes;
     unsigned long siblingCloses = 0;
     uint64_t seq = 0;
+    hgfhost::MissingFiles missing;
 
     void line(const std::string &text) {
         std::fwrite(text.data(), 1, text.size(), stdout);
@@ -48,8 +50,9 @@ protected:
         case EventKind::SiblingRequest:
             ++siblingRequests;
             ++siblingOutcomes[event.sibling.outcome];
-            warnAbout(event.sibling);
+            warnAbout(event);
             break;
+        case EventKind::NoChart: warnAbout(event); break;
         case EventKind::SiblingClose: ++siblingCloses; break;
         default: break;
         }
@@ -58,16 +61,13 @@ protected:
     }
 
 private:
-    // A file the chart names that could not be had: a warning on stderr for
-    // a refused name, and for a bare name not found beside the chart (the
-    // filter's last try).
-    void warnAbout(const hgfhost::SiblingEvent &s) {
-        using hgfhost::SiblingOutcome;
-        if (s.outcome == SiblingOutcome::Opened) return;
-        if (s.outcome == SiblingOutcome::NotFound && s.code != HGF_OPEN_SIBLING) return;
-        std::string what = s.outcome == SiblingOutcome::Refused ? "refused: " : "not found: ";
-        complain("warning: " + options_.file + " names \"" + hgfhost::printableName(s.name) +
-                 "\": " + what + s.reason);
+    // A file the chart names that could not be had, or that the host would
+    // not follow: a warning on stderr as soon as it is known.
+    void warnAbout(const hgfhost::Event &event) {
+        const size_t before = missing.warnings().size();
+        missing.observe(event);
+        for (size_t i = before; i < missing.warnings().size(); ++i)
+            complain("warning: " + options_.file + " names " + missing.warnings()[i]);
     }
 
     const DumpOptions &options_;
@@ -159,6 +159,9 @@ int dump(const hgfhost::FilterLibrary &library, const DumpOptions &options) {
         result = "gave up after " + std::to_string(report.readCalls) +
                  " read calls without reaching the end of the data";
         status = kExitFailed;
+    } else if (sink.missing.noChart()) {
+        result = "the presentation lists no chart that could be opened";
+        status = kExitFailed;
     } else {
         result = "complete";
     }
@@ -185,7 +188,7 @@ int dump(const hgfhost::FilterLibrary &library, const DumpOptions &options) {
     }
     if (!report.open.recognised()) {
         complain(options.file + ": not a chart file the filter reads");
-    } else if (report.limitReached()) {
+    } else if (report.limitReached() || sink.missing.noChart()) {
         complain("error: " + options.file + ": " + result);
     }
     return status;

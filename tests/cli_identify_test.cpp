@@ -188,7 +188,44 @@ TEST(Dump, ShowsSiblingRequestsAndWarnsAboutRefusedNames) {
     hgftest::RunResult r = run({cliPath(), "dump", chart});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(contains(r.out, "sibling code=9 name=\"secret.pal\": not found")) << r.out;
-    EXPECT_TRUE(contains(r.err, "warning: " + chart + " names \"secret.pal\"")) << r.err;
+    // A palette name loses its directory part before it is asked for, so
+    // the warning names the bare name, once.
+    const std::string warning = "warning: " + chart + " names \"secret.pal\": not found";
+    EXPECT_TRUE(contains(r.err, warning)) << r.err;
+    EXPECT_EQ(r.err.find("warning", r.err.find(warning) + 1), std::string::npos) << r.err;
+}
+
+Bytes presentation(std::initializer_list<std::string> names) {
+    hgftest::ChartBytes p = hgftest::ChartBytes::start("HGB1");
+    for (const std::string &name : names) {
+        Bytes body = hgftest::words({20, 0});
+        body.insert(body.end(), name.begin(), name.end());
+        body.push_back(0);
+        p.record(404, body);
+    }
+    return p.record(1).bytes;
+}
+
+TEST(Dump, PresentationWarnsAboutEachMissingChartByItsEntry) {
+    TempDir dir;
+    dir.write("here.ch3", chart3());
+    std::string show = dir.write("show.shw", presentation({"C:\\CHARTS\\GONE.CH3", "HERE.CH3"}));
+    hgftest::RunResult r = run({cliPath(), "dump", "--quiet", show});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(contains(r.err, "warning: " + show + " names \"C:\\\\CHARTS\\\\GONE.CH3\": not found"))
+        << r.err;
+    EXPECT_FALSE(contains(r.err, "HERE.CH3")) << r.err;
+}
+
+TEST(Dump, PresentationWithoutAnyChartIsAnError) {
+    TempDir dir;
+    std::string show = dir.write("show.shw", presentation({"GONE.CH3", "ALSO.CH2"}));
+    hgftest::RunResult r = run({cliPath(), "dump", "--quiet", show});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(contains(r.err, "error: " + show + ": the presentation lists no chart that could be opened"))
+        << r.err;
+    EXPECT_TRUE(contains(r.err, "names \"GONE.CH3\": not found")) << r.err;
+    EXPECT_TRUE(contains(r.err, "names \"ALSO.CH2\": not found")) << r.err;
 }
 
 }  // namespace

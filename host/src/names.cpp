@@ -56,6 +56,13 @@ RelativeName makeRelativeName(std::string_view stored) {
     return result;
 }
 
+const char *bareNameRefusal(std::string_view name) {
+    if (name.empty()) return "empty name";
+    if (name == "." || name == ".." || name.find_first_of("/\\") != std::string_view::npos)
+        return "not a bare file name";
+    return nullptr;
+}
+
 bool sameNameIgnoringCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i) {

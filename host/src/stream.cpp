@@ -326,10 +326,9 @@ Resolution FileStream::resolve(uint32_t code, std::string_view name) {
     Resolution result;
     std::vector<std::string> components;
     if (code == HGF_OPEN_SIBLING) {
-        if (name.empty() || name == "." || name == ".." ||
-            name.find_first_of("/\\") != std::string_view::npos) {
+        if (const char *refusal = bareNameRefusal(name)) {
             result.outcome = SiblingOutcome::Refused;
-            result.reason = name.empty() ? "empty name" : "not a bare file name";
+            result.reason = refusal;
             return result;
         }
         components.emplace_back(name);
@@ -464,10 +463,9 @@ Resolution MemoryStream::resolve(uint32_t code, std::string_view name) {
     Resolution result;
     std::string key;
     if (code == HGF_OPEN_SIBLING) {
-        if (name.empty() || name == "." || name == ".." ||
-            name.find_first_of("/\\") != std::string_view::npos) {
+        if (const char *refusal = bareNameRefusal(name)) {
             result.outcome = SiblingOutcome::Refused;
-            result.reason = name.empty() ? "empty name" : "not a bare file name";
+            result.reason = refusal;
             return result;
         }
         key = name;

@@ -31,10 +31,7 @@ constexpr uint8_t kDefaultPalette[64][3] = {
     {255, 0, 255},   {255, 0, 128},   {85, 85, 85},    {169, 169, 169},
 };
 
-constexpr uint16_t kRecordEnd = 1;
-constexpr uint16_t kRecordReference = 404;
 constexpr uint16_t kSubTypePalette = 2;
-constexpr uint16_t kEndOfData = 0xFFFF;
 
 constexpr uint16_t kPaletteEntry = 0x0610;
 constexpr uint16_t kPaletteBackground = 0x0612;

@@ -13,9 +13,7 @@ namespace {
 constexpr uint16_t kRecordFirst = 0;
 constexpr uint16_t kRecordPage = 10;
 constexpr uint16_t kRecord30 = 30;
-constexpr uint16_t kRecordChartStart = 516;
 constexpr uint16_t kRecordDirectory = 600;
-constexpr uint16_t kRecordEndOfData = 0xFFFF;
 
 constexpr int32_t kPageLong = 13925;
 constexpr int32_t kPageShort = 10760;
@@ -109,7 +107,7 @@ int16_t ReadChartHeader(uint16_t kind, FilterProc &proc) {
                     proc.directoryOffset = BufferTell(*proc.stream);
                 SkipBytes(proc.recordLength, proc);
                 break;
-            case kRecordEndOfData: return -1;
+            case kEndOfData: return -1;
             default: SkipBytes(proc.recordLength, proc); break;
         }
         if (proc.recordType == terminator) return 0;

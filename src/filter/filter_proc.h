@@ -31,6 +31,17 @@ enum FileKind : uint8_t {
 // chart to show.
 constexpr uint16_t kChartNone = 0xFFFF;
 
+// What every word reads as once the data is exhausted, and so the type of
+// the end-of-data record of every record loop.  The byte getter also
+// answers it (not just 0xFF) for a byte past the end, so that loops over
+// bytes can end there too.
+constexpr uint16_t kEndOfData = 0xFFFF;
+
+// Record types that more than one reader meets.
+constexpr uint16_t kRecordEnd = 1;           // end of a chart or a list
+constexpr uint16_t kRecordChartStart = 516;  // 3.x chart start: extents
+constexpr uint16_t kRecordReference = 404;   // reference to another file
+
 constexpr int kBlockSize = 1024;
 constexpr int kPointSlots = 128;
 constexpr int kWorkSize = 1024;

@@ -25,13 +25,10 @@ inline bool Ready(const FilterProc *proc) {
 
 namespace {
 
-constexpr uint16_t kRecordEnd = 1;
-constexpr uint16_t kRecordChartStart = 516;
 constexpr uint16_t kRecordChartEnd = 517;
 constexpr uint16_t kRecordChart3End = 513;
 constexpr uint16_t kRecordGroup = 612;
 constexpr uint16_t kRecordGroupTransform = 616;
-constexpr uint16_t kRecordEndOfData = 0xFFFF;
 constexpr uint32_t kNoDirectory = 0xFFFFFFFFu;
 constexpr int kDirectoryEntrySize = 16;
 
@@ -66,7 +63,7 @@ void ReadChart3Records(FilterProc &proc) {
     for (;;) {
         int16_t r = 0;
         proc.recordType = ReadWord(proc);
-        if (proc.recordType == kRecordEndOfData) break;
+        if (proc.recordType == kEndOfData) break;
         proc.recordLength = ReadWord(proc);
         switch (proc.recordType) {
             case kRecordEnd: {
@@ -135,7 +132,7 @@ bool ScanToNextChart(FilterProc &proc) {
                 return true;
             case kRecordChart3End:
             case kRecordEnd:
-            case kRecordEndOfData:
+            case kEndOfData:
                 return false;
             default: SkipBytes(proc.recordLength, proc); break;
         }

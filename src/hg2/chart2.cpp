@@ -15,12 +15,10 @@ namespace hgf {
 
 namespace {
 
-constexpr uint16_t kRecordEnd = 1;
 constexpr uint16_t kRecordTextLine = 33;
 constexpr uint16_t kRecordLabel = 34;
 constexpr uint16_t kRecordBulletStyle = 50;
 constexpr uint16_t kRecordPicture = 300;
-constexpr uint16_t kEndOfData = 0xFFFF;
 
 // Fixed fields of the text bodies, characters not counted.
 constexpr int32_t kTextLineFixed = 25;

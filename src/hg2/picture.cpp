@@ -12,7 +12,6 @@ namespace hgf {
 namespace {
 
 constexpr uint16_t kCodeBlock = 20;
-constexpr uint16_t kEndOfData = 0xFFFF;
 
 // Drawing entry codes.
 enum Entry : uint16_t {

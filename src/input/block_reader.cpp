@@ -16,7 +16,6 @@ namespace {
 
 // The furthest position the saved block fields can name.
 constexpr int64_t kLastPosition = int64_t{0xFFFF} * kBlockSize + (kBlockSize - 1);
-constexpr uint16_t kEndOfData = 0xFFFF;
 
 int64_t Position(const FilterProc &proc) {
     int64_t position = int64_t{proc.save.blockNumber} * kBlockSize +

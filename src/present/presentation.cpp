@@ -13,10 +13,7 @@ namespace hgf {
 
 namespace {
 
-constexpr uint16_t kRecordEnd = 1;
-constexpr uint16_t kRecordEntry = 404;
 constexpr uint16_t kSubTypeChart = 20;
-constexpr uint16_t kEndOfData = 0xFFFF;
 
 // What a search may change, so that a failed one can be undone: a search
 // moves the presentation's own stream over the list, loads candidate files
@@ -58,10 +55,13 @@ struct ChartSnapshot {
     }
 };
 
-// Reads an entry's chart name into chartFileName, cut to fit and always
-// terminated; returns the bytes consumed, terminator included.
-int32_t ReadChartName(StreamBuffer &stream, FilterProc &proc) {
+// Reads an entry's chart name into chartFileName, always terminated;
+// returns the bytes consumed, terminator included.  `fits` turns false for
+// a name longer than the field: its entry is passed over, since the name
+// cut to fit could open another file.
+int32_t ReadChartName(StreamBuffer &stream, FilterProc &proc, bool &fits) {
     int32_t consumed = 0, stored = 0;
+    fits = true;
     for (;;) {
         const uint16_t b = BufferGetByte(stream);
         if (b == kEndOfData) break;  // the list ended inside the name
@@ -69,6 +69,8 @@ int32_t ReadChartName(StreamBuffer &stream, FilterProc &proc) {
         if (b == 0) break;
         if (stored < kChartNameSize - 1)
             proc.chartFileName[stored++] = static_cast<char>(b);
+        else
+            fits = false;
     }
     proc.chartFileName[stored] = '\0';
     return consumed;
@@ -109,7 +111,7 @@ uint16_t FindPresentationChart(int nameIt, FilterProc &proc) {
             if (proc.noChartYet == 1) CallNoChart(proc);
             return kChartNone;
         }
-        if (proc.recordType != kRecordEntry) {
+        if (proc.recordType != kRecordReference) {
             BufferSeek(stream, proc.recordLength, 1);
             continue;
         }
@@ -119,12 +121,13 @@ uint16_t FindPresentationChart(int nameIt, FilterProc &proc) {
             continue;
         }
         ReadWordDirect(proc);
-        const int32_t consumed = ReadChartName(stream, proc) + 4;
+        bool fits = true;
+        const int32_t consumed = ReadChartName(stream, proc, fits) + 4;
         for (int32_t done = consumed;
              static_cast<int16_t>(proc.recordLength) > static_cast<int16_t>(done);
              ++done)
             BufferGetByte(stream);
-        kind = TestChartFile(proc);
+        if (fits) kind = TestChartFile(proc);
     }
     if (nameIt != 0) CallSectionName(proc, proc.chartFileName);
     proc.save.nextListOffset = BufferTell(stream);

@@ -165,8 +165,9 @@ TEST(Presentation, NoUsableChart) {
     }
 }
 
-// Names of 64 bytes or more are cut to the 64-byte field, terminated; the
-// bytes after the field stay untouched and the walk goes on.
+// Names of 64 bytes or more never write past the 64-byte field (the bytes
+// after it stay untouched), their entry is passed over, and the walk goes
+// on.
 TEST(Presentation, LongChartNames) {
     const std::string name(100, 'N');
     Opened o(Show({name, "ONE.CH3"}), {{name, Chart3(1)}, {"ONE.CH3", Chart3(2)}});
@@ -174,7 +175,10 @@ TEST(Presentation, LongChartNames) {
     EXPECT_EQ(o.Find(1), hgf::kFileChart3);
     EXPECT_STREQ(o.s.Proc().chartFileName, "ONE.CH3");
     EXPECT_EQ(o.s.Proc().bulletCode, 0x5A);
-    EXPECT_EQ(o.s.counts.requests.at(0).second, name.substr(0, 63));
+    // The entry whose name does not fit is passed over unopened: its name
+    // cut to fit could open another file.
+    ASSERT_FALSE(o.s.counts.requests.empty());
+    EXPECT_EQ(o.s.counts.requests.at(0).second, "ONE.CH3");
 }
 
 // A chart file shorter than its signature is no chart, whatever the block

@@ -19,6 +19,10 @@ struct RelativeName {
 };
 RelativeName makeRelativeName(std::string_view stored);
 
+// Why a name given as a bare file name (open code 9) is not one: empty, "."
+// or "..", or holding a separator.  Null when it is a bare file name.
+const char *bareNameRefusal(std::string_view name);
+
 // ASCII case-insensitive equality: the files come from systems whose names
 // had no case; bytes outside A-Z / a-z must match exactly.
 bool sameNameIgnoringCase(std::string_view a, std::string_view b);

@@ -1,0 +1,35 @@
+#include "hgfhost/missing.h"
+
+#include "hgfhost/names.h"
+
+namespace hgfhost {
+
+void MissingFiles::observe(const Event &event) {
+    if (event.kind == EventKind::NoChart) {
+        noChart_ = true;
+        return;
+    }
+    if (event.kind != EventKind::SiblingRequest) return;
+    const SiblingEvent &s = event.sibling;
+    if (s.code != HGF_OPEN_SIBLING) {
+        pending_.clear();
+        pendingRefused_ = false;
+        if (s.outcome == SiblingOutcome::Opened) return;
+        pending_ = s.name;
+        pendingRefused_ = s.outcome == SiblingOutcome::Refused;
+        if (pendingRefused_)
+            warnings_.push_back("\"" + printableName(s.name) + "\": refused: " + s.reason);
+        return;
+    }
+    // The bare name's request settles the stored name's fate.
+    const std::string stored = pending_.empty() ? s.name : pending_;
+    const bool refused = pendingRefused_;
+    pending_.clear();
+    pendingRefused_ = false;
+    if (s.outcome == SiblingOutcome::Opened || refused) return;
+    warnings_.push_back("\"" + printableName(stored) + "\": " +
+                        (s.outcome == SiblingOutcome::Refused ? "refused: " : "not found: ") +
+                        s.reason);
+}
+
+}  // namespace hgfhost
