@@ -4,7 +4,10 @@
 #include <string>
 #include <vector>
 
+#include <optional>
+
 #include "hgfhost/filter_library.h"
+#include "hgfrender/output.h"
 
 namespace hgfcli {
 
@@ -23,7 +26,22 @@ struct DumpOptions {
     std::vector<std::string> searchDirs;
 };
 
-int identify(const hgfhost::FilterLibrary &library, const std::vector<std::string> &files);
+struct ConvertOptions {
+    std::vector<std::string> inputs;
+    std::string output;                       // -o: a folder, or one file's name
+    std::optional<hgfrender::Format> format;  // --format; else from -o, else SVG
+    std::optional<int> width;                 // --width (PNG, SVG)
+    double dpi = 96;                          // --dpi (PNG, SVG)
+    bool recursive = false;                   // -r
+    unsigned jobs = 1;                        // -j
+    std::string charset = "CP437";            // --charset
+    std::vector<std::string> searchDirs;
+};
+
+// identify, one line per file; with json one JSON object per line.
+int identify(const hgfhost::FilterLibrary &library, const std::vector<std::string> &files,
+             bool json = false);
+int convert(const hgfhost::FilterLibrary &library, const ConvertOptions &options);
 int dump(const hgfhost::FilterLibrary &library, const DumpOptions &options);
 
 // "hgfilter: " + message, on stderr.

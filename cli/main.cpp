@@ -11,9 +11,12 @@
 namespace {
 
 const char kUsage[] =
-    "Usage: hgfilter [--filter LIB] identify FILE...\n"
+    "Usage: hgfilter [--filter LIB] identify FILE... [--json]\n"
     "       hgfilter [--filter LIB] dump FILE [--json] [--quiet] [--search-dir DIR]...\n"
     "                                    [--pause] [--max-reads N]\n"
+    "       hgfilter [--filter LIB] convert INPUT... [-o OUT] [--format svg|png|pdf]\n"
+    "                                    [--width N] [--dpi N] [-r] [-j N]\n"
+    "                                    [--charset NAME] [--search-dir DIR]...\n"
     "       hgfilter --help | --version\n";
 
 const char kHelp[] =
@@ -24,22 +27,49 @@ const char kHelp[] =
     "                     for any other file\n"
     "  dump FILE          read the whole file through the filter and print every\n"
     "                     routine call it makes, one line each\n"
+    "  convert INPUT...   draw every chart as SVG or PNG (one file per section:\n"
+    "                     NAME.svg for one section, NAME-1.svg, NAME-2.svg...\n"
+    "                     otherwise) or PDF (one file, a page per section)\n"
     "\n"
     "Options:\n"
     "  --filter LIB       load the filter from LIB (default: $HGFILTER_LIB, else\n"
     "                     libhgfilter.so next to this program, in ../lib, or in\n"
     "                     the build tree)\n"
-    "  --json             dump: JSON Lines, one object per call, with payload hex\n"
+    "  --json             identify: one JSON object per file (path, format,\n"
+    "                     formatId, kind); dump: JSON Lines, one object per\n"
+    "                     call, with payload hex\n"
     "  --quiet            dump: only a summary (sections, items by id, breaks)\n"
-    "  --search-dir DIR   dump: also look for (and allow) files the chart names\n"
+    "  --search-dir DIR   dump, convert: also look for (and allow) files the chart names\n"
     "                     in DIR; may be repeated.  Without it only the chart's\n"
     "                     own folder is searched\n"
     "  --pause            dump: answer 1 to every break 10, so that the read\n"
     "                     returns and resumes after every unit of drawing\n"
     "  --max-reads N      dump: give up after N read calls (default 100000)\n"
+    "  -o OUT             convert: the folder for the outputs (made when missing),\n"
+    "                     or, for one input file, the output's name; default:\n"
+    "                     beside each input\n"
+    "  --format F         convert: svg (default), png or pdf\n"
+    "  --width N          convert: width of PNG and SVG in pixels\n"
+    "  --dpi N            convert: PNG and SVG resolution for a 10-inch page\n"
+    "                     (default 96)\n"
+    "  -r                 convert: a folder converts every chart below it, the\n"
+    "                     tree mirrored under -o\n"
+    "  -j N               convert: N files at a time\n"
+    "  --charset NAME     convert: the character set of chart text (default\n"
+    "                     CP437; any single-byte set iconv knows)\n"
     "\n"
-    "Exit status: 0 success; 1 a file was not recognised, could not be read or\n"
-    "was given up; 2 usage error; 3 the filter library could not be loaded.\n";
+    "Exit status: 0 success; 1 a file was not recognised, could not be read,\n"
+    "was given up or could not be converted; 2 usage error; 3 the filter\n"
+    "library could not be loaded.\n";
+
+// A positive whole number, or nothing.
+std::optional<long> positive(const std::string *v, long most) {
+    if (v == nullptr) return std::nullopt;
+    char *end = nullptr;
+    long n = std::strtol(v->c_str(), &end, 10);
+    if (end == v->c_str() || *end != '\0' || n <= 0 || n > most) return std::nullopt;
+    return n;
+}
 
 int usage(const std::string &problem) {
     hgfcli::complain(problem);
@@ -64,6 +94,9 @@ int main(int argc, char **argv) {
     std::string command;
     std::vector<std::string> operands;
     hgfcli::DumpOptions dumpOptions;
+    hgfcli::ConvertOptions convertOptions;
+    bool convertOnly = false;
+    bool maxReadsGiven = false;  // an option that only convert takes was given
     bool endOfOptions = false;
 
     for (size_t i = 0; i < args.size(); ++i) {
@@ -110,6 +143,42 @@ int main(int argc, char **argv) {
             if (v == nullptr || end == v->c_str() || *end != '\0' || n == 0)
                 return usage("--max-reads needs a positive number");
             dumpOptions.maxReads = n;
+            maxReadsGiven = true;
+        } else if (!endOfOptions && arg == "-o") {
+            const std::string *v = value("-o");
+            if (v == nullptr) return usage("-o needs a file or folder");
+            convertOptions.output = *v;
+            convertOnly = true;
+        } else if (!endOfOptions && arg == "--format") {
+            const std::string *v = value("--format");
+            auto format = v != nullptr ? hgfrender::formatFromName(*v) : std::nullopt;
+            if (!format || (*v)[0] == '.') return usage("--format needs svg, png or pdf");
+            convertOptions.format = format;
+            convertOnly = true;
+        } else if (!endOfOptions && arg == "--width") {
+            auto n = positive(value("--width"), hgfrender::kMaxPixels);
+            if (!n) return usage("--width needs a number of pixels from 1 to " +
+                                 std::to_string(hgfrender::kMaxPixels));
+            convertOptions.width = static_cast<int>(*n);
+            convertOnly = true;
+        } else if (!endOfOptions && arg == "--dpi") {
+            auto n = positive(value("--dpi"), 1600);
+            if (!n) return usage("--dpi needs a number from 1 to 1600");
+            convertOptions.dpi = static_cast<double>(*n);
+            convertOnly = true;
+        } else if (!endOfOptions && arg == "-r") {
+            convertOptions.recursive = true;
+            convertOnly = true;
+        } else if (!endOfOptions && arg == "-j") {
+            auto n = positive(value("-j"), 256);
+            if (!n) return usage("-j needs a number from 1 to 256");
+            convertOptions.jobs = static_cast<unsigned>(*n);
+            convertOnly = true;
+        } else if (!endOfOptions && arg == "--charset") {
+            const std::string *v = value("--charset");
+            if (v == nullptr || v->empty()) return usage("--charset needs a name");
+            convertOptions.charset = *v;
+            convertOnly = true;
         } else if (!endOfOptions && arg.size() > 1 && arg[0] == '-') {
             return usage("unknown option " + arg);
         } else if (command.empty()) {
@@ -120,14 +189,22 @@ int main(int argc, char **argv) {
     }
 
     if (command.empty()) return usage("no command given");
-    if (command != "identify" && command != "dump") return usage("unknown command " + command);
+    if (command != "identify" && command != "dump" && command != "convert")
+        return usage("unknown command " + command);
+    bool dumpOnly = dumpOptions.quiet || dumpOptions.pause || maxReadsGiven;
     if (command == "identify") {
         if (operands.empty()) return usage("identify needs at least one file");
-        if (dumpOptions.json || dumpOptions.quiet || dumpOptions.pause ||
-            !dumpOptions.searchDirs.empty())
-            return usage("--json, --quiet, --pause and --search-dir belong to dump");
-    } else if (operands.size() != 1) {
-        return usage("dump needs exactly one file");
+        if (dumpOnly || !dumpOptions.searchDirs.empty() || convertOnly)
+            return usage("identify takes no option but --json");
+    } else if (command == "dump") {
+        if (operands.size() != 1) return usage("dump needs exactly one file");
+        if (convertOnly) return usage("-o, --format, --width, --dpi, -r, -j and --charset belong to convert");
+    } else {
+        if (operands.empty()) return usage("convert needs at least one file or folder");
+        if (dumpOnly || dumpOptions.json)
+            return usage("--json, --quiet, --pause and --max-reads do not belong to convert");
+        convertOptions.inputs = operands;
+        convertOptions.searchDirs = dumpOptions.searchDirs;
     }
 
     std::optional<hgfhost::FilterLibrary> library;
@@ -139,7 +216,8 @@ int main(int argc, char **argv) {
     }
 
     try {
-        if (command == "identify") return hgfcli::identify(*library, operands);
+        if (command == "identify") return hgfcli::identify(*library, operands, dumpOptions.json);
+        if (command == "convert") return hgfcli::convert(*library, convertOptions);
         dumpOptions.file = operands.front();
         return hgfcli::dump(*library, dumpOptions);
     } catch (const std::exception &error) {

@@ -94,7 +94,7 @@ TEST(Identify, ReportsAReadErrorAsSuch) {
 TEST(Command, UsageErrorsExitTwo) {
     for (const std::vector<std::string> &args :
          {std::vector<std::string>{}, {"identify"}, {"frobnicate", "x"}, {"identify", "--bogus", "x"},
-          {"dump"}, {"dump", "a", "b"}, {"dump", "a", "--max-reads", "0"}, {"identify", "--json", "x"}}) {
+          {"dump"}, {"dump", "a", "b"}, {"dump", "a", "--max-reads", "0"}, {"identify", "--quiet", "x"}}) {
         std::vector<std::string> argv = {cliPath()};
         argv.insert(argv.end(), args.begin(), args.end());
         hgftest::RunResult r = run(argv);

@@ -1,0 +1,37 @@
+// CairoPainter: a Painter on a cairo context, with pango for text.  Paths
+// arrive in device space and are drawn with the context's matrix left as
+// the identity; text is laid out with hinting off, so that its size and
+// place do not depend on the device's resolution.
+#pragma once
+
+#include "hgfrender/painter.h"
+
+typedef struct _cairo cairo_t;
+typedef struct _PangoContext PangoContext;
+
+namespace hgfrender {
+
+class CairoPainter final : public Painter {
+public:
+    // cr must outlive the painter; its matrix is taken as the device space.
+    CairoPainter(cairo_t *cr, double width, double height);
+    ~CairoPainter() override;
+    CairoPainter(const CairoPainter &) = delete;
+    CairoPainter &operator=(const CairoPainter &) = delete;
+
+    void clear(Rgb colour) override;
+    void fill(const Path &path, const Fill &fill) override;
+    void stroke(const Path &path, const Stroke &stroke) override;
+    void text(const TextRun &run) override;
+    double lineHeight(const TextRun &run) override;
+
+private:
+    void setPath(const Path &path);
+    void hatch(const Fill &fill);
+    cairo_t *cr_;
+    double width_, height_;
+    PangoContext *pango_ = nullptr;    // laid out under each run's matrix
+    PangoContext *metrics_ = nullptr;  // font metrics in text space units
+};
+
+}  // namespace hgfrender

@@ -1,0 +1,110 @@
+// Where the items leave a meaning to the host, the renderer's reading of it.
+//
+// Each choice is one named constant, here and nowhere else, so that it can
+// change in one place when real charts show otherwise.  The README lists
+// them.  All angles and lengths are as the renderer uses them; "chart
+// units" are the coordinates of the items.
+#pragma once
+
+#include <cstdint>
+
+namespace hgfrender::choice {
+
+// Arc angle words (0x314, 0x316, 0x320): tenths of a degree, measured from
+// the positive x axis and counter-clockwise with y growing upward.
+inline constexpr double kAngleWordsPerDegree = 10.0;
+
+// An arc runs from its start angle counter-clockwise to its end angle; a
+// reverse arc (0x320) runs clockwise, so that an arc followed by the reverse
+// arc of a lowered box outlines a band.  Equal start and end angles draw the
+// whole ellipse.
+inline constexpr bool kArcCounterClockwise = true;
+
+// A closed arc (0x316) is a pie slice: the arc and two lines to the centre.
+// false would make it a chord (the arc closed by one straight line).
+inline constexpr bool kClosedArcIsPie = true;
+
+// A reverse arc closes the figure it ends (the band of an elliptic slice).
+inline constexpr bool kReverseArcClosesFigure = true;
+
+// Draw path modes (0x30D): mode 3 fills the path with the brush and then
+// outlines it with the pen; every other mode (2) only outlines it.
+inline constexpr uint16_t kDrawPathFillMode = 3;
+inline constexpr bool kFilledPathIsAlsoOutlined = true;
+
+// Point list kinds (0x307): bit 0 clear means closed.  Kinds 1 and 3 are
+// open polylines, 2 and 4 closed polygons; 3 and 4 draw exactly as 1 and 2.
+inline constexpr bool polyKindIsClosed(uint16_t kind) { return (kind & 1u) == 0; }
+
+// Polygons and filled paths use the even-odd rule (the default fill mode
+// of the graphics interface whose numbering the items follow).
+inline constexpr bool kEvenOddFill = true;
+
+// Text alignment (0x10D) of text objects: 1 left-justified at p1, 2
+// right-justified at p3, 3 (and anything else) centred between p1 and p3.
+// The text's top is at p2 in every case.
+enum class Align { Left, Right, Centre };
+inline constexpr Align textObjectAlign(uint16_t a) {
+    return a == 1 ? Align::Left : a == 2 ? Align::Right : Align::Centre;
+}
+
+// Colours matched to the palette (ColourRef form 0x02) are drawn with their
+// own red, green and blue; true would draw the nearest palette entry.
+inline constexpr bool kMatchColoursToPalette = false;
+
+// A palette index at or beyond the palette's size wraps around it.
+inline constexpr bool kPaletteIndexWraps = true;
+
+// Font height (0x100): a positive height is the character cell (ascent plus
+// descent), a negative one the em size, as in the font record's own
+// interface.  Height 0 takes this fraction of the smaller chart dimension.
+inline constexpr double kDefaultFontHeightFraction = 0.04;
+
+// The pen and brush before a section sends any: a thin solid pen in plain
+// white and a solid black brush, the colours the filter's chart header
+// starts from.  Version 2.x pictures send brushes but never a pen, and draw
+// on black, so their outlines need a pen that shows there.
+inline constexpr uint16_t kInitialPenStyle = 0;  // solid
+inline constexpr int16_t kInitialPenWidth = 0;   // one pixel
+inline constexpr uint32_t kInitialPenColour = 0x00FFFFFF;
+inline constexpr uint32_t kInitialBrushColour = 0x00000000;
+
+// Background mode (0x107) opaque fills the background colour behind the
+// lines of a hatched brush; it does not touch text or the gaps of dashed
+// pens.  Before any 0x108 the background colour is white.
+inline constexpr uint32_t kInitialBackgroundColour = 0x00FFFFFF;
+
+// Hatch lines are spaced 8 pixels apart and 1 pixel wide in device space,
+// aligned to the page, as hatched brushes are drawn on a raster device.
+inline constexpr double kHatchSpacingPx = 8.0;
+inline constexpr double kHatchLineWidthPx = 1.0;
+
+// Pens: a width below one pixel (0 included) draws one pixel wide.  Dashes
+// are 4 widths on and 2 off, dots 1 on and 1 off, with the width taken as at
+// least 2 pixels for the pattern so that short dashes stay visible.
+inline constexpr double kMinPenWidthPx = 1.0;
+inline constexpr double kDashOn = 4.0, kDashOff = 2.0;
+inline constexpr double kDotOn = 1.0, kDotOff = 1.0;
+inline constexpr double kMinDashUnitPx = 2.0;
+
+// Transforms: a point is taken through the object transform (0x109), then
+// through the transform of the group it is in (0x30E), then onto the page.
+// A matrix value is n / d with n the signed high 16 bits and d the low 16
+// bits (128 as the filter writes them; 0 is read as 128).
+inline constexpr bool kObjectTransformInsideGroupTransform = true;
+
+// A begin group's box does not clip the group's drawing.
+inline constexpr bool kGroupBoxClips = false;
+
+// Page: the chart's extents, aspect kept, on a page whose longer side is 10
+// inches (PDF pages in points, PNG at --dpi, 96 by default).  Extents with
+// no area are replaced by the bounds of what the section draws.
+inline constexpr double kPageLongSideInches = 10.0;
+inline constexpr double kDefaultDpi = 96.0;
+
+// Single-byte text is decoded as DOS code page 437 unless told otherwise;
+// control bytes (below 0x20) show as spaces.
+inline constexpr const char *kDefaultCharset = "CP437";
+inline constexpr const char *kDefaultFontFamily = "DejaVu Sans";
+
+}  // namespace hgfrender::choice

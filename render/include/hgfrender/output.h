@@ -1,0 +1,57 @@
+// Writing sections as SVG, PNG and PDF.
+//
+// Every writer writes to a temporary file beside the final one and renames
+// it into place only once the whole file is written and closed, so that a
+// failed or interrupted conversion never leaves a partial file under the
+// final name.  Failures throw OutputError naming the file and the reason.
+#pragma once
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "hgfrender/charset.h"
+#include "hgfrender/section.h"
+
+namespace hgfrender {
+
+enum class Format { Svg, Png, Pdf };
+const char *formatExtension(Format format);  // "svg", "png", "pdf"
+std::optional<Format> formatFromName(const std::string &name);  // "svg"... or ".svg"
+
+class OutputError : public std::runtime_error {
+public:
+    explicit OutputError(const std::string &message) : std::runtime_error(message) {}
+};
+
+struct OutputOptions {
+    // PNG and SVG: the width in pixels (the height follows the aspect).
+    // Without it the page's size at `dpi`.
+    std::optional<int> width;
+    double dpi = 96;
+};
+
+// The page of a section: its chart box fitted, aspect kept, into a page
+// whose longer side is the chosen page length.
+struct PageSize {
+    double widthInches = 0, heightInches = 0;
+};
+PageSize pageSizeOf(const Section &section);
+// PNG and SVG size in pixels (at least 1 by 1, at most kMaxPixels a side).
+inline constexpr int kMaxPixels = 16384;
+struct PixelSize {
+    int width = 1, height = 1;
+};
+PixelSize pixelSizeOf(const Section &section, const OutputOptions &options);
+
+// One section to one SVG or PNG file.
+void writeSvg(const Section &section, const std::string &path, const OutputOptions &options,
+              const Charset &charset);
+void writePng(const Section &section, const std::string &path, const OutputOptions &options,
+              const Charset &charset);
+// Sections as the pages of one PDF file (at least one section).
+void writePdf(const std::vector<const Section *> &sections, const std::string &path,
+              const Charset &charset);
+
+}  // namespace hgfrender

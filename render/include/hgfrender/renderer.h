@@ -1,0 +1,112 @@
+// SectionRenderer: draws one Section on a Painter, keeping the state a host
+// keeps while it reads a section: the last font, pen, brush, text colour,
+// background mode and colour, object transform and text alignment stay in
+// force until the section sends another; a group's transform holds from its
+// begin group to its end group.  Chart units (y upward, framed by the
+// SectionHeader extents) are fitted into the frame with the aspect kept and
+// centred.
+//
+// Every payload is read only within its size: an item too short for its
+// layout is counted in skippedItems() and otherwise ignored.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "hgfilter/hgfilter_items.h"
+#include "hgfrender/charset.h"
+#include "hgfrender/painter.h"
+#include "hgfrender/section.h"
+
+namespace hgfrender {
+
+// The device area drawn into.
+struct Frame {
+    double width = 0;     // device units
+    double height = 0;
+    double pixel = 1;     // device units per pixel (PDF: 0.75 points)
+};
+
+// The part of the chart plane a section shows: its extents, or, when they
+// enclose no area, the bounds of what it draws (a 1000-unit square when it
+// draws nothing either).  left < right, bottom < top.
+struct ChartBox {
+    double left = 0, bottom = 0, right = 1000, top = 1000;
+    double width() const { return right - left; }
+    double height() const { return top - bottom; }
+};
+ChartBox chartBoxOf(const Section &section);
+
+// ColourRef to red, green, blue against a palette.
+Rgb resolveColour(ColourRef colour, const std::vector<Rgb> &palette);
+
+// The 2x3 matrix of a TransformRecord (identity when flags is 1; fields
+// whose flag is clear take their identity value).
+Affine affineOf(const TransformRecord &transform);
+
+class SectionRenderer {
+public:
+    SectionRenderer(const Section &section, const Charset &charset);
+
+    // Draws the whole section: background, then every item in order.
+    void draw(Painter &painter, const Frame &frame);
+
+    // Chart units to device units for the frame given to draw().
+    const Affine &chartToDevice() const { return page_; }
+    uint32_t skippedItems() const { return skipped_; }
+
+private:
+    struct PointList {
+        uint16_t kind = 0;
+        std::vector<Point> points;  // chart units
+    };
+
+    void item(int32_t id, const uint8_t *p, uint16_t size);
+    bool need(uint16_t size, uint16_t wanted);
+
+    // Drawing with the current pen and brush.
+    void fillAndStroke(const Path &chartPath, bool fill, bool stroke);
+    std::optional<Fill> currentFill() const;
+    std::optional<Stroke> currentStroke(const Affine &toDevice) const;
+    Affine objectToDevice() const;
+    Rgb colour(ColourRef c) const { return resolveColour(c, section_.palette); }
+
+    // Shapes in chart units.
+    void shapeItem(int32_t id, const uint8_t *p);
+    void arcItem(int32_t id, const uint8_t *p);
+    void endPointList();
+    void drawPath(uint16_t mode);
+    void placedText(const uint8_t *p, uint16_t size);
+    void textString(const uint8_t *p, uint16_t size);
+    TextRun textRun(std::string_view bytes) const;
+
+    const Section &section_;
+    const Charset &charset_;
+    Painter *painter_ = nullptr;
+    Affine page_;
+    Frame frame_;
+    uint32_t skipped_ = 0;
+
+    // Host-side state.
+    HgfFont font_{};
+    HgfPen pen_{};
+    HgfBrush brush_{};
+    ColourRef textColour_ = 0;
+    uint16_t backgroundMode_ = HGF_BK_OPAQUE;
+    ColourRef backgroundColour_ = choice::kInitialBackgroundColour;
+    Affine objectTransform_;
+    Affine groupTransform_;
+    bool inGroup_ = false;
+    uint16_t textAlignment_ = 3;
+    HgfBeginText textFrame_{};
+    int textLines_ = 0;          // strings drawn in the open text object
+
+    std::optional<PointList> list_;
+    bool pathOpen_ = false;      // between 0x30A and 0x30B
+    bool pathReady_ = false;     // 0x30B seen, waiting for 0x30D
+    Path path_;                  // chart units
+    bool figureOpen_ = false;
+};
+
+}  // namespace hgfrender

@@ -1,0 +1,89 @@
+// Section: what the filter sent for one section, kept so that it can be
+// drawn once its header and items are all known (and drawn again, to
+// another format).  SectionBuilder is fed with the routine calls of the
+// filter, in the order they come, and hands over each finished section.
+//
+//   SectionBuilder b;
+//   b.onSection = [](hgfrender::Section s) { ... };
+//   b.sectionStart(6); b.paletteStart(); b.paletteEntry(0, 0, 0); ...
+//   b.sectionHeader(header); b.objectItem(HGF_ITEM_ELLIPSE, 8, box);
+//   b.endSection();                   // at break 2 or 3
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "hgfilter/hgfilter.h"
+
+namespace hgfrender {
+
+struct Rgb {
+    uint8_t r = 0, g = 0, b = 0;
+    bool operator==(const Rgb &) const = default;
+};
+
+// One item: its id and payload (object and attribute items share one
+// numbering, so the routine it came through is kept only for reports).
+struct ItemRef {
+    int32_t id = 0;
+    bool object = false;
+    size_t offset = 0;   // into Section::bytes
+    uint16_t size = 0;   // bytes of payload actually held
+};
+
+struct Section {
+    uint32_t index = 0;            // 0 for the file's first section
+    int32_t sectionType = 0;
+    std::string name;              // routine 27, empty when not named
+    bool noChart = false;          // routine 29: a presentation without chart
+    std::vector<Rgb> palette;      // as sent between 37 and 39
+    bool hasHeader = false;
+    SectionHeader header{};
+    std::vector<ItemRef> items;
+    std::vector<uint8_t> bytes;    // the payloads, one after the other
+    bool truncated = false;        // more items than kMaxItemBytes held
+
+    // Payload of an item.
+    const uint8_t *payload(const ItemRef &item) const {
+        return item.size == 0 ? nullptr : bytes.data() + item.offset;
+    }
+    // Appends an item (for tests and the builder).
+    void addItem(int32_t id, const void *payload, uint16_t size, bool object = true);
+};
+
+class SectionBuilder {
+public:
+    // Payload bytes kept per section; later items are dropped and the
+    // section marked truncated.
+    static constexpr size_t kMaxItemBytes = size_t{256} << 20;
+
+    // Called with every section once it has ended.
+    std::function<void(Section &&)> onSection;
+
+    void sectionStart(int32_t sectionType);
+    void sectionName(std::string_view name);
+    void noChart();
+    void paletteStart();
+    void paletteEntry(int32_t red, int32_t green, int32_t blue);
+    void paletteEnd() {}
+    void sectionHeader(const SectionHeader &header);
+    void objectItem(int32_t id, uint16_t size, const uint8_t *payload);
+    void attributeItem(int32_t id, uint16_t size, const uint8_t *payload);
+    // Break 2 or 3: the section is complete.  Also safe when none is open.
+    void endSection();
+
+    bool sectionOpen() const { return open_; }
+    uint32_t sectionsEnded() const { return next_; }
+
+private:
+    void item(int32_t id, uint16_t size, const uint8_t *payload, bool object);
+    Section current_;
+    bool open_ = false;
+    uint32_t next_ = 0;
+};
+
+}  // namespace hgfrender

@@ -1,0 +1,574 @@
+#include "hgfrender/renderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <numbers>
+#include <string_view>
+
+namespace hgfrender {
+
+namespace {
+
+int16_t i16At(const uint8_t *p, size_t offset) {
+    int16_t v;
+    std::memcpy(&v, p + offset, sizeof v);
+    return v;
+}
+
+uint16_t u16At(const uint8_t *p, size_t offset) {
+    uint16_t v;
+    std::memcpy(&v, p + offset, sizeof v);
+    return v;
+}
+
+uint32_t u32At(const uint8_t *p, size_t offset) {
+    uint32_t v;
+    std::memcpy(&v, p + offset, sizeof v);
+    return v;
+}
+
+template <typename T>
+T load(const uint8_t *p) {
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+Rgb rgbOf(uint32_t c) {
+    return {static_cast<uint8_t>(c & 0xFF), static_cast<uint8_t>((c >> 8) & 0xFF),
+            static_cast<uint8_t>((c >> 16) & 0xFF)};
+}
+
+// Appends an elliptic arc (chart units, angles in radians, sweep signed)
+// as Bezier curves of at most a quarter turn each, every point taken
+// through t.  With `connect` the arc joins the current point by a line,
+// otherwise it starts a new figure.
+void appendArc(Path &path, double cx, double cy, double rx, double ry, double start,
+               double sweep, bool connect, const Affine &t) {
+    auto at = [&](double a) { return Point{cx + rx * std::cos(a), cy + ry * std::sin(a)}; };
+    Point first = t.apply(at(start));
+    if (connect && !path.empty())
+        path.lineTo(first);
+    else
+        path.moveTo(first);
+    int segments = std::max(1, static_cast<int>(std::ceil(std::fabs(sweep) / (std::numbers::pi / 2) - 1e-9)));
+    double step = sweep / segments;
+    double k = 4.0 / 3.0 * std::tan(step / 4);
+    for (int i = 0; i < segments; ++i) {
+        double a0 = start + step * i;
+        double a1 = a0 + step;
+        Point p0 = at(a0), p1 = at(a1);
+        Point c1{p0.x - k * rx * std::sin(a0), p0.y + k * ry * std::cos(a0)};
+        Point c2{p1.x + k * rx * std::sin(a1), p1.y - k * ry * std::cos(a1)};
+        path.curveTo(t.apply(c1), t.apply(c2), t.apply(p1));
+    }
+}
+
+struct EllipseBox {
+    double cx, cy, rx, ry;
+};
+
+EllipseBox ellipseBox(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+    return {(x1 + x2) / 2.0, (y1 + y2) / 2.0, std::fabs(x2 - x1) / 2.0, std::fabs(y2 - y1) / 2.0};
+}
+
+double angleOf(int16_t word) {
+    return word / choice::kAngleWordsPerDegree * std::numbers::pi / 180.0;
+}
+
+// The signed sweep from start to end: counter-clockwise (positive) for an
+// arc, clockwise for a reverse arc; equal angles make a whole turn.
+double sweepOf(int16_t startWord, int16_t endWord, bool reverse) {
+    double full = 360.0 * choice::kAngleWordsPerDegree;
+    double d = std::fmod(static_cast<double>(endWord) - startWord, full);
+    bool ccw = choice::kArcCounterClockwise != reverse;
+    if (ccw) {
+        if (d <= 0) d += full;
+    } else {
+        if (d >= 0) d -= full;
+    }
+    return d / choice::kAngleWordsPerDegree * std::numbers::pi / 180.0;
+}
+
+Path boxPath(double x1, double y1, double x2, double y2, const Affine &t) {
+    Path p;
+    p.moveTo(t.apply({x1, y1}));
+    p.lineTo(t.apply({x2, y1}));
+    p.lineTo(t.apply({x2, y2}));
+    p.lineTo(t.apply({x1, y2}));
+    p.close();
+    return p;
+}
+
+Path ellipsePath(const EllipseBox &e, const Affine &t) {
+    Path p;
+    appendArc(p, e.cx, e.cy, e.rx, e.ry, 0, 2 * std::numbers::pi, false, t);
+    p.close();
+    return p;
+}
+
+Path roundRectPath(const HgfRoundRect &r, const Affine &t) {
+    double l = std::min(r.x1, r.x2), rt = std::max(r.x1, r.x2);
+    double b = std::min(r.y1, r.y2), tp = std::max(r.y1, r.y2);
+    double rx = std::min(std::fabs(static_cast<double>(r.cornerWidth)) / 2, (rt - l) / 2);
+    double ry = std::min(std::fabs(static_cast<double>(r.cornerHeight)) / 2, (tp - b) / 2);
+    if (rx <= 0 || ry <= 0) return boxPath(l, b, rt, tp, t);
+    constexpr double q = std::numbers::pi / 2;
+    Path p;
+    appendArc(p, rt - rx, b + ry, rx, ry, -q, q, false, t);
+    appendArc(p, rt - rx, tp - ry, rx, ry, 0, q, true, t);
+    appendArc(p, l + rx, tp - ry, rx, ry, q, q, true, t);
+    appendArc(p, l + rx, b + ry, rx, ry, 2 * q, q, true, t);
+    p.close();
+    return p;
+}
+
+void grow(ChartBox &box, bool &any, double x, double y) {
+    if (!any) {
+        box = {x, y, x, y};
+        any = true;
+        return;
+    }
+    box.left = std::min(box.left, x);
+    box.right = std::max(box.right, x);
+    box.bottom = std::min(box.bottom, y);
+    box.top = std::max(box.top, y);
+}
+
+}  // namespace
+
+Affine Affine::after(const Affine &in) const {
+    return {xx * in.xx + xy * in.yx,       yx * in.xx + yy * in.yx,
+            xx * in.xy + xy * in.yy,       yx * in.xy + yy * in.yy,
+            xx * in.x0 + xy * in.y0 + x0,  yx * in.x0 + yy * in.y0 + y0};
+}
+
+double Affine::lengthScale() const { return std::sqrt(std::fabs(xx * yy - xy * yx)); }
+
+Path Path::transformed(const Affine &t) const {
+    Path out;
+    out.ops = ops;
+    for (PathOp &op : out.ops)
+        for (Point &p : op.p) p = t.apply(p);
+    return out;
+}
+
+Rgb resolveColour(ColourRef c, const std::vector<Rgb> &palette) {
+    if (HGF_COLOUR_FORM(c) == HGF_COLOUR_PALETTE) {
+        if (palette.empty()) return {};
+        size_t index = c & 0xFF;
+        if (index >= palette.size()) {
+            if (!choice::kPaletteIndexWraps) return {};
+            index %= palette.size();
+        }
+        return palette[index];
+    }
+    Rgb rgb = rgbOf(c);
+    if (choice::kMatchColoursToPalette && HGF_COLOUR_FORM(c) == HGF_COLOUR_MATCHED &&
+        !palette.empty()) {
+        auto distance = [&](const Rgb &e) {
+            int dr = e.r - rgb.r, dg = e.g - rgb.g, db = e.b - rgb.b;
+            return dr * dr + dg * dg + db * db;
+        };
+        return *std::min_element(palette.begin(), palette.end(), [&](const Rgb &a, const Rgb &b) {
+            return distance(a) < distance(b);
+        });
+    }
+    return rgb;
+}
+
+Affine affineOf(const TransformRecord &t) {
+    Affine a;
+    if (t.flags & HGF_XF_IDENTITY) return a;
+    auto value = [](uint32_t rational) {
+        auto n = static_cast<int16_t>(static_cast<uint16_t>(rational >> 16));
+        uint16_t d = static_cast<uint16_t>(rational & 0xFFFF);
+        return n / static_cast<double>(d == 0 ? 128 : d);
+    };
+    if (t.flags & HGF_XF_M11) a.xx = value(t.m11);
+    if (t.flags & HGF_XF_M12) a.yx = value(t.m12);
+    if (t.flags & HGF_XF_M21) a.xy = value(t.m21);
+    if (t.flags & HGF_XF_M22) a.yy = value(t.m22);
+    if (t.flags & HGF_XF_XOFFSET) a.x0 = t.xOffset;
+    if (t.flags & HGF_XF_YOFFSET) a.y0 = t.yOffset;
+    return a;
+}
+
+ChartBox chartBoxOf(const Section &section) {
+    if (section.hasHeader) {
+        const SectionHeader &h = section.header;
+        ChartBox box{static_cast<double>(std::min(h.left, h.right)),
+                     static_cast<double>(std::min(h.top, h.bottom)),
+                     static_cast<double>(std::max(h.left, h.right)),
+                     static_cast<double>(std::max(h.top, h.bottom))};
+        if (box.width() > 0 && box.height() > 0) return box;
+    }
+    ChartBox box;
+    bool any = false;
+    for (const ItemRef &item : section.items) {
+        const uint8_t *p = section.payload(item);
+        switch (item.id) {
+        case HGF_ITEM_ELLIPSE: case HGF_ITEM_LINE: case HGF_ITEM_RECTANGLE:
+        case HGF_ITEM_ROUND_RECT: case HGF_ITEM_ARC: case HGF_ITEM_CLOSED_ARC:
+        case HGF_ITEM_REVERSE_ARC: case HGF_ITEM_BEGIN_TEXT:
+            if (item.size >= 8) {
+                grow(box, any, i16At(p, 0), i16At(p, 2));
+                grow(box, any, i16At(p, 4), i16At(p, 6));
+            }
+            break;
+        case HGF_ITEM_POINTS:
+            for (size_t i = 0; i + 4 <= item.size; i += 4) grow(box, any, i16At(p, i), i16At(p, i + 2));
+            break;
+        case HGF_ITEM_PLACED_TEXT:
+            if (item.size >= 4) grow(box, any, i16At(p, 0), i16At(p, 2));
+            break;
+        default: break;
+        }
+    }
+    if (!any) return ChartBox{};
+    // A line or a point still needs an area: widen the empty side.
+    double side = std::max({box.width(), box.height(), 1.0});
+    if (box.width() <= 0) { box.left -= side / 2; box.right += side / 2; }
+    if (box.height() <= 0) { box.bottom -= side / 2; box.top += side / 2; }
+    return box;
+}
+
+SectionRenderer::SectionRenderer(const Section &section, const Charset &charset)
+    : section_(section), charset_(charset) {
+    pen_.style = choice::kInitialPenStyle;
+    pen_.width = pen_.width2 = choice::kInitialPenWidth;
+    pen_.colour = choice::kInitialPenColour;
+    brush_.style = HGF_BRUSH_SOLID;
+    brush_.colour = choice::kInitialBrushColour;
+}
+
+void SectionRenderer::draw(Painter &painter, const Frame &frame) {
+    painter_ = &painter;
+    frame_ = frame;
+    ChartBox box = chartBoxOf(section_);
+    double scale = std::min(frame.width / box.width(), frame.height / box.height());
+    if (!(scale > 0) || !std::isfinite(scale)) scale = 1;
+    double ox = (frame.width - box.width() * scale) / 2;
+    double oy = (frame.height - box.height() * scale) / 2;
+    // x grows to the right from the left extent; y grows upward from the
+    // bottom extent, the device's y downward from the top.
+    page_ = {scale, 0, 0, -scale, ox - box.left * scale, oy + box.top * scale};
+
+    painter.clear(section_.hasHeader ? rgbOf(section_.header.backgroundColour) : Rgb{});
+    for (const ItemRef &it : section_.items) item(it.id, section_.payload(it), it.size);
+    painter_ = nullptr;
+}
+
+bool SectionRenderer::need(uint16_t size, uint16_t wanted) {
+    if (size >= wanted) return true;
+    ++skipped_;
+    return false;
+}
+
+Affine SectionRenderer::objectToDevice() const {
+    if (!choice::kObjectTransformInsideGroupTransform)
+        return page_.after(objectTransform_).after(groupTransform_);
+    return page_.after(groupTransform_).after(objectTransform_);
+}
+
+std::optional<Fill> SectionRenderer::currentFill() const {
+    if (brush_.style == HGF_BRUSH_HOLLOW) return std::nullopt;
+    Fill f;
+    f.colour = colour(brush_.colour);
+    if (brush_.style == HGF_BRUSH_HATCHED) {
+        f.kind = Fill::Hatch;
+        f.hatch = brush_.hatch <= HGF_HATCH_DIAGCROSS ? brush_.hatch : HGF_HATCH_CROSS;
+        f.spacing = choice::kHatchSpacingPx * frame_.pixel;
+        f.lineWidth = choice::kHatchLineWidthPx * frame_.pixel;
+        f.opaque = backgroundMode_ == HGF_BK_OPAQUE;
+        f.background = colour(backgroundColour_);
+    }
+    return f;
+}
+
+std::optional<Stroke> SectionRenderer::currentStroke(const Affine &toDevice) const {
+    if (pen_.style == HGF_PEN_NONE) return std::nullopt;
+    Stroke s;
+    s.colour = colour(pen_.colour);
+    double width = std::fabs(static_cast<double>(pen_.width)) * toDevice.lengthScale();
+    s.width = std::max(width, choice::kMinPenWidthPx * frame_.pixel);
+    double unit = std::max(s.width, choice::kMinDashUnitPx * frame_.pixel);
+    if (pen_.style == HGF_PEN_DASHED) {
+        s.dash = Stroke::Dashed;
+        s.pattern = {choice::kDashOn * unit, choice::kDashOff * unit};
+    } else if (pen_.style == HGF_PEN_DOTTED) {
+        s.dash = Stroke::Dotted;
+        s.pattern = {choice::kDotOn * unit, choice::kDotOff * unit};
+    }
+    return s;
+}
+
+void SectionRenderer::fillAndStroke(const Path &devicePath, bool fill, bool stroke) {
+    if (devicePath.empty()) return;
+    if (fill) {
+        if (auto f = currentFill()) painter_->fill(devicePath, *f);
+    }
+    if (stroke) {
+        if (auto s = currentStroke(objectToDevice())) painter_->stroke(devicePath, *s);
+    }
+}
+
+void SectionRenderer::item(int32_t id, const uint8_t *p, uint16_t size) {
+    switch (id) {
+    // Attribute items: the state for what follows.
+    case HGF_ITEM_FONT:
+        if (need(size, sizeof(HgfFont))) font_ = load<HgfFont>(p);
+        break;
+    case HGF_ITEM_PEN:
+        if (need(size, sizeof(HgfPen))) pen_ = load<HgfPen>(p);
+        break;
+    case HGF_ITEM_BRUSH:
+        if (need(size, sizeof(HgfBrush))) brush_ = load<HgfBrush>(p);
+        break;
+    case HGF_ITEM_TEXT_COLOUR:
+        if (need(size, 4)) textColour_ = u32At(p, 0);
+        break;
+    case HGF_ITEM_BACKGROUND_MODE:
+        if (need(size, 2)) backgroundMode_ = u16At(p, 0);
+        break;
+    case HGF_ITEM_BACKGROUND_COLOUR:
+        if (need(size, 4)) backgroundColour_ = u32At(p, 0);
+        break;
+    case HGF_ITEM_TRANSFORM:
+        if (need(size, HGF_TRANSFORM_ITEM_SIZE)) objectTransform_ = affineOf(load<TransformRecord>(p + 2));
+        break;
+    case HGF_ITEM_TEXT_PARAMETERS:
+        break;
+    case HGF_ITEM_TEXT_ALIGNMENT:
+        if (need(size, 2)) textAlignment_ = u16At(p, 0);
+        break;
+
+    // Shapes.
+    case HGF_ITEM_ELLIPSE:
+    case HGF_ITEM_LINE:
+    case HGF_ITEM_RECTANGLE:
+        if (need(size, 8)) shapeItem(id, p);
+        break;
+    case HGF_ITEM_ROUND_RECT:
+        if (need(size, sizeof(HgfRoundRect))) shapeItem(id, p);
+        break;
+    case HGF_ITEM_ARC:
+    case HGF_ITEM_CLOSED_ARC:
+    case HGF_ITEM_REVERSE_ARC:
+        if (need(size, sizeof(HgfArc))) arcItem(id, p);
+        break;
+
+    // Point lists.
+    case HGF_ITEM_BEGIN_POLY:
+        if (!need(size, sizeof(HgfBeginPoly))) break;
+        if (list_) endPointList();
+        list_ = PointList{u16At(p, 0), {}};
+        break;
+    case HGF_ITEM_POINTS:
+        if (!list_) break;
+        for (size_t i = 0; i + 4 <= size; i += 4)
+            list_->points.push_back({static_cast<double>(i16At(p, i)), static_cast<double>(i16At(p, i + 2))});
+        break;
+    case HGF_ITEM_END_POLY:
+        if (list_) endPointList();
+        break;
+
+    // Paths.
+    case HGF_ITEM_BEGIN_PATH:
+        path_ = Path{};
+        pathOpen_ = true;
+        pathReady_ = false;
+        figureOpen_ = false;
+        break;
+    case HGF_ITEM_CLOSE_FIGURE:
+        if (pathOpen_ && figureOpen_) {
+            path_.close();
+            figureOpen_ = false;
+        }
+        break;
+    case HGF_ITEM_END_PATH:
+        if (pathOpen_) {
+            pathOpen_ = false;
+            pathReady_ = true;
+        }
+        break;
+    case HGF_ITEM_DRAW_PATH:
+        if (need(size, 2)) drawPath(u16At(p, 0));
+        break;
+
+    // Groups.
+    case HGF_ITEM_BEGIN_GROUP:
+        if (!need(size, sizeof(HgfGroupHeader))) break;
+        inGroup_ = true;
+        groupTransform_ = Affine{};
+        if (u16At(p, 10) == 1 && size >= sizeof(HgfBeginGroup))
+            groupTransform_ = affineOf(load<TransformRecord>(p + sizeof(HgfGroupHeader)));
+        break;
+    case HGF_ITEM_END_GROUP:
+        inGroup_ = false;
+        groupTransform_ = Affine{};
+        break;
+
+    // Text.
+    case HGF_ITEM_PLACED_TEXT:
+        if (need(size, sizeof(HgfPlacedTextHead))) placedText(p, size);
+        break;
+    case HGF_ITEM_BEGIN_TEXT:
+        if (!need(size, 8)) break;
+        std::memcpy(&textFrame_, p, std::min<size_t>(size, sizeof textFrame_));
+        textLines_ = 0;
+        break;
+    case HGF_ITEM_TEXT_STRING:
+        if (need(size, 2)) textString(p, size);
+        break;
+    case HGF_ITEM_END_STRING:
+        break;
+    case HGF_ITEM_END_TEXT:
+        textLines_ = 0;
+        break;
+    default:
+        ++skipped_;
+        break;
+    }
+}
+
+void SectionRenderer::shapeItem(int32_t id, const uint8_t *p) {
+    Affine t = objectToDevice();
+    int16_t x1 = i16At(p, 0), y1 = i16At(p, 2), x2 = i16At(p, 4), y2 = i16At(p, 6);
+    Path shape;
+    bool closed = true;
+    switch (id) {
+    case HGF_ITEM_ELLIPSE: shape = ellipsePath(ellipseBox(x1, y1, x2, y2), t); break;
+    case HGF_ITEM_RECTANGLE: shape = boxPath(x1, y1, x2, y2, t); break;
+    case HGF_ITEM_ROUND_RECT: shape = roundRectPath(load<HgfRoundRect>(p), t); break;
+    default:  // line
+        shape.moveTo(t.apply({static_cast<double>(x1), static_cast<double>(y1)}));
+        shape.lineTo(t.apply({static_cast<double>(x2), static_cast<double>(y2)}));
+        closed = false;
+        break;
+    }
+    if (pathOpen_) {
+        path_.append(shape);
+        figureOpen_ = !closed;
+        return;
+    }
+    fillAndStroke(shape, closed, true);
+}
+
+void SectionRenderer::arcItem(int32_t id, const uint8_t *p) {
+    HgfArc a = load<HgfArc>(p);
+    EllipseBox e = ellipseBox(a.left, a.top, a.right, a.bottom);
+    bool reverse = id == HGF_ITEM_REVERSE_ARC;
+    double start = angleOf(a.startAngle);
+    double sweep = sweepOf(a.startAngle, a.endAngle, reverse);
+    Affine t = objectToDevice();
+    if (pathOpen_) {
+        // An arc starts a figure; a reverse arc continues it (its start is
+        // joined to the arc's end) and, by choice, closes it.
+        appendArc(path_, e.cx, e.cy, e.rx, e.ry, start, sweep, reverse && figureOpen_, t);
+        figureOpen_ = true;
+        if (reverse && choice::kReverseArcClosesFigure) {
+            path_.close();
+            figureOpen_ = false;
+        }
+        return;
+    }
+    Path shape;
+    if (id == HGF_ITEM_CLOSED_ARC) {
+        if (choice::kClosedArcIsPie) {
+            shape.moveTo(t.apply({e.cx, e.cy}));
+            appendArc(shape, e.cx, e.cy, e.rx, e.ry, start, sweep, true, t);
+        } else {
+            appendArc(shape, e.cx, e.cy, e.rx, e.ry, start, sweep, false, t);
+        }
+        shape.close();
+        fillAndStroke(shape, true, true);
+        return;
+    }
+    appendArc(shape, e.cx, e.cy, e.rx, e.ry, start, sweep, false, t);
+    fillAndStroke(shape, false, true);
+}
+
+void SectionRenderer::endPointList() {
+    PointList list = std::move(*list_);
+    list_.reset();
+    bool closed = choice::polyKindIsClosed(list.kind);
+    if (list.points.empty()) return;
+    Affine t = objectToDevice();
+    Path shape;
+    shape.moveTo(t.apply(list.points.front()));
+    for (size_t i = 1; i < list.points.size(); ++i) shape.lineTo(t.apply(list.points[i]));
+    if (pathOpen_) {
+        // Inside a path the figure stays open for its close figure item.
+        path_.append(shape);
+        figureOpen_ = true;
+        return;
+    }
+    if (closed) shape.close();
+    fillAndStroke(shape, closed, true);
+}
+
+void SectionRenderer::drawPath(uint16_t mode) {
+    if (!pathOpen_ && !pathReady_) return;
+    Path shape = std::move(path_);
+    path_ = Path{};
+    pathOpen_ = pathReady_ = figureOpen_ = false;
+    bool fill = mode == choice::kDrawPathFillMode;
+    fillAndStroke(shape, fill, !fill || choice::kFilledPathIsAlsoOutlined);
+}
+
+TextRun SectionRenderer::textRun(std::string_view bytes) const {
+    TextRun run;
+    run.utf8 = charset_.decode(bytes);
+    run.colour = colour(textColour_);
+    double h = font_.height;
+    if (h == 0) {
+        ChartBox box = chartBoxOf(section_);
+        h = choice::kDefaultFontHeightFraction * std::min(box.width(), box.height());
+    }
+    run.heightIsCell = h > 0;
+    run.height = std::fabs(h);
+    size_t n = strnlen(font_.faceName, sizeof font_.faceName);
+    run.family = n == 0 ? choice::kDefaultFontFamily : std::string(font_.faceName, n);
+    run.weight = font_.weight == 0 ? 400 : std::clamp<int>(font_.weight, 100, 1000);
+    run.italic = font_.italic != 0;
+    run.underline = font_.underline != 0;
+    run.strikeOut = font_.strikeOut != 0;
+    return run;
+}
+
+void SectionRenderer::placedText(const uint8_t *p, uint16_t size) {
+    HgfPlacedTextHead head = load<HgfPlacedTextHead>(p);
+    if (head.count <= 0) return;
+    size_t n = std::min<size_t>(static_cast<size_t>(head.count), size - sizeof head);
+    TextRun run = textRun({reinterpret_cast<const char *>(p + sizeof head), n});
+    uint16_t flags = head.flags;
+    run.align = (flags & HGF_TEXT_CENTRE) == HGF_TEXT_CENTRE ? TextRun::Centre
+                : (flags & HGF_TEXT_RIGHT)                   ? TextRun::Right
+                                                             : TextRun::Left;
+    run.anchor = (flags & HGF_TEXT_BOTTOM) ? TextRun::Bottom : TextRun::Top;
+    run.toDevice = objectToDevice()
+                       .after(Affine::translate(head.x, head.y))
+                       .after(Affine::scale(1, -1));
+    painter_->text(run);
+}
+
+void SectionRenderer::textString(const uint8_t *p, uint16_t size) {
+    size_t n = std::min<size_t>(u16At(p, 0), size - 2u);
+    TextRun run = textRun({reinterpret_cast<const char *>(p + 2), n});
+    const HgfBeginText &f = textFrame_;
+    double x = f.p1;
+    switch (choice::textObjectAlign(textAlignment_)) {
+    case choice::Align::Left: run.align = TextRun::Left; x = f.p1; break;
+    case choice::Align::Right: run.align = TextRun::Right; x = f.p3; break;
+    case choice::Align::Centre: run.align = TextRun::Centre; x = (f.p1 + f.p3) / 2.0; break;
+    }
+    run.anchor = TextRun::Top;
+    run.toDevice = objectToDevice().after(Affine::translate(x, f.p2)).after(Affine::scale(1, -1));
+    run.lineOffset = textLines_ * painter_->lineHeight(run);
+    ++textLines_;
+    painter_->text(run);
+}
+
+}  // namespace hgfrender

@@ -1,0 +1,156 @@
+// The SVG we write is the picture we meant: a real browser (headless
+// Chromium) renders each SVG, and its screenshot must agree with cairo's
+// PNG of the same section.  Skipped when chromium is not installed.
+//
+// Agreement: a pixel differs when one of its channels differs by more than
+// kChannelTolerance; at most kMaxDifferingShare of the pixels may differ.
+// Edges are antialiased differently by the two rasterisers, which costs
+// a few pixels along every outline and glyph (a page of large text, like
+// the bullet example, comes to about 2%); a misplaced, missing or wrongly
+// coloured shape costs far more.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "hgfrender/output.h"
+#include "hgfwriter/writer.h"
+#include "render_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace rtest;
+
+constexpr int kChannelTolerance = 64;
+constexpr double kMaxDifferingShare = 0.03;
+
+struct Difference {
+    long differing = 0;
+    long total = 0;
+    double share() const { return total == 0 ? 1.0 : static_cast<double>(differing) / static_cast<double>(total); }
+};
+
+Difference compare(const Image &a, const Image &b) {
+    Difference d;
+    if (a.width != b.width || a.height != b.height) return d;
+    for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x) {
+            Rgb p = a.at(x, y), q = b.at(x, y);
+            ++d.total;
+            if (std::abs(p.r - q.r) > kChannelTolerance || std::abs(p.g - q.g) > kChannelTolerance ||
+                std::abs(p.b - q.b) > kChannelTolerance)
+                ++d.differing;
+        }
+    return d;
+}
+
+// Screenshots `svg` at its own size into `png`; false when chromium fails.
+bool screenshot(const std::string &svg, const std::string &png, int width, int height) {
+    std::string profile = tempFolder("chromium-profile");
+    std::string command = quote(HGF_CHROMIUM) +
+                          " --headless --disable-gpu --disable-quic --no-first-run"
+                          " --disable-background-networking --disable-component-update --disable-sync"
+                          " --hide-scrollbars --force-device-scale-factor=1"
+                          " --user-data-dir=" + quote(profile) +
+                          (geteuid() == 0 ? " --no-sandbox" : "") +
+                          " --screenshot=" + quote(png) + " --window-size=" + std::to_string(width) + "," +
+                          std::to_string(height) + " " + quote("file://" + svg) + " >/dev/null 2>&1";
+    int status = std::system(("timeout 120 " + command).c_str());
+    fs::remove_all(profile);
+    return status == 0 && fs::exists(png);
+}
+
+class BrowserComparison : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (std::string(HGF_CHROMIUM).empty())
+            GTEST_SKIP() << "chromium is not installed: the SVG is not compared with a browser's rendering";
+        dir_ = tempFolder("browser");
+    }
+    void TearDown() override {
+        if (!dir_.empty()) fs::remove_all(dir_);
+    }
+
+    void expectAgreement(const hgfrender::Section &section, const std::string &name) {
+        hgfrender::Charset charset;
+        hgfrender::OutputOptions options;
+        options.width = 600;
+        std::string svg = dir_ + "/" + name + ".svg", png = dir_ + "/" + name + ".png";
+        hgfrender::writeSvg(section, svg, options, charset);
+        hgfrender::writePng(section, png, options, charset);
+        Image cairo = loadPng(png);
+        std::string shot = dir_ + "/" + name + "-chromium.png";
+        ASSERT_TRUE(screenshot(svg, shot, cairo.width, cairo.height)) << "chromium could not render " << svg;
+        Image browser = loadPng(shot);
+        ASSERT_EQ(browser.width, cairo.width);
+        ASSERT_EQ(browser.height, cairo.height);
+        Difference d = compare(cairo, browser);
+        EXPECT_LE(d.share(), kMaxDifferingShare)
+            << name << ": " << d.differing << " of " << d.total << " pixels differ";
+    }
+
+    std::string dir_;
+};
+
+TEST_F(BrowserComparison, ShapesHatchesAndText) {
+    SectionMaker m(0, 600, 1000, 0, 0x00402010);
+    m.pen(HGF_PEN_SOLID, 8, 0x02FFFFFF)
+        .brush(HGF_BRUSH_SOLID, HGF_PALETTE_INDEX(1))
+        .box(HGF_ITEM_RECTANGLE, 100, 500, 400, 300)
+        .backgroundMode(HGF_BK_OPAQUE)
+        .backgroundColour(0x0200FFFF)
+        .brush(HGF_BRUSH_HATCHED, 0x02FF0000, HGF_HATCH_DIAGCROSS)
+        .box(HGF_ITEM_ELLIPSE, 500, 500, 900, 200)
+        .pen(HGF_PEN_DASHED, 6, 0x0200FF00)
+        .brush(HGF_BRUSH_SOLID, HGF_PALETTE_INDEX(2))
+        .arc(HGF_ITEM_CLOSED_ARC, 100, 250, 300, 50, 300, 1500)
+        .textColour(0x02FFFFFF)
+        .font(60, 700)
+        .placedText(350, 150, HGF_TEXT_LEFT, "Chart \x82\x8a\xc4")
+        .font(40, 400, true, true)
+        .textObject(500, 120, 900, 60, 3, "centred");
+    expectAgreement(m.section(), "shapes");
+}
+
+TEST_F(BrowserComparison, TransformedGroupAndPaths) {
+    TransformRecord rotate = makeTransform(91, 91, -91, 91, 500, 0);  // 45 degrees, shifted
+    SectionMaker m;
+    m.pen(HGF_PEN_SOLID, 4, 0x02FFFFFF)
+        .brush(HGF_BRUSH_HATCHED, 0x0200FF00, HGF_HATCH_HORIZONTAL)
+        .backgroundMode(HGF_BK_TRANSPARENT)
+        .beginGroup(&rotate)
+        .box(HGF_ITEM_RECTANGLE, 0, 200, 200, 0)
+        .endGroup()
+        .brush(HGF_BRUSH_SOLID, HGF_PALETTE_INDEX(4))
+        .beginPath()
+        .arc(HGF_ITEM_ARC, 50, 500, 350, 300, 1800, 3600)
+        .arc(HGF_ITEM_REVERSE_ARC, 50, 450, 350, 250, 3600, 1800)
+        .endPath(3)
+        .poly(1, {{600, 500}, {700, 550}, {800, 450}, {900, 550}});
+    expectAgreement(m.section(), "transformed");
+}
+
+TEST_F(BrowserComparison, EveryExample) {
+    // Each example through the command, as SVG and PNG of the same size.
+    std::string svgs = dir_ + "/svg", pngs = dir_ + "/png";
+    std::string args = " convert -r " + quote(HGF_EXAMPLES) + " --width 480 -o ";
+    ASSERT_EQ(run(quote(HGF_TEST_CLI) + args + quote(svgs) + " 2>/dev/null").status, 0);
+    ASSERT_EQ(run(quote(HGF_TEST_CLI) + args + quote(pngs) + " --format png 2>/dev/null").status, 0);
+    int compared = 0;
+    for (const auto &entry : fs::directory_iterator(svgs)) {
+        std::string name = entry.path().stem().string();
+        Image cairo = loadPng(pngs + "/" + name + ".png");
+        std::string shot = dir_ + "/" + name + "-chromium.png";
+        ASSERT_TRUE(screenshot(entry.path().string(), shot, cairo.width, cairo.height)) << name;
+        Difference d = compare(cairo, loadPng(shot));
+        EXPECT_LE(d.share(), kMaxDifferingShare) << name << ": " << d.differing << " of " << d.total
+                                                 << " pixels differ";
+        ++compared;
+    }
+    EXPECT_GE(compared, 5);
+}
+
+}  // namespace

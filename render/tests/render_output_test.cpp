@@ -1,0 +1,122 @@
+// Files the renderer writes: well-formed SVG, PNG of the right size and
+// picture, one PDF page per section, and never a partial file.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include "hgfrender/output.h"
+#include "render_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace rtest;
+
+hgfrender::Section sample() {
+    SectionMaker m(0, 600, 1000, 0, 0x00402010);
+    m.pen(HGF_PEN_SOLID, 10, 0x02FFFFFF)
+        .brush(HGF_BRUSH_SOLID, HGF_PALETTE_INDEX(1))
+        .box(HGF_ITEM_RECTANGLE, 100, 500, 400, 300)
+        .textColour(0x02FFFFFF)
+        .font(60)
+        .placedText(100, 200, 0, "Chart <&> \x82");
+    return m.section();
+}
+
+std::vector<std::string> entries(const std::string &folder) {
+    std::vector<std::string> names;
+    for (const auto &e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(RenderOutput, PixelSizes) {
+    hgfrender::Section s = sample();  // 1000 x 600 units: 10 x 6 inches
+    EXPECT_EQ(hgfrender::pixelSizeOf(s, {}).width, 960);
+    EXPECT_EQ(hgfrender::pixelSizeOf(s, {}).height, 576);
+    hgfrender::OutputOptions dpi;
+    dpi.dpi = 50;
+    EXPECT_EQ(hgfrender::pixelSizeOf(s, dpi).width, 500);
+    EXPECT_EQ(hgfrender::pixelSizeOf(s, dpi).height, 300);
+    hgfrender::OutputOptions width;
+    width.width = 400;
+    EXPECT_EQ(hgfrender::pixelSizeOf(s, width).width, 400);
+    EXPECT_EQ(hgfrender::pixelSizeOf(s, width).height, 240);
+    width.width = 1000000;
+    EXPECT_EQ(hgfrender::pixelSizeOf(s, width).width, hgfrender::kMaxPixels);
+}
+
+TEST(RenderOutput, SvgIsWellFormedAndPngShowsTheChart) {
+    std::string dir = tempFolder("output");
+    hgfrender::Charset charset;
+    hgfrender::OutputOptions options;
+    options.width = 500;
+    hgfrender::writeSvg(sample(), dir + "/a.svg", options, charset);
+    hgfrender::writePng(sample(), dir + "/a.png", options, charset);
+    EXPECT_EQ(entries(dir), (std::vector<std::string>{"a.png", "a.svg"}));
+
+    if (std::string(HGF_XMLLINT).empty()) GTEST_SKIP() << "xmllint not installed";
+    EXPECT_EQ(run(std::string(HGF_XMLLINT) + " --noout " + quote(dir + "/a.svg") + " 2>&1").status, 0);
+
+    Image png = loadPng(dir + "/a.png");
+    EXPECT_EQ(png.width, 500);
+    EXPECT_EQ(png.height, 300);
+    EXPECT_EQ(png.at(125, 100), kRed);            // chart (250, 400)
+    EXPECT_EQ(png.at(480, 20), (Rgb{16, 32, 64}));  // the section's background
+    fs::remove_all(dir);
+}
+
+TEST(RenderOutput, PdfHasOnePagePerSection) {
+    if (std::string(HGF_PDFINFO).empty()) GTEST_SKIP() << "pdfinfo not installed";
+    std::string dir = tempFolder("pdf");
+    hgfrender::Section a = sample();
+    SectionMaker tall(0, 2000, 500, 0);
+    hgfrender::Section b = tall.section();
+    hgfrender::writePdf({&a, &b, &a}, dir + "/three.pdf", hgfrender::Charset());
+    CommandResult info = run(std::string(HGF_PDFINFO) + " " + quote(dir + "/three.pdf"));
+    ASSERT_EQ(info.status, 0);
+    EXPECT_NE(info.out.find("Pages:           3"), std::string::npos) << info.out;
+    // The first page is 10 x 6 inches.
+    EXPECT_NE(info.out.find("720 x 432 pts"), std::string::npos) << info.out;
+    fs::remove_all(dir);
+}
+
+TEST(RenderOutput, FailureLeavesNoFileBehind) {
+    std::string dir = tempFolder("fail");
+    hgfrender::Charset charset;
+    // A folder that does not exist: nothing is created anywhere.
+    EXPECT_THROW(hgfrender::writeSvg(sample(), dir + "/missing/a.svg", {}, charset),
+                 hgfrender::OutputError);
+    EXPECT_THROW(hgfrender::writePdf({}, dir + "/none.pdf", charset), hgfrender::OutputError);
+    EXPECT_TRUE(entries(dir).empty());
+    // A file written over an existing one replaces it whole.
+    { std::ofstream(dir + "/a.png") << "old"; }
+    hgfrender::writePng(sample(), dir + "/a.png", {}, charset);
+    EXPECT_EQ(entries(dir), (std::vector<std::string>{"a.png"}));
+    EXPECT_GT(fs::file_size(dir + "/a.png"), 100u);
+    // It has the permissions of any new file (0666 less the umask), not
+    // those of a private temporary file.
+    mode_t mask = umask(022);
+    hgfrender::writeSvg(sample(), dir + "/b.svg", {}, charset);
+    umask(mask);
+    EXPECT_EQ(fs::status(dir + "/b.svg").permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+    fs::remove_all(dir);
+}
+
+TEST(RenderOutput, ErrorsNameTheFile) {
+    std::string dir = tempFolder("name");
+    try {
+        hgfrender::writePng(sample(), dir + "/no/such/x.png", {}, hgfrender::Charset());
+        FAIL() << "no error";
+    } catch (const hgfrender::OutputError &e) {
+        EXPECT_NE(std::string(e.what()).find(dir + "/no/such/x.png"), std::string::npos) << e.what();
+    }
+    fs::remove_all(dir);
+}
+
+}  // namespace
