@@ -159,7 +159,8 @@ private:
                                  " read calls without reaching the end of the data");
             return;
         }
-        for (const std::string &w : sink.warnings) o.messages.push_back("warning: " + job.input + " " + w);
+        for (const std::string &w : sink.missing.warnings())
+            o.messages.push_back("warning: " + job.input + " names " + w);
 
         std::vector<const hgfrender::Section *> usable;
         for (const hgfrender::Section &s : sink.sections) {
