@@ -105,7 +105,7 @@ class Converter {
 public:
     Converter(const hgfhost::FilterLibrary &library, const ConvertOptions &options,
               const hgfrender::Charset &charset, hgfrender::Format format)
-        : library_(library), options_(options), charset_(charset), format_(format) {
+        : library_(library), charset_(charset), format_(format) {
         folders_ = std::make_shared<hgfhost::SearchFolders>();
         folders_->extra = options.searchDirs;
         output_.width = options.width;
@@ -159,7 +159,8 @@ private:
                                  " read calls without reaching the end of the data");
             return;
         }
-        for (const std::string &w : sink.warnings) o.messages.push_back("warning: " + job.input + " " + w);
+        for (const std::string &w : sink.missing.warnings())
+            o.messages.push_back("warning: " + job.input + " names " + w);
 
         std::vector<const hgfrender::Section *> usable;
         for (const hgfrender::Section &s : sink.sections) {
@@ -212,7 +213,6 @@ private:
     }
 
     const hgfhost::FilterLibrary &library_;
-    const ConvertOptions &options_;
     const hgfrender::Charset &charset_;
     hgfrender::Format format_;
     std::shared_ptr<hgfhost::SearchFolders> folders_;

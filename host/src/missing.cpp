@@ -5,12 +5,11 @@
 namespace hgfhost {
 
 void MissingFiles::observe(const Event &event) {
-    if (event.kind == EventKind::NoChart) {
-        noChart_ = true;
-        return;
-    }
-    if (event.kind != EventKind::SiblingRequest) return;
-    const SiblingEvent &s = event.sibling;
+    if (event.kind == EventKind::NoChart) noChartReported();
+    if (event.kind == EventKind::SiblingRequest) sibling(event.sibling);
+}
+
+void MissingFiles::sibling(const SiblingEvent &s) {
     if (s.code != HGF_OPEN_SIBLING) {
         pending_.clear();
         pendingRefused_ = false;

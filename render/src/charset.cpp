@@ -39,6 +39,11 @@ private:
 
 }  // namespace
 
+namespace {
+// U+FFFD, for bytes the charset does not define.
+const std::string kReplacement = "\xEF\xBF\xBD";
+}  // namespace
+
 Charset::Charset(const std::string &name) : name_(name) {
     Converter converter(name);
     if (!converter.ok())
@@ -47,12 +52,16 @@ Charset::Charset(const std::string &name) : name_(name) {
     for (int b = 0; b < 256; ++b) {
         auto byte = static_cast<unsigned char>(b);
         if (byte < 0x20 || byte == 0x7F) {
-            table_[byte] = " ";
+            table_[byte].assign(1, ' ');
             continue;
         }
         std::string s = converter.one(byte);
-        if (!s.empty()) ++defined;
-        table_[byte] = s.empty() ? "\xEF\xBF\xBD" : s;
+        if (s.empty()) {
+            s = kReplacement;
+        } else {
+            ++defined;
+        }
+        table_[byte].swap(s);
     }
     // A multi-byte charset defines few single bytes above 0x7F and none of
     // its lead bytes: require the printable ASCII range at least.

@@ -188,6 +188,7 @@ void writeSvg(const Section &section, const std::string &path, const OutputOptio
 void writePng(const Section &section, const std::string &path, const OutputOptions &options,
               const Charset &charset) {
     PixelSize size = pixelSizeOf(section, options);
+    TemporaryFile file(path);
     cairo_surface_t *surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, size.width, size.height);
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
         std::string why = cairo_status_to_string(cairo_surface_status(surface));
@@ -200,7 +201,6 @@ void writePng(const Section &section, const std::string &path, const OutputOptio
         cairo_surface_destroy(surface);
         throw OutputError(path + ": " + e.what());
     }
-    TemporaryFile file(path);
     cairo_status_t status = cairo_surface_write_to_png_stream(surface, &TemporaryFile::write, &file);
     cairo_surface_destroy(surface);
     file.commit(status);

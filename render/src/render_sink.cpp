@@ -1,6 +1,5 @@
 #include "hgfrender/render_sink.h"
 
-#include "hgfhost/names.h"
 
 namespace hgfrender {
 
@@ -13,14 +12,6 @@ int32_t RenderSink::onBreak(int32_t code) {
     return 0;
 }
 
-void RenderSink::onSiblingRequest(const hgfhost::SiblingEvent &s) {
-    using hgfhost::SiblingOutcome;
-    // The filter tries the stored name first and the bare name beside the
-    // chart last: only a refusal, or the last try failing, is worth a word.
-    if (s.outcome == SiblingOutcome::Opened) return;
-    if (s.outcome == SiblingOutcome::NotFound && s.code != HGF_OPEN_SIBLING) return;
-    std::string what = s.outcome == SiblingOutcome::Refused ? "refused: " : "not found: ";
-    warnings.push_back("names \"" + hgfhost::printableName(s.name) + "\": " + what + s.reason);
-}
+void RenderSink::onSiblingRequest(const hgfhost::SiblingEvent &s) { missing.sibling(s); }
 
 }  // namespace hgfrender

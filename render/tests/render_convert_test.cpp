@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -164,6 +165,53 @@ TEST(Convert, IdentifyJson) {
                          "\"error\":\"not a chart file the filter reads\"}"),
               std::string::npos)
         << r.out;
+    fs::remove_all(dir);
+}
+
+}  // namespace
+
+namespace {
+
+// A presentation becomes one PDF with a page per chart that could be had;
+// the entry whose chart is missing is named in a warning.
+TEST(Convert, PresentationPdfHasAPagePerUsableChart) {
+    if (std::string(HGF_PDFINFO).empty()) GTEST_SKIP() << "pdfinfo not installed";
+    std::string dir = tempFolder("convert-show");
+    Outcome r = convert(quote(std::string(HGF_EXAMPLES) + "/slides.prs") + " -o " +
+                        quote(dir + "/slides.pdf") + " --format pdf");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("names \"C:\\\\HG\\\\CHARTS\\\\MISSING.CH2\": not found"), std::string::npos)
+        << r.out;
+    CommandResult info = run(std::string(HGF_PDFINFO) + " " + quote(dir + "/slides.pdf"));
+    ASSERT_EQ(info.status, 0);
+    EXPECT_NE(info.out.find("Pages:           3"), std::string::npos) << info.out;
+    fs::remove_all(dir);
+}
+
+// Many files in parallel under a low limit on open files: a descriptor kept
+// open per file (a chart, a sibling, an output) would exhaust the limit
+// long before the end.  HGF_CONVERT_COPIES sets the copies (default 60, of
+// every example: 600 files).
+TEST(Convert, ManyCopiesOfTheExamplesLeakNoFiles) {
+    int copies = 60;
+    if (const char *n = std::getenv("HGF_CONVERT_COPIES")) copies = std::max(1, std::atoi(n));
+    std::string dir = tempFolder("convert-copies");
+    int charts = 0;
+    for (const auto &e : fs::directory_iterator(HGF_EXAMPLES)) {
+        if (!e.is_regular_file() || e.path().extension() == ".md") continue;
+        const bool chart = e.path().extension() != ".pal";
+        for (int i = 0; i < copies; ++i) {
+            fs::path folder = fs::path(dir) / "in" / ("copy" + std::to_string(i));
+            fs::create_directories(folder);
+            fs::copy_file(e.path(), folder / e.path().filename());
+        }
+        if (chart) charts += copies;
+    }
+    CommandResult r = run("ulimit -n 64 && " + quote(cli()) + " convert -r " + quote(dir + "/in") +
+                          " -o " + quote(dir + "/out") + " -j 4 --format png --width 64 2>&1");
+    EXPECT_EQ(r.status, 0) << r.out.substr(0, 2000);
+    const std::string done = "converted " + std::to_string(charts) + " of " + std::to_string(charts) + " files";
+    EXPECT_NE(r.out.find(done), std::string::npos) << r.out.substr(r.out.size() > 2000 ? r.out.size() - 2000 : 0);
     fs::remove_all(dir);
 }
 

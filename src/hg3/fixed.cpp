@@ -22,11 +22,9 @@ int32_t FixedFromBytes(uint8_t b0, uint8_t b1, uint8_t b2, uint8_t b3,
 }
 
 int32_t ReadFixed(FilterProc &proc) {
-    const uint8_t b0 = ReadByte(proc);
-    const uint8_t b1 = ReadByte(proc);
-    const uint8_t b2 = ReadByte(proc);
-    const uint8_t b3 = ReadByte(proc);
-    return FixedFromBytes(b0, b1, b2, b3, proc.scaleShift);
+    uint8_t b[4];
+    ReadBytes(proc, b, 4);
+    return FixedFromBytes(b[0], b[1], b[2], b[3], proc.scaleShift);
 }
 
 namespace {

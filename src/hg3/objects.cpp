@@ -200,10 +200,12 @@ void BreakCheck(ObjectCall &call) {
 }
 
 ColourRef DecodeColourRef(FilterProc &proc) {
-    const uint8_t k = ReadByte(proc);
-    const uint8_t red = ReadByte(proc);
-    const uint8_t green = ReadByte(proc);
-    const uint8_t blue = ReadByte(proc);
+    uint8_t bytes[4];
+    ReadBytes(proc, bytes, 4);
+    const uint8_t k = bytes[0];
+    const uint8_t red = bytes[1];
+    const uint8_t green = bytes[2];
+    const uint8_t blue = bytes[3];
     if (k == 0) return 0x02000000u;
     if (k == 0xFF) return 0x02000000u | HGF_RGB(red, green, blue);
     // A palette of 65536 entries wraps the u16 count to 0; reducing modulo

@@ -9,6 +9,14 @@
 // and reads past the rest of its fields, so the next record is read where
 // it would have been read had everything been drawn.  Nothing is ever
 // written past a table.
+//
+// Counts that run past the end of the data: every point read there is
+// (-1, -1).  Once the byte getter reports the end, the points still due are
+// given that value without asking for their bytes, the sub-path being read
+// is completed to its stated count and no further sub-path is drawn, so a
+// record stating 51 sub-paths of 65535 points costs no more than one
+// sub-path once the data has ended.  Sub-path counts and marker points past
+// the end that would only be passed over are not read either.
 #include <algorithm>
 
 #include "draw/items.h"
@@ -25,11 +33,38 @@ constexpr uint16_t kMarkerFirstSlot = 10;  // slots 0 to 9: marker outlines
 constexpr uint16_t kMaxMarkers = kPointSlots - kMarkerFirstSlot;  // 118
 constexpr uint16_t kJoinKind = 1;
 
-HgfPoint ReadPoint(FilterProc &proc) {
-    const auto x = static_cast<int16_t>(ReadWord(proc));
-    const auto y = static_cast<int16_t>(ReadWord(proc));
-    return {x, y};
-}
+// Reads words and points through the byte getter and notices the end of
+// the data.
+class PointReader {
+public:
+    explicit PointReader(FilterProc &proc) : proc_(proc) {}
+
+    // The next little-endian word, every byte past the end 0xFF.
+    uint16_t Word() {
+        uint8_t b[2] = {0xFF, 0xFF};
+        for (uint8_t &byte : b) {
+            if (ended_) break;
+            const uint16_t v = proc_.getByte(proc_);
+            if (v == 0xFFFF) {
+                ended_ = true;
+                break;
+            }
+            byte = static_cast<uint8_t>(v);
+        }
+        return static_cast<uint16_t>(b[0] | (b[1] << 8));
+    }
+    HgfPoint Next() {
+        const auto x = static_cast<int16_t>(Word());
+        const auto y = static_cast<int16_t>(Word());
+        return {x, y};
+    }
+    // The data ended: every further word is 0xFFFF and costs nothing.
+    bool Ended() const { return ended_; }
+
+private:
+    FilterProc &proc_;
+    bool ended_ = false;
+};
 
 // Fills the point buffer from slot 0 and sends it whenever it is full.
 class PointBatch {
@@ -63,10 +98,13 @@ struct SubPathList {
 template <typename PointsOf>
 SubPathList ReadSubPathList(FilterProc &proc, PointsOf pointsOf) {
     SubPathList list;
-    ReadWord(proc);
-    const uint16_t n = ReadWord(proc);
-    for (uint16_t i = 0; i < n; ++i) {
-        const uint16_t count = ReadWord(proc);
+    PointReader reader(proc);
+    reader.Word();
+    const uint16_t n = reader.Word();
+    // Past the end of the data the counts still due are 65535; those beyond
+    // the table would only be passed over, so they are not read.
+    for (uint16_t i = 0; i < n && !(reader.Ended() && i >= kMaxSubPaths); ++i) {
+        const uint16_t count = reader.Word();
         if (i < kMaxSubPaths) {
             proc.subPathCounts[list.stored++] = count;
         } else {
@@ -96,11 +134,12 @@ uint64_t PolygonPoints(uint16_t count) { return count == 0 ? 1 : count; }
 void DrawPolylineRecord(ObjectCall &call, uint16_t kind) {
     FilterProc &proc = call.proc;
     const SubPathList list = ReadSubPathList(proc, PolylinePoints);
-    for (uint16_t i = 0; i < list.stored; ++i) {
+    PointReader reader(proc);
+    for (uint16_t i = 0; i < list.stored && !reader.Ended(); ++i) {
         const uint16_t count = proc.subPathCounts[i];
         EmitBeginPoly(proc, kind, count);
         PointBatch batch(proc);
-        for (uint16_t j = 0; j < count; ++j) batch.Add(ReadPoint(proc));
+        for (uint16_t j = 0; j < count; ++j) batch.Add(reader.Next());
         batch.Flush();
         EmitNoPayload(proc, HGF_ITEM_END_POLY);
         // Every sub-path is an object, but the record is drawn to its end;
@@ -116,15 +155,16 @@ void DrawPolygonRecord(ObjectCall &call, uint16_t kind) {
     const SectionHeader &extents = proc.header;
     EmitBeginPath(proc, extents.left, extents.top, extents.right,
                   extents.bottom);
-    for (uint16_t i = 0; i < list.stored; ++i) {
+    PointReader reader(proc);
+    for (uint16_t i = 0; i < list.stored && !reader.Ended(); ++i) {
         const uint16_t count = proc.subPathCounts[i];
         EmitBeginPoly(proc, kind, count);
         PointBatch batch(proc);
-        const HgfPoint first = ReadPoint(proc);
+        const HgfPoint first = reader.Next();
         HgfPoint last = first;
         batch.Add(first);
         for (uint16_t j = 1; j < count; ++j) {
-            last = ReadPoint(proc);
+            last = reader.Next();
             batch.Add(last);
         }
         // The outline is closed on the host's side too: the first point is
@@ -148,8 +188,9 @@ void DrawMarkerRecord(ObjectCall &call) {
 
     const uint16_t n = ReadWord(proc);
     const uint16_t kept = std::min(n, kMaxMarkers);
-    for (uint16_t i = 0; i < n; ++i) {
-        const HgfPoint p = ReadPoint(proc);
+    PointReader reader(proc);
+    for (uint16_t i = 0; i < n && !(reader.Ended() && i >= kept); ++i) {
+        const HgfPoint p = reader.Next();
         if (i < kept) proc.points[kMarkerFirstSlot + i] = p;
     }
     const uint16_t size = ReadWord(proc);

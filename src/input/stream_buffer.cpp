@@ -76,7 +76,7 @@ uint16_t GetStreamByte(FilterProc &proc) {
     return BufferGetByte(*proc.stream);
 }
 
-uint16_t ReadWord(FilterProc &proc) {
+uint16_t ReadWordThroughGetter(FilterProc &proc) {
     uint16_t low = static_cast<uint16_t>(proc.getByte(proc) & 0xFF);
     uint16_t high = static_cast<uint16_t>(proc.getByte(proc) & 0xFF);
     return static_cast<uint16_t>(low | (high << 8));
@@ -89,7 +89,7 @@ uint16_t ReadWordDirect(FilterProc &proc) {
     return static_cast<uint16_t>(low | (high << 8));
 }
 
-int16_t SkipBytes(int32_t count, FilterProc &proc) {
+int16_t SkipBytesBeyondWindow(int32_t count, FilterProc &proc) {
     if (proc.fileKind == kFilePresentation) return BlockSkip(count, proc);
     if (proc.stream == nullptr) return -1;
     return BufferSeek(*proc.stream, static_cast<uint32_t>(count), 1);

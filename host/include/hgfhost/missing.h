@@ -18,8 +18,11 @@ namespace hgfhost {
 
 class MissingFiles {
 public:
-    // Feed every event of a read, in order.
+    // Feed every event of a read, in order (or just its sibling requests
+    // and no-chart calls through the two below).
     void observe(const Event &event);
+    void sibling(const SiblingEvent &request);
+    void noChartReported() { noChart_ = true; }
 
     // One line per missing or refused name: `"NAME": not found: REASON` or
     // `"NAME": refused: REASON`, the name printable and as stored.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "hgfhost/event_sink.h"
+#include "hgfhost/missing.h"
 #include "hgfrender/section.h"
 
 namespace hgfrender {
@@ -18,13 +19,17 @@ public:
 
     // The sections ended so far, in order.
     std::vector<Section> sections;
-    // One line per problem: "names \"X.PAL\": not found: ...".
-    std::vector<std::string> warnings;
+    // Files the chart names that could not be had, once each by the name
+    // it stored ("\"X.PAL\": not found: ...").
+    hgfhost::MissingFiles missing;
 
     int32_t onBreak(int32_t code) override;
     void onSectionStart(int32_t sectionType) override { builder_.sectionStart(sectionType); }
     void onSectionName(std::string_view name) override { builder_.sectionName(name); }
-    void onNoChart(int32_t) override { builder_.noChart(); }
+    void onNoChart(int32_t) override {
+        missing.noChartReported();
+        builder_.noChart();
+    }
     void onPaletteStart() override { builder_.paletteStart(); }
     void onPaletteEntry(int32_t red, int32_t green, int32_t blue) override {
         builder_.paletteEntry(red, green, blue);

@@ -1,0 +1,22 @@
+# Regenerates the seed corpora into OUT and compares them with CORPUS, file
+# by file.  Fails when a seed is missing, extra or different: rerun
+# `fuzz_make_corpus fuzz/corpus` after changing the generator.
+file(REMOVE_RECURSE ${OUT})
+execute_process(COMMAND ${GENERATOR} ${OUT} RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "the corpus generator failed: ${result}")
+endif()
+file(GLOB_RECURSE made RELATIVE ${OUT} ${OUT}/*)
+file(GLOB_RECURSE kept RELATIVE ${CORPUS} ${CORPUS}/*)
+list(SORT made)
+list(SORT kept)
+if(NOT made STREQUAL kept)
+  message(FATAL_ERROR "seed files differ:\n generated: ${made}\n committed: ${kept}")
+endif()
+foreach(name ${made})
+  file(SHA256 ${OUT}/${name} a)
+  file(SHA256 ${CORPUS}/${name} b)
+  if(NOT a STREQUAL b)
+    message(FATAL_ERROR "seed ${name} differs from what the generator writes")
+  endif()
+endforeach()

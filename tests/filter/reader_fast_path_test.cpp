@@ -1,0 +1,156 @@
+// The word, byte and skip readers take bytes straight from the window of a
+// chart opened directly.  They must do exactly what reading byte by byte
+// through the byte getter (and skipping with BufferSeek) does: the same
+// values, the same position afterwards and the same host calls.  Each test
+// runs a reader with the window path beside one that cannot take it (its
+// byte getter is a wrapper, which the readers do not recognise).
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "harness.h"
+#include "input/stream_buffer.h"
+
+namespace {
+
+using hgft::Bytes;
+
+uint16_t WrappedGetter(hgf::FilterProc &proc) { return hgf::GetStreamByte(proc); }
+
+Bytes Pattern(size_t n) {
+    Bytes b(n);
+    for (size_t i = 0; i < n; ++i) b[i] = static_cast<uint8_t>(i * 37 + (i >> 8));
+    return b;
+}
+
+// Two sessions over the same bytes: `fast` with the stream's own byte
+// getter, `slow` with the wrapper.
+struct Pair {
+    explicit Pair(const Bytes &bytes) : fast(bytes), slow(bytes) {
+        Prepare(fast, &hgf::GetStreamByte);
+        Prepare(slow, &WrappedGetter);
+    }
+    static void Prepare(hgft::Session &s, hgf::ByteGetter getter) {
+        s.Proc().getByte = getter;
+        s.Proc().stream = static_cast<hgf::StreamBuffer *>(s.Handle());
+    }
+    hgf::StreamBuffer &Buffer(hgft::Session &s) { return *s.Proc().stream; }
+
+    enum Op { kWord, kByte, kSkip };
+    // Runs one operation on both and expects the same outcome.
+    void Run(Op op, int32_t count = 0) {
+        switch (op) {
+            case kWord:
+                ASSERT_EQ(hgf::ReadWord(fast.Proc()), hgf::ReadWordThroughGetter(slow.Proc()));
+                break;
+            case kByte:
+                ASSERT_EQ(hgf::ReadByte(fast.Proc()),
+                          static_cast<uint8_t>(slow.Proc().getByte(slow.Proc())));
+                break;
+            case kSkip:
+                ASSERT_EQ(hgf::SkipBytes(count, fast.Proc()),
+                          hgf::SkipBytesBeyondWindow(count, slow.Proc()));
+                break;
+        }
+        ExpectSameState();
+    }
+    void ExpectSameState() {
+        ASSERT_EQ(hgf::BufferTell(Buffer(fast)), hgf::BufferTell(Buffer(slow)));
+        ASSERT_EQ(Buffer(fast).remaining, Buffer(slow).remaining);
+        ASSERT_EQ(Buffer(fast).baseOffset, Buffer(slow).baseOffset);
+        ASSERT_EQ(Buffer(fast).fillCount, Buffer(slow).fillCount);
+        ASSERT_EQ(Buffer(fast).cursor - Buffer(fast).data, Buffer(slow).cursor - Buffer(slow).data);
+        ASSERT_EQ(fast.counts.reads, slow.counts.reads);
+        ASSERT_EQ(fast.counts.seeks, slow.counts.seeks);
+        ASSERT_EQ(fast.counts.tells, slow.counts.tells);
+    }
+
+    hgft::Session fast;
+    hgft::Session slow;
+};
+
+// The places where the window path must give way: a word split by the end
+// of the window or of the data, a skip that lands just outside the window
+// on either side, and reads past the end.
+TEST(ReaderFastPath, EdgesOfTheWindowAndOfTheData) {
+    struct Step {
+        Pair::Op op;
+        int32_t count;
+    };
+    struct Case {
+        const char *name;
+        size_t size;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"word split by the window's end", 5000,
+         {{Pair::kByte, 0}, {Pair::kSkip, 2046}, {Pair::kWord, 0}, {Pair::kWord, 0}}},
+        {"word at the last byte of the data", 5,
+         {{Pair::kWord, 0}, {Pair::kWord, 0}, {Pair::kWord, 0}, {Pair::kWord, 0}}},
+        {"bytes past the end", 3,
+         {{Pair::kByte, 0}, {Pair::kWord, 0}, {Pair::kByte, 0}, {Pair::kByte, 0},
+          {Pair::kWord, 0}, {Pair::kSkip, -4}, {Pair::kByte, 0}}},
+        {"skip to the window's last byte, then exactly past it", 5000,
+         {{Pair::kByte, 0}, {Pair::kSkip, 2046}, {Pair::kSkip, -2047}, {Pair::kSkip, 2048},
+          {Pair::kByte, 0}, {Pair::kSkip, -1}, {Pair::kByte, 0}}},
+        {"skip back to the window's first byte, then before it", 5000,
+         {{Pair::kSkip, 3000}, {Pair::kWord, 0}, {Pair::kSkip, -954}, {Pair::kWord, 0},
+          {Pair::kSkip, -3}, {Pair::kWord, 0}, {Pair::kSkip, 0}}},
+        {"skip of 0 and backwards by 4 over a record header", 100,
+         {{Pair::kWord, 0}, {Pair::kWord, 0}, {Pair::kSkip, 0}, {Pair::kSkip, -4},
+          {Pair::kWord, 0}}},
+        {"empty file", 0, {{Pair::kWord, 0}, {Pair::kSkip, -2}, {Pair::kByte, 0}}},
+        {"a window of exactly 2048 bytes", 2048,
+         {{Pair::kSkip, 2046}, {Pair::kWord, 0}, {Pair::kWord, 0}, {Pair::kSkip, -3},
+          {Pair::kWord, 0}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Pair pair(Pattern(c.size));
+        for (const Step &step : c.steps) {
+            pair.Run(step.op, step.count);
+            if (HasFatalFailure()) return;
+        }
+    }
+}
+
+// A long walk of words, bytes and skips in both directions, over a file of
+// several windows and past its end.
+TEST(ReaderFastPath, RandomWalkMatchesTheByteGetter) {
+    Pair pair(Pattern(9000));
+    uint32_t state = 12345;
+    auto next = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return state >> 8;
+    };
+    for (int i = 0; i < 20000; ++i) {
+        const uint32_t r = next() % 10;
+        if (r < 5) {
+            pair.Run(Pair::kWord);
+        } else if (r < 7) {
+            pair.Run(Pair::kByte);
+        } else {
+            // Mostly short moves (the decoders' steps), sometimes long ones.
+            const uint32_t span = next() % 4 == 0 ? 6000 : 40;
+            pair.Run(Pair::kSkip, static_cast<int32_t>(next() % (2 * span + 1)) -
+                                      static_cast<int32_t>(span));
+        }
+        if (HasFatalFailure()) return;
+        // Never far past the end: come back into the data from time to time.
+        if (hgf::BufferTell(*pair.fast.Proc().stream) > 9500) pair.Run(Pair::kSkip, -5000);
+        if (HasFatalFailure()) return;
+    }
+}
+
+// Presentations read through the block reader: SkipBytes must leave their
+// stream handle alone whatever its window holds.
+TEST(ReaderFastPath, PresentationSkipsGoToTheBlockReader) {
+    Pair pair(Pattern(5000));
+    pair.Run(Pair::kWord);
+    pair.fast.Proc().fileKind = hgf::kFilePresentation;
+    const uint32_t before = hgf::BufferTell(*pair.fast.Proc().stream);
+    hgf::SkipBytes(10, pair.fast.Proc());
+    EXPECT_EQ(hgf::BufferTell(*pair.fast.Proc().stream), before);
+}
+
+}  // namespace
