@@ -1,12 +1,12 @@
 // The subcommands of the hgfilter command.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
-#include <optional>
-
 #include "hgfhost/filter_library.h"
+#include "hgfrender/charset.h"
 #include "hgfrender/output.h"
 
 namespace hgfcli {
@@ -54,5 +54,9 @@ int text(const hgfhost::FilterLibrary &library, const TextOptions &options);
 
 // "hgfilter: " + message, on stderr.
 void complain(const std::string &message);
+
+// The character set named on the command line, or nothing (after a message
+// saying why) when iconv does not know it as a single-byte set.
+std::optional<hgfrender::Charset> charsetNamed(const std::string &name);
 
 }  // namespace hgfcli

@@ -222,13 +222,8 @@ private:
 }  // namespace
 
 int convert(const hgfhost::FilterLibrary &library, const ConvertOptions &options) {
-    std::optional<hgfrender::Charset> charset;
-    try {
-        charset.emplace(options.charset);
-    } catch (const std::invalid_argument &e) {
-        complain(e.what());
-        return kExitUsage;
-    }
+    std::optional<hgfrender::Charset> charset = charsetNamed(options.charset);
+    if (!charset) return kExitUsage;
 
     // -o names a file when one file is converted and -o ends in a format's
     // extension; otherwise it is the folder the outputs go to.

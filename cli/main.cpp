@@ -91,6 +91,15 @@ int usage(const std::string &problem) {
 
 namespace hgfcli {
 
+std::optional<hgfrender::Charset> charsetNamed(const std::string &name) {
+    try {
+        return hgfrender::Charset(name);
+    } catch (const std::invalid_argument &e) {
+        complain(e.what());
+        return std::nullopt;
+    }
+}
+
 void complain(const std::string &message) {
     std::fflush(stdout);
     std::fprintf(stderr, "hgfilter: %s\n", message.c_str());

@@ -208,13 +208,8 @@ bool printFile(const hgfhost::FilterLibrary &library, const std::string &file, c
 }  // namespace
 
 int text(const hgfhost::FilterLibrary &library, const TextOptions &options) {
-    std::optional<hgfrender::Charset> charset;
-    try {
-        charset.emplace(options.charset);
-    } catch (const std::invalid_argument &e) {
-        complain(e.what());
-        return kExitUsage;
-    }
+    std::optional<hgfrender::Charset> charset = charsetNamed(options.charset);
+    if (!charset) return kExitUsage;
     int status = kExitOk;
     for (const std::string &file : options.files)
         if (!printFile(library, file, options, *charset)) status = kExitFailed;
