@@ -6,6 +6,7 @@
 
 #include "filter/host_calls.h"
 #include "input/block_reader.h"
+#include "input/stored_name.h"
 #include "input/stream_buffer.h"
 
 namespace hgf {
@@ -145,16 +146,9 @@ void SendBuiltInPalette(FilterProc &proc) {
 // Reads the palette file name into the work area (cut to fit, always
 // terminated) and returns the count of bytes consumed, terminator included.
 uint32_t ReadPaletteName(FilterProc &proc) {
-    uint32_t consumed = 0, stored = 0;
-    for (;;) {
-        const uint16_t b = proc.getByte(proc);
-        if (b == kEndOfData) break;  // the data ended inside the name
-        ++consumed;
-        if (b == 0) break;
-        if (stored < kWorkSize - 1) proc.work[stored++] = static_cast<uint8_t>(b);
-    }
-    proc.work[stored] = 0;
-    return consumed;
+    return ReadStoredName([&proc] { return proc.getByte(proc); },
+                          reinterpret_cast<char *>(proc.work), kWorkSize)
+        .consumed;
 }
 
 // Everything up to and including the last backslash or colon goes.

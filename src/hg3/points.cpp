@@ -45,7 +45,7 @@ public:
         for (uint8_t &byte : b) {
             if (ended_) break;
             const uint16_t v = proc_.getByte(proc_);
-            if (v == 0xFFFF) {
+            if (v == kEndOfData) {
                 ended_ = true;
                 break;
             }
@@ -121,7 +121,7 @@ SubPathList ReadSubPathList(FilterProc &proc, PointsOf pointsOf) {
 // file's length and never moves the position round the 32-bit range.
 void PassOverPoints(FilterProc &proc, uint64_t points) {
     for (uint64_t left = points * 4; left > 0; --left) {
-        if (proc.getByte(proc) == 0xFFFF) return;
+        if (proc.getByte(proc) == kEndOfData) return;
     }
 }
 

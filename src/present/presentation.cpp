@@ -7,6 +7,7 @@
 
 #include "filter/host_calls.h"
 #include "input/block_reader.h"
+#include "input/stored_name.h"
 #include "input/stream_buffer.h"
 
 namespace hgf {
@@ -55,27 +56,6 @@ struct ChartSnapshot {
     }
 };
 
-// Reads an entry's chart name into chartFileName, always terminated;
-// returns the bytes consumed, terminator included.  `fits` turns false for
-// a name longer than the field: its entry is passed over, since the name
-// cut to fit could open another file.
-int32_t ReadChartName(StreamBuffer &stream, FilterProc &proc, bool &fits) {
-    int32_t consumed = 0, stored = 0;
-    fits = true;
-    for (;;) {
-        const uint16_t b = BufferGetByte(stream);
-        if (b == kEndOfData) break;  // the list ended inside the name
-        ++consumed;
-        if (b == 0) break;
-        if (stored < kChartNameSize - 1)
-            proc.chartFileName[stored++] = static_cast<char>(b);
-        else
-            fits = false;
-    }
-    proc.chartFileName[stored] = '\0';
-    return consumed;
-}
-
 // Opens the entry's chart file and reads its first block.  Returns the kind
 // of chart its signature shows, or kChartNone.
 uint16_t TestChartFile(FilterProc &proc) {
@@ -121,13 +101,16 @@ uint16_t FindPresentationChart(int nameIt, FilterProc &proc) {
             continue;
         }
         ReadWordDirect(proc);
-        bool fits = true;
-        const int32_t consumed = ReadChartName(stream, proc, fits) + 4;
+        // A name longer than chartFileName is passed over unopened: cut to
+        // fit it could name another file.
+        const StoredName name = ReadStoredName([&stream] { return BufferGetByte(stream); },
+                                               proc.chartFileName, kChartNameSize);
+        const auto consumed = static_cast<int32_t>(name.consumed) + 4;
         for (int32_t done = consumed;
              static_cast<int16_t>(proc.recordLength) > static_cast<int16_t>(done);
              ++done)
             BufferGetByte(stream);
-        if (fits) kind = TestChartFile(proc);
+        if (name.fits) kind = TestChartFile(proc);
     }
     if (nameIt != 0) CallSectionName(proc, proc.chartFileName);
     proc.save.nextListOffset = BufferTell(stream);

@@ -1,0 +1,38 @@
+// Zero-terminated names stored inside a file (a palette file's name, a
+// presentation's chart names), read a byte at a time into a fixed field.
+#pragma once
+
+#include <cstdint>
+
+#include "filter/filter_proc.h"
+
+namespace hgf {
+
+struct StoredName {
+    uint32_t consumed = 0;  // bytes read, the terminator included
+    bool fits = true;       // false when the name was longer than the field
+};
+
+// Reads bytes from `next` (which answers kEndOfData past the end of the
+// data) up to and including the first 0 byte, or to the end of the data.
+// The field receives as much of the name as fits and is always terminated;
+// the bytes of a longer name are still consumed.
+template <typename Next>
+StoredName ReadStoredName(Next next, char *field, uint32_t size) {
+    StoredName name;
+    uint32_t stored = 0;
+    for (;;) {
+        const uint16_t b = next();
+        if (b == kEndOfData) break;  // the data ended inside the name
+        ++name.consumed;
+        if (b == 0) break;
+        if (stored < size - 1)
+            field[stored++] = static_cast<char>(b);
+        else
+            name.fits = false;
+    }
+    field[stored] = '\0';
+    return name;
+}
+
+}  // namespace hgf
