@@ -52,6 +52,10 @@ int convert(const hgfhost::FilterLibrary &library, const ConvertOptions &options
 int dump(const hgfhost::FilterLibrary &library, const DumpOptions &options);
 int text(const hgfhost::FilterLibrary &library, const TextOptions &options);
 
+// thumbnail -s SIZE INPUT OUTPUT, given the arguments after the command
+// name: it reads its own options and loads the filter itself.
+int thumbnailCommand(const std::string &filterPath, const std::vector<std::string> &args);
+
 // "hgfilter: " + message, on stderr.
 void complain(const std::string &message);
 

@@ -20,6 +20,7 @@ const char kUsage[] =
     "                                    [--charset NAME] [--search-dir DIR]...\n"
     "       hgfilter [--filter LIB] text FILE... [--json] [--charset NAME]\n"
     "                                    [--search-dir DIR]...\n"
+    "       hgfilter [--filter LIB] thumbnail -s SIZE INPUT OUTPUT\n"
     "       hgfilter --help | --version\n";
 
 const char kHelp[] =
@@ -37,6 +38,9 @@ const char kHelp[] =
     "                     line 'FILE, section N \"NAME\":' per section, then\n"
     "                     one line per string, indented by two spaces (a\n"
     "                     special symbol, such as a bullet, as U+2022)\n"
+    "  thumbnail -s SIZE INPUT OUTPUT\n"
+    "                     draw the first chart of INPUT as a PNG whose longer\n"
+    "                     side is SIZE pixels (for desktop thumbnailers)\n"
     "\n"
     "Options:\n"
     "  --filter LIB       load the filter from LIB (default: $HGFILTER_LIB, else\n"
@@ -201,6 +205,10 @@ int main(int argc, char **argv) {
             charsetGiven = true;
         } else if (!endOfOptions && arg.size() > 1 && arg[0] == '-') {
             return usage("unknown option " + arg);
+        } else if (command.empty() && arg == "thumbnail") {
+            // thumbnail reads the rest of the line itself.
+            return hgfcli::thumbnailCommand(
+                filterPath, std::vector<std::string>(args.begin() + static_cast<long>(i) + 1, args.end()));
         } else if (command.empty()) {
             command = arg;
         } else {
