@@ -39,6 +39,31 @@ TEST(Identify, NamesTheFormatOfEachFile) {
     EXPECT_EQ(r.err, "");
 }
 
+TEST(Identify, JsonGivesTheMimeTypeAndTheSectionsWithAChart) {
+    struct Case {
+        std::string path;
+        const char *mimeType;
+        int sections;
+    };
+    TempDir dir;
+    const std::string examples = HGF_TEST_EXAMPLES;
+    const Case cases[] = {
+        {examples + "/bars.ch3", "application/x-hgfilter-chart3", 1},
+        {examples + "/two-charts.ch3", "application/x-hgfilter-chart3", 2},
+        {examples + "/bullets.ch2", "application/x-hgfilter-chart2", 1},
+        // Three of its four charts are there (one of them named in other case).
+        {examples + "/slides.prs", "application/x-hgfilter-presentation", 3},
+        {dir.write("none.prs", std::string("HGB1\1\0\0\0", 8)), "application/x-hgfilter-presentation", 0},
+    };
+    for (const Case &c : cases) {
+        hgftest::RunResult r = run({cliPath(), "identify", "--json", c.path});
+        EXPECT_EQ(r.status, 0) << c.path << ": " << r.err;
+        EXPECT_TRUE(contains(r.out, std::string("\"mimeType\":\"") + c.mimeType + "\",\"sections\":" +
+                                        std::to_string(c.sections)))
+            << r.out;
+    }
+}
+
 struct BadFile {
     const char *description;
     Bytes bytes;
