@@ -5,7 +5,7 @@
 #   install_check.sh install BUILD PREFIX   install BUILD afresh into PREFIX
 #   install_check.sh CASE PREFIX SOURCE     one check of the installed files
 #
-# CASE: magic, mime, thumbnailer, c_host, cxx_host.  The examples and other
+# CASE: magic, mime, thumbnailer, desktop, c_host, cxx_host.  The examples and other
 # files come from the source tree SOURCE.  HGF_CC, HGF_CXX and
 # HGF_HOST_FLAGS give the compilers and extra flags (the sanitizers) for
 # the hosts built against the installed files.
@@ -171,6 +171,34 @@ check_thumbnailer() {
     echo "the thumbnailer's Exec line drew every example at 128 and 256 pixels"
 }
 
+check_desktop() {
+    need desktop-file-validate desktop-file-utils
+    local entry=$prefix/share/applications/hgfilter-view.desktop
+    [ -f "$entry" ] || fail "$entry is not installed"
+    desktop-file-validate "$entry" || fail "$entry is not a valid desktop entry"
+    local exec program
+    exec=$(sed -n 's/^Exec=//p' "$entry")
+    program=${exec%% *}
+    [ -x "$program" ] || fail "Exec names $program, which is not an installed program"
+    [ "${exec#* }" = "%F" ] || fail "Exec does not take the files as %F: $exec"
+    # Run as the desktop would, with an xdg-open that only notes what it
+    # was asked to open.
+    mkdir -p "$scratch/bin" "$scratch/in folder"
+    printf '#!/bin/sh\necho "$1" >>"%s/opened"\n' "$scratch" >"$scratch/bin/xdg-open"
+    chmod +x "$scratch/bin/xdg-open"
+    cp "$source/examples/slides.prs" "$source/examples/bars.ch3" "$source/examples/picture.ch2" \
+        "$scratch/in folder/"
+    PATH="$scratch/bin:$PATH" XDG_CACHE_HOME="$scratch/cache" \
+        "$program" "$scratch/in folder/slides.prs" "$scratch/in folder/bars.ch3" ||
+        fail "$program failed"
+    [ "$(wc -l <"$scratch/opened")" -eq 2 ] || fail "xdg-open was not asked for two files"
+    while IFS= read -r pdf; do
+        [ "$(head -c 5 "$pdf")" = "%PDF-" ] || fail "$pdf is not a PDF"
+        case $pdf in "$scratch/cache/hgfilter/"*) ;; *) fail "$pdf is outside the cache" ;; esac
+    done <"$scratch/opened"
+    echo "hgfilter-view made and opened a PDF for each of two charts"
+}
+
 check_c_host() {
     need pkg-config pkg-config
     export PKG_CONFIG_PATH=$prefix/lib/pkgconfig
@@ -218,6 +246,6 @@ check_cxx_host() {
 }
 
 case $case_name in
-    magic | mime | thumbnailer | c_host | cxx_host) "check_$case_name" ;;
+    magic | mime | thumbnailer | desktop | c_host | cxx_host) "check_$case_name" ;;
     *) fail "unknown case $case_name" ;;
 esac
