@@ -2,8 +2,10 @@
 // PNG whose longer side is SIZE pixels, for desktop thumbnailers (see
 // data/hgfilter.thumbnailer).  The PNG is written under a temporary name and
 // renamed into place, so a file manager never picks up half a picture.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -75,20 +77,28 @@ int thumbnailCommand(const std::string &filterPath, const std::vector<std::strin
         complain(std::string("error: cannot open ") + error.what());
         return kExitFailed;
     }
+    // Only the first section is read: a presentation of a hundred charts
+    // costs no more than its first.
     hgfrender::RenderSink sink;
     hgfhost::Session session(*library, std::move(stream), sink);
-    hgfhost::ReadReport report = session.readAll();
+    hgfhost::OpenResult opened = session.open();
+    hgfhost::ReadStatus status = hgfhost::ReadStatus::DataEnded;
+    if (opened.recognised() && session.stream().lastError().empty()) {
+        session.beginSection();
+        do status = session.read();
+        while (status == hgfhost::ReadStatus::Paused && session.stream().lastError().empty());
+    }
     sink.finish();
     if (!session.stream().lastError().empty()) {
         complain("error: " + input + ": cannot be read: " + session.stream().lastError());
         return kExitFailed;
     }
-    if (!report.open.recognised()) {
+    if (!opened.recognised()) {
         complain("error: " + input + ": not a chart file the filter reads");
         return kExitFailed;
     }
-    if (report.limitReached()) {
-        complain("error: " + input + ": damaged: gave up without reaching the end of the data");
+    if (status == hgfhost::ReadStatus::LimitReached) {
+        complain("error: " + input + ": damaged: gave up without reaching the end of the chart");
         return kExitFailed;
     }
     const hgfrender::Section *first = nullptr;
