@@ -206,7 +206,7 @@ check_c_host() {
     filter=$(pkg-config --variable=filter hgfilter)
     [ -f "$filter" ] || fail "hgfilter.pc names $filter, which is not installed"
     # shellcheck disable=SC2046,SC2086
-    "$cc" -std=c11 -Wall -Wextra -pedantic -Werror $flags $(pkg-config --cflags hgfilter) \
+    "$cc" -std=c11 -Wall -Wextra -Wconversion -Wshadow -pedantic -Werror $flags $(pkg-config --cflags hgfilter) \
         -DHGF_FILTER="\"$filter\"" -c "$source/docs/examples/minimal_host.c" -o "$scratch/host.o"
     # The sanitizers' runtime for the C++ filter comes with a C++ link.
     local linker=$cc
@@ -225,7 +225,7 @@ check_cxx_host() {
     local flags=${HGF_HOST_FLAGS:-}
     cmake -S "$source/docs/examples/hgfhost" -B "$scratch/build" -G Ninja \
         -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_CXX_COMPILER="${HGF_CXX:-c++}" \
-        -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags" >"$scratch/configure.txt" ||
+        -DCMAKE_CXX_FLAGS="$flags -Wall -Wextra -Wconversion -Wshadow -Werror" -DCMAKE_EXE_LINKER_FLAGS="$flags" >"$scratch/configure.txt" ||
         { cat "$scratch/configure.txt"; fail "configure"; }
     cmake --build "$scratch/build" >/dev/null || fail "build"
     # The CMake packages and the pkg-config files name the same files.
