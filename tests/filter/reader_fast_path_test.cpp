@@ -1,5 +1,5 @@
-// The word, byte and skip readers take bytes straight from the window of a
-// chart opened directly.  They must do exactly what reading byte by byte
+// The word, byte and skip readers, and the point lists' reader, take bytes
+// straight from the window of a chart opened directly.  They must do exactly what reading byte by byte
 // through the byte getter (and skipping with BufferSeek) does: the same
 // values, the same position afterwards and the same host calls.  Each test
 // runs a reader with the window path beside one that cannot take it (its
@@ -7,9 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "harness.h"
+#include "hg3/point_reader.h"
 #include "input/stream_buffer.h"
 
 namespace {
@@ -30,6 +32,7 @@ struct Pair {
     explicit Pair(const Bytes &bytes) : fast(bytes), slow(bytes) {
         Prepare(fast, &hgf::GetStreamByte);
         Prepare(slow, &WrappedGetter);
+        Run(kPointStart);
     }
     static void Prepare(hgft::Session &s, hgf::ByteGetter getter) {
         s.Proc().getByte = getter;
@@ -37,7 +40,9 @@ struct Pair {
     }
     hgf::StreamBuffer &Buffer(hgft::Session &s) { return *s.Proc().stream; }
 
-    enum Op { kWord, kByte, kSkip };
+    // kPointStart begins a point list (a new PointReader on each side, as
+    // each record makes one); kPointWord reads a word through it.
+    enum Op { kWord, kByte, kSkip, kPointStart, kPointWord };
     // Runs one operation on both and expects the same outcome.
     void Run(Op op, int32_t count = 0) {
         switch (op) {
@@ -51,6 +56,14 @@ struct Pair {
             case kSkip:
                 ASSERT_EQ(hgf::SkipBytes(count, fast.Proc()),
                           hgf::SkipBytesBeyondWindow(count, slow.Proc()));
+                break;
+            case kPointStart:
+                fastPoints.emplace(fast.Proc());
+                slowPoints.emplace(slow.Proc());
+                break;
+            case kPointWord:
+                ASSERT_EQ(fastPoints->Word(), slowPoints->Word());
+                ASSERT_EQ(fastPoints->Ended(), slowPoints->Ended());
                 break;
         }
         ExpectSameState();
@@ -68,6 +81,8 @@ struct Pair {
 
     hgft::Session fast;
     hgft::Session slow;
+    std::optional<hgf::PointReader> fastPoints;
+    std::optional<hgf::PointReader> slowPoints;
 };
 
 // The places where the window path must give way: a word split by the end
@@ -103,6 +118,20 @@ TEST(ReaderFastPath, EdgesOfTheWindowAndOfTheData) {
         {"a window of exactly 2048 bytes", 2048,
          {{Pair::kSkip, 2046}, {Pair::kWord, 0}, {Pair::kWord, 0}, {Pair::kSkip, -3},
           {Pair::kWord, 0}}},
+        {"point word split by the window's end", 5000,
+         {{Pair::kByte, 0}, {Pair::kSkip, 2046}, {Pair::kPointWord, 0}, {Pair::kPointWord, 0}}},
+        {"point words at the end of the data, then no more reads", 5,
+         {{Pair::kPointWord, 0}, {Pair::kPointWord, 0}, {Pair::kPointWord, 0},
+          {Pair::kPointWord, 0}, {Pair::kSkip, -5}, {Pair::kPointWord, 0},
+          {Pair::kPointStart, 0}, {Pair::kPointWord, 0}}},
+        {"point word ending exactly at the end of the data", 4,
+         {{Pair::kPointWord, 0}, {Pair::kPointWord, 0}, {Pair::kPointWord, 0},
+          {Pair::kWord, 0}}},
+        {"point words across a window of exactly 2048 bytes", 4096,
+         {{Pair::kSkip, 2046}, {Pair::kPointWord, 0}, {Pair::kPointWord, 0}, {Pair::kSkip, -3},
+          {Pair::kPointWord, 0}, {Pair::kWord, 0}}},
+        {"point words in an empty file", 0,
+         {{Pair::kPointWord, 0}, {Pair::kPointWord, 0}, {Pair::kByte, 0}}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -114,7 +143,7 @@ TEST(ReaderFastPath, EdgesOfTheWindowAndOfTheData) {
     }
 }
 
-// A long walk of words, bytes and skips in both directions, over a file of
+// A long walk of words, point words, bytes and skips in both directions, over a file of
 // several windows and past its end.
 TEST(ReaderFastPath, RandomWalkMatchesTheByteGetter) {
     Pair pair(Pattern(9000));
@@ -124,11 +153,15 @@ TEST(ReaderFastPath, RandomWalkMatchesTheByteGetter) {
         return state >> 8;
     };
     for (int i = 0; i < 20000; ++i) {
-        const uint32_t r = next() % 10;
+        const uint32_t r = next() % 16;
         if (r < 5) {
             pair.Run(Pair::kWord);
         } else if (r < 7) {
             pair.Run(Pair::kByte);
+        } else if (r < 11) {
+            pair.Run(Pair::kPointWord);
+        } else if (r < 12) {
+            pair.Run(Pair::kPointStart);
         } else {
             // Mostly short moves (the decoders' steps), sometimes long ones.
             const uint32_t span = next() % 4 == 0 ? 6000 : 40;
