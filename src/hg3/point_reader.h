@@ -18,12 +18,8 @@ public:
     // bytes come straight from the window when it holds them, as ReadWord
     // takes them: bytes in the window are data, never the end.
     uint16_t Word() {
-        if (StreamBuffer *buffer = ended_ ? nullptr : WindowHolding(proc_, 2)) {
-            const uint8_t *at = buffer->cursor;
-            buffer->cursor = at + 2;
-            buffer->remaining -= 2;
+        if (const uint8_t *at = ended_ ? nullptr : TakeFromWindow(proc_, 2))
             return static_cast<uint16_t>(at[0] | (at[1] << 8));
-        }
         uint8_t b[2] = {0xFF, 0xFF};
         for (uint8_t &byte : b) {
             if (ended_) break;

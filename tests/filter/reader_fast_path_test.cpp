@@ -11,6 +11,7 @@
 #include <string>
 
 #include "harness.h"
+#include "hgfwriter/writer.h"
 #include "hg3/point_reader.h"
 #include "input/stream_buffer.h"
 
@@ -184,6 +185,65 @@ TEST(ReaderFastPath, PresentationSkipsGoToTheBlockReader) {
     const uint32_t before = hgf::BufferTell(*pair.fast.Proc().stream);
     hgf::SkipBytes(10, pair.fast.Proc());
     EXPECT_EQ(hgf::BufferTell(*pair.fast.Proc().stream), before);
+}
+
+// A 3.x chart whose records cross the window's edges everywhere: strings
+// of every length up to 300 and one too long for the payload, point lists, colours, transforms and floats.
+Bytes MixedChart() {
+    hgfw::ChartWriter w;
+    w.chart3();
+    w.chartStart({0, 0, 2000, 1500});
+    w.group({0, 0, 2000, 1500});
+    for (int i = 0; i < 300; ++i) {
+        const auto v = static_cast<int16_t>(i);
+        w.lineColour(i % 2 == 0 ? hgfw::Colour::entry(static_cast<uint8_t>(i % 40))
+                                : hgfw::Colour::rgb(static_cast<uint8_t>(i), 7, 9));
+        hgfw::Text3 t;
+        t.p1 = v;
+        t.text = std::string(static_cast<size_t>(i), static_cast<char>('a' + i % 26));
+        w.text(t);
+        if (i % 3 == 0) {
+            hgfw::Transform m;
+            m.dx = static_cast<float>(i);
+            w.objectTransform(m);
+        }
+        w.polyline(hgfw::PathList::of({{{v, 1}, {2, v}}, {{3, 4}, {v, v}, {5, 6}}}));
+        w.ellipse(v, v, 10, 20, static_cast<uint16_t>(hgfw::kEllipse + i % 3));
+    }
+    hgfw::Text3 unended;  // longer than the text payload, no 0 byte
+    unended.text = std::string(1500, 'z');
+    unended.terminate = false;
+    w.text(unended);
+    w.endGroup();
+    w.endRecord();
+    return w.bytes();
+}
+
+std::vector<std::string> ReadThrough(const Bytes &file, bool wrapped) {
+    hgft::Session s(file);
+    EXPECT_EQ(s.Open(), 0);
+    if (wrapped) s.Proc().getByte = &WrappedGetter;
+    EXPECT_TRUE(s.ReadAll(100000));
+    std::vector<std::string> lines;
+    for (const hgft::Event &e : s.recorder.events)
+        lines.push_back(std::to_string(e.routine) + " " + std::to_string(e.code) + " " +
+                        std::string(e.payload.begin(), e.payload.end()) + e.text);
+    lines.push_back("reads " + std::to_string(s.counts.reads) + " seeks " +
+                    std::to_string(s.counts.seeks));
+    return lines;
+}
+
+// Whole charts read the same with the window paths as through the byte
+// getter alone, also when the data ends at any point inside a record.
+TEST(ReaderFastPath, WholeChartsReadTheSameThroughEitherPath) {
+    const Bytes chart = MixedChart();
+    ASSERT_GT(chart.size(), 4 * hgf::kWindowSize);
+    for (size_t cut : {chart.size(), chart.size() / 2 + 1, chart.size() / 3 + 7, size_t{2049},
+                       size_t{2047}, size_t{600}}) {
+        SCOPED_TRACE("first " + std::to_string(cut) + " bytes");
+        const Bytes file(chart.begin(), chart.begin() + static_cast<std::ptrdiff_t>(cut));
+        EXPECT_EQ(ReadThrough(file, false), ReadThrough(file, true));
+    }
 }
 
 }  // namespace
