@@ -61,16 +61,32 @@ inline StreamBuffer *WindowHolding(FilterProc &proc, int64_t count) {
     return buffer;
 }
 
+// The byte getter of a presentation's charts (block_reader.h).
+uint16_t GetBlockByte(FilterProc &proc);
+
 // The next `count` bytes straight from the window of a chart opened
-// directly, the window moved past them, when it holds them all; else null
-// and nothing moved.  The bytes stay valid until the next read.
+// directly, or from the block held for a presentation's chart, the read
+// position moved past them, when the window or block holds them all; else
+// null and nothing moved.  The bytes stay valid until the next read.
+// Taking them is what `count` calls of the byte getter would do: each
+// finds its byte held (the block getter: the position's block is the one
+// held and the offset below its fill) and moves on by one.
 inline const uint8_t *TakeFromWindow(FilterProc &proc, uint32_t count) {
-    StreamBuffer *buffer = WindowHolding(proc, count);
-    if (buffer == nullptr) return nullptr;
-    const uint8_t *at = buffer->cursor;
-    buffer->cursor = at + count;
-    buffer->remaining -= count;
-    return at;
+    if (StreamBuffer *buffer = WindowHolding(proc, count)) {
+        const uint8_t *at = buffer->cursor;
+        buffer->cursor = at + count;
+        buffer->remaining -= count;
+        return at;
+    }
+    if (proc.getByte == GetBlockByte &&
+        proc.save.blockNumber == static_cast<uint16_t>(proc.loadedBlock)) {
+        const auto offset = static_cast<int16_t>(proc.save.blockOffset);
+        if (offset >= 0 && int32_t{offset} + static_cast<int64_t>(count) <= proc.blockFill) {
+            proc.save.blockOffset = static_cast<uint16_t>(offset + static_cast<int32_t>(count));
+            return proc.blockBuffer + offset;
+        }
+    }
+    return nullptr;
 }
 
 // Two bytes through the byte getter, the first the low byte.  Every decoder

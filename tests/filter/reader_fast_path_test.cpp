@@ -12,6 +12,7 @@
 
 #include "harness.h"
 #include "hgfwriter/writer.h"
+#include "input/block_reader.h"
 #include "hg3/point_reader.h"
 #include "input/stream_buffer.h"
 
@@ -20,6 +21,7 @@ namespace {
 using hgft::Bytes;
 
 uint16_t WrappedGetter(hgf::FilterProc &proc) { return hgf::GetStreamByte(proc); }
+uint16_t WrappedBlockGetter(hgf::FilterProc &proc) { return hgf::GetBlockByte(proc); }
 
 Bytes Pattern(size_t n) {
     Bytes b(n);
@@ -219,30 +221,41 @@ Bytes MixedChart() {
     return w.bytes();
 }
 
-std::vector<std::string> ReadThrough(const Bytes &file, bool wrapped) {
-    hgft::Session s(file);
+std::vector<std::string> ReadThrough(const Bytes &file, const std::map<std::string, Bytes> &folder,
+                                     bool wrapped) {
+    hgft::Session s(file, folder);
     EXPECT_EQ(s.Open(), 0);
-    if (wrapped) s.Proc().getByte = &WrappedGetter;
+    if (wrapped) {
+        hgf::FilterProc &proc = s.Proc();
+        proc.getByte = proc.getByte == &hgf::GetBlockByte ? &WrappedBlockGetter : &WrappedGetter;
+    }
     EXPECT_TRUE(s.ReadAll(100000));
     std::vector<std::string> lines;
     for (const hgft::Event &e : s.recorder.events)
         lines.push_back(std::to_string(e.routine) + " " + std::to_string(e.code) + " " +
                         std::string(e.payload.begin(), e.payload.end()) + e.text);
     lines.push_back("reads " + std::to_string(s.counts.reads) + " seeks " +
-                    std::to_string(s.counts.seeks));
+                    std::to_string(s.counts.seeks) + " opens " + std::to_string(s.counts.opens));
     return lines;
 }
 
 // Whole charts read the same with the window paths as through the byte
-// getter alone, also when the data ends at any point inside a record.
+// getter alone, also when the data ends at any point inside a record:
+// opened directly, and as a presentation's chart read in blocks.
 TEST(ReaderFastPath, WholeChartsReadTheSameThroughEitherPath) {
     const Bytes chart = MixedChart();
     ASSERT_GT(chart.size(), 4 * hgf::kWindowSize);
+    hgfw::ChartWriter show;
+    show.presentation();
+    show.chartEntry("MIXED.CH3");
+    show.endRecord();
     for (size_t cut : {chart.size(), chart.size() / 2 + 1, chart.size() / 3 + 7, size_t{2049},
-                       size_t{2047}, size_t{600}}) {
+                       size_t{2047}, size_t{1025}, size_t{600}}) {
         SCOPED_TRACE("first " + std::to_string(cut) + " bytes");
         const Bytes file(chart.begin(), chart.begin() + static_cast<std::ptrdiff_t>(cut));
-        EXPECT_EQ(ReadThrough(file, false), ReadThrough(file, true));
+        EXPECT_EQ(ReadThrough(file, {}, false), ReadThrough(file, {}, true));
+        const std::map<std::string, Bytes> folder = {{"MIXED.CH3", file}};
+        EXPECT_EQ(ReadThrough(show.bytes(), folder, false), ReadThrough(show.bytes(), folder, true));
     }
 }
 
