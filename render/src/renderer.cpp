@@ -291,7 +291,8 @@ std::optional<Fill> SectionRenderer::currentFill() const {
 }
 
 std::optional<Stroke> SectionRenderer::currentStroke(const Affine &toDevice) const {
-    if (pen_.style == HGF_PEN_NONE) return std::nullopt;
+    if (pen_.style == HGF_PEN_NONE && !(symbol_ && choice::kSymbolsIgnorePenStyleNone))
+        return std::nullopt;
     Stroke s;
     s.colour = colour(pen_.colour);
     double width = std::fabs(static_cast<double>(pen_.width)) * toDevice.lengthScale();

@@ -82,6 +82,29 @@ TEST(RenderPixels, HatchDirections) {
     }
 }
 
+TEST(RenderPixels, SymbolsDrawAfterAPenOfStyleNone) {
+    // A check mark of two lines, started the two ways a symbol starts: a
+    // brush and a pen after a text colour (3.x) or after the transparent
+    // background mode (2.x).  The pen keeps the style "none" it had.
+    for (bool textRecord : {true, false}) {
+        SectionMaker m;
+        m.pen(HGF_PEN_NONE, 20, 0x02FFFFFF);
+        if (textRecord) m.textColour(0x02FFFFFF); else m.backgroundMode(HGF_BK_TRANSPARENT);
+        m.brush(HGF_BRUSH_SOLID, 0x02FFFFFF)
+            .pen(HGF_PEN_NONE, 20, 0x02FFFFFF)
+            .box(HGF_ITEM_LINE, 300, 300, 400, 200)
+            .box(HGF_ITEM_LINE, 600, 500, 400, 200);
+        Image image = render(m.section());
+        SCOPED_TRACE(textRecord ? "text record" : "text line");
+        EXPECT_EQ(image.atChart(350, 250), kWhite);
+        EXPECT_EQ(image.atChart(500, 350), kWhite);
+    }
+    // Outside a symbol the pen still draws nothing.
+    SectionMaker plain;
+    plain.pen(HGF_PEN_NONE, 20, 0x02FFFFFF).box(HGF_ITEM_LINE, 300, 300, 400, 200);
+    EXPECT_EQ(render(plain.section()).atChart(350, 250), kBlack);
+}
+
 TEST(RenderPixels, ColourForms) {
     std::vector<Rgb> palette = {kBlack, kRed, kBlue};
     struct Case {

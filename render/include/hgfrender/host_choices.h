@@ -112,6 +112,13 @@ inline constexpr double kDefaultDpi = 96.0;
 inline constexpr const char *kSymbolText = "\xE2\x80\xA2";  // U+2022, the bullet, in UTF-8
 inline constexpr double kHiddenTextAlpha = 0.005;
 
+// A symbol's shapes are outlined with a solid pen even when the pen's style
+// is "none": the pen item that starts a symbol gives it the symbol's
+// colour, so it is meant to draw, and a check mark made of lines would
+// otherwise vanish after a hollow pen (the 3.x chart header's, or a 2.x
+// chart's, which never sends one).
+inline constexpr bool kSymbolsIgnorePenStyleNone = true;
+
 // Single-byte text is decoded as DOS code page 437 unless told otherwise;
 // control bytes (below 0x20) show as spaces.
 inline constexpr const char *kDefaultCharset = "CP437";
