@@ -282,8 +282,10 @@ std::optional<Fill> SectionRenderer::currentFill() const {
     if (brush_.style == HGF_BRUSH_HATCHED) {
         f.kind = Fill::Hatch;
         f.hatch = brush_.hatch <= HGF_HATCH_DIAGCROSS ? brush_.hatch : HGF_HATCH_CROSS;
-        f.spacing = choice::kHatchSpacingPx * frame_.pixel;
-        f.lineWidth = choice::kHatchLineWidthPx * frame_.pixel;
+        double page = std::max(frame_.width, frame_.height);
+        f.spacing = choice::kHatchSpacingPageFraction * page;
+        f.lineWidth = std::max(choice::kHatchLineWidthPageFraction * page,
+                               choice::kMinHatchLineWidthPx * frame_.pixel);
         f.opaque = backgroundMode_ == HGF_BK_OPAQUE;
         f.background = colour(backgroundColour_);
     }

@@ -37,4 +37,20 @@ TEST(Readable, EveryExampleUnderlineIsThin) {
     EXPECT_GT(measured, 0);
 }
 
+TEST(Readable, HatchesKeepTheirDensityAtEveryResolution) {
+    int shapes = 0;
+    for (const std::string &file : exampleCharts())
+        for (const hgfrender::Section &section : readSections(file)) {
+            std::vector<int> low = hatchLineCounts(section, 96), high = hatchLineCounts(section, 300);
+            ASSERT_EQ(low.size(), high.size());
+            for (size_t i = 0; i < low.size(); ++i) {
+                SCOPED_TRACE(fs::path(file).filename().string() + " hatched shape " + std::to_string(i));
+                EXPECT_GT(low[i], 0);
+                EXPECT_NEAR(high[i], low[i], 1);
+                ++shapes;
+            }
+        }
+    EXPECT_GT(shapes, 4);
+}
+
 }  // namespace

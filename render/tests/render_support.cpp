@@ -233,9 +233,13 @@ namespace {
 // Hands shapes on and text runs through the hook.
 class HookedPainter final : public hgfrender::Painter {
 public:
-    HookedPainter(hgfrender::Painter &inner, const TextHook &hook) : inner_(inner), hook_(hook) {}
+    HookedPainter(hgfrender::Painter &inner, const TextHook &hook, const FillHook &fills)
+        : inner_(inner), hook_(hook), fills_(fills) {}
     void clear(Rgb colour) override { inner_.clear(colour); }
-    void fill(const hgfrender::Path &path, const hgfrender::Fill &f) override { inner_.fill(path, f); }
+    void fill(const hgfrender::Path &path, const hgfrender::Fill &f) override {
+        if (fills_) fills_(path, f);
+        inner_.fill(path, f);
+    }
     void stroke(const hgfrender::Path &path, const hgfrender::Stroke &s) override { inner_.stroke(path, s); }
     void text(const hgfrender::TextRun &run) override {
         hgfrender::TextRun copy = run;
@@ -246,12 +250,14 @@ public:
 private:
     hgfrender::Painter &inner_;
     const TextHook &hook_;
+    const FillHook &fills_;
     int index_ = 0;
 };
 
 }  // namespace
 
-Image renderAtDpi(const hgfrender::Section &section, double dpi, const TextHook &hook) {
+Image renderAtDpi(const hgfrender::Section &section, double dpi, const TextHook &hook,
+                  const FillHook &fills) {
     hgfrender::OutputOptions options;
     options.dpi = dpi;
     hgfrender::PixelSize size = hgfrender::pixelSizeOf(section, options);
@@ -262,7 +268,7 @@ Image renderAtDpi(const hgfrender::Section &section, double dpi, const TextHook 
         auto w = static_cast<double>(size.width), h = static_cast<double>(size.height);
         hgfrender::CairoPainter painter(cr, w, h);
         TextHook all = [](int, hgfrender::TextRun &) { return true; };
-        HookedPainter hooked(painter, hook ? hook : all);
+        HookedPainter hooked(painter, hook ? hook : all, fills);
         hgfrender::Charset charset;
         hgfrender::SectionRenderer renderer(section, charset);
         renderer.draw(hooked, {w, h, 1.0});
@@ -409,6 +415,51 @@ std::vector<UnderlineMeasure> underlines(const hgfrender::Section &section, doub
         out.push_back(m);
     }
     return out;
+}
+
+std::vector<int> hatchLineCounts(const hgfrender::Section &section, double dpi) {
+    std::vector<std::pair<hgfrender::Path, hgfrender::Fill>> hatched;
+    Image page = renderAtDpi(section, dpi, {}, [&](const hgfrender::Path &path, const hgfrender::Fill &f) {
+        if (f.kind == hgfrender::Fill::Hatch) hatched.emplace_back(path, f);
+    });
+    std::vector<int> counts;
+    for (auto &[path, fill] : hatched) {
+        cairo_surface_t *surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, page.width, page.height);
+        cairo_t *cr = cairo_create(surface);
+        {
+            hgfrender::CairoPainter painter(cr, page.width, page.height);
+            painter.clear(kBlack);
+            hgfrender::Fill white = fill;
+            white.colour = kWhite;
+            white.opaque = false;
+            painter.fill(path, white);
+        }
+        cairo_destroy(cr);
+        Image image = fromSurface(surface);
+        cairo_surface_destroy(surface);
+        double x1 = 1e300, y1 = 1e300, x2 = -1e300, y2 = -1e300;
+        for (const hgfrender::PathOp &op : path.ops)
+            for (int i = 0; i < (op.kind == hgfrender::PathOp::Curve ? 3 : op.kind == hgfrender::PathOp::Close ? 0 : 1); ++i) {
+                x1 = std::min(x1, op.p[i].x), x2 = std::max(x2, op.p[i].x);
+                y1 = std::min(y1, op.p[i].y), y2 = std::max(y2, op.p[i].y);
+            }
+        int row = static_cast<int>((y1 + y2) / 2), column = static_cast<int>((x1 + x2) / 2);
+        int n = 0;
+        bool was = false;
+        for (int x = static_cast<int>(x1); x <= static_cast<int>(x2); ++x) {
+            bool on = image.at(x, row) == kWhite;
+            n += on && !was;
+            was = on;
+        }
+        was = false;
+        for (int y = static_cast<int>(y1); y <= static_cast<int>(y2); ++y) {
+            bool on = image.at(column, y) == kWhite;
+            n += on && !was;
+            was = on;
+        }
+        counts.push_back(n);
+    }
+    return counts;
 }
 
 Image loadPng(const std::string &path) {

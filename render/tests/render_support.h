@@ -82,8 +82,11 @@ Image render(const hgfrender::Section &section, int width = 1000, int height = 6
 // runs (symbols included, in drawing order) and the run, which it may
 // change; false leaves the run out.
 using TextHook = std::function<bool(int index, hgfrender::TextRun &run)>;
+// Sees every fill before it is drawn.
+using FillHook = std::function<void(const hgfrender::Path &path, const hgfrender::Fill &fill)>;
 // Draws the section as writePng does at `dpi`, its text runs through hook.
-Image renderAtDpi(const hgfrender::Section &section, double dpi, const TextHook &hook = {});
+Image renderAtDpi(const hgfrender::Section &section, double dpi, const TextHook &hook = {},
+                  const FillHook &fills = {});
 
 // The sections of a chart file, read through the filter as the command
 // reads them.
@@ -117,6 +120,11 @@ struct UnderlineMeasure {
     double font = 0;
 };
 std::vector<UnderlineMeasure> underlines(const hgfrender::Section &section, double dpi);
+
+// For every hatched fill of the section at `dpi`, in drawing order: the
+// hatch lines that cross the middle row and the middle column of the
+// shape's box, counted in the picture of that fill alone.
+std::vector<int> hatchLineCounts(const hgfrender::Section &section, double dpi);
 
 // Loads a PNG file.
 Image loadPng(const std::string &path);

@@ -74,10 +74,14 @@ inline constexpr uint32_t kInitialBrushColour = 0x00000000;
 // pens.  Before any 0x108 the background colour is white.
 inline constexpr uint32_t kInitialBackgroundColour = 0x00FFFFFF;
 
-// Hatch lines are spaced 8 pixels apart and 1 pixel wide in device space,
-// aligned to the page, as hatched brushes are drawn on a raster device.
-inline constexpr double kHatchSpacingPx = 8.0;
-inline constexpr double kHatchLineWidthPx = 1.0;
+// Hatch lines are spaced a 120th of the page's longer side apart and a
+// 960th wide (at least one pixel), aligned to the page: 8 pixels and 1 on
+// the default 96 dpi page, as a screen of the charts' era drew hatched
+// brushes, and the same pattern on a page of any resolution, so that a
+// print at 300 dpi is not three times as dense.
+inline constexpr double kHatchSpacingPageFraction = 1.0 / 120;
+inline constexpr double kHatchLineWidthPageFraction = 1.0 / 960;
+inline constexpr double kMinHatchLineWidthPx = 1.0;
 
 // Pens: a width below one pixel (0 included) draws one pixel wide.  Dashes
 // are 4 widths on and 2 off, dots 1 on and 1 off, with the width taken as at
