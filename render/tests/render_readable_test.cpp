@@ -23,6 +23,24 @@ std::vector<std::string> exampleCharts() {
     return files;
 }
 
+TEST(Readable, EveryExampleTextRunStandsOut) {
+    int runs = 0;
+    for (const std::string &file : exampleCharts()) {
+        std::vector<hgfrender::Section> sections = readSections(file);
+        ASSERT_FALSE(sections.empty()) << file;
+        for (const hgfrender::Section &section : sections) {
+            if (section.noChart) continue;
+            for (const RunVisibility &v : textVisibility(section, 96)) {
+                EXPECT_TRUE(v.visible()) << fs::path(file).filename().string() << " section "
+                                         << section.index + 1 << ": \"" << v.text << "\": " << v.clear
+                                         << " of " << v.changed << " pixels stand out";
+                ++runs;
+            }
+        }
+    }
+    EXPECT_GT(runs, 40);
+}
+
 TEST(Readable, EveryExampleUnderlineIsThin) {
     int measured = 0;
     for (const std::string &file : exampleCharts())
