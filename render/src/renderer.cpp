@@ -257,8 +257,10 @@ void SectionRenderer::draw(Painter &painter, const Frame &frame) {
 
     painter.clear(section_.hasHeader ? rgbOf(section_.header.backgroundColour) : Rgb{});
     symbol_.reset();
+    markers_.clear();
     seen_[0] = seen_[1] = Seen{};
     for (const ItemRef &it : section_.items) item(it.id, section_.payload(it), it.size);
+    flushMarkers();
     if (symbol_) endSymbol();
     painter_ = nullptr;
 }
@@ -310,18 +312,65 @@ std::optional<Stroke> SectionRenderer::currentStroke(const Affine &toDevice) con
     return s;
 }
 
-void SectionRenderer::fillAndStroke(const Path &devicePath, bool fill, bool stroke) {
+void SectionRenderer::fillAndStroke(const Path &devicePath, bool fill, bool stroke, bool marker) {
     if (devicePath.empty()) return;
     if (symbol_) noteSymbolShape(devicePath);
-    if (fill) {
-        if (auto f = currentFill()) painter_->fill(devicePath, *f);
+    Drawn d{devicePath, fill ? currentFill() : std::nullopt,
+            stroke ? currentStroke(objectToDevice()) : std::nullopt};
+    if (marker && !symbol_ && choice::kMarkerJoinUnderMarkers) {
+        markers_.push_back(std::move(d));
+        return;
     }
-    if (stroke) {
-        if (auto s = currentStroke(objectToDevice())) painter_->stroke(devicePath, *s);
+    paint(d);
+}
+
+void SectionRenderer::paint(const Drawn &d) {
+    if (d.fill) painter_->fill(d.path, *d.fill);
+    if (d.stroke) painter_->stroke(d.path, *d.stroke);
+}
+
+void SectionRenderer::flushMarkers() {
+    for (const Drawn &d : markers_) paint(d);
+    markers_.clear();
+}
+
+bool SectionRenderer::joinsMarkers(const Path &line) const {
+    size_t n = line.ops.size();
+    if (n < 2 || markers_.size() % n != 0) return false;
+    size_t per = markers_.size() / n;
+    for (size_t j = 0; j < n; ++j) {
+        double x1 = INFINITY, y1 = INFINITY, x2 = -INFINITY, y2 = -INFINITY;
+        for (size_t k = j * per; k < (j + 1) * per; ++k)
+            for (const PathOp &op : markers_[k].path.ops) {
+                int points = op.kind == PathOp::Curve ? 3 : op.kind == PathOp::Close ? 0 : 1;
+                for (int i = 0; i < points; ++i) {
+                    x1 = std::min(x1, op.p[i].x), x2 = std::max(x2, op.p[i].x);
+                    y1 = std::min(y1, op.p[i].y), y2 = std::max(y2, op.p[i].y);
+                }
+            }
+        const Point &p = line.ops[j].p[0];
+        if (!(std::fabs((x1 + x2) / 2 - p.x) <= frame_.pixel && std::fabs((y1 + y2) / 2 - p.y) <= frame_.pixel))
+            return false;
     }
+    return true;
 }
 
 namespace {
+
+// Items that leave a run of marker shapes open: more of its shapes, the
+// pen and brush set around them, and the open point list of a line that
+// may join them.
+bool mayFollowMarker(int32_t id, const uint8_t *p, uint16_t size) {
+    switch (id) {
+    case HGF_ITEM_ELLIPSE: case HGF_ITEM_LINE: case HGF_ITEM_RECTANGLE:
+    case HGF_ITEM_PEN: case HGF_ITEM_BRUSH: case HGF_ITEM_POINTS: case HGF_ITEM_END_POLY:
+        return true;
+    case HGF_ITEM_BEGIN_POLY:
+        return size >= 2 && u16At(p, 0) == 1;
+    default:
+        return false;
+    }
+}
 
 bool isSymbolShape(int32_t id) {
     switch (id) {
@@ -337,10 +386,13 @@ bool isSymbolShape(int32_t id) {
 
 void SectionRenderer::item(int32_t id, const uint8_t *p, uint16_t size) {
     if (symbol_ && !isSymbolShape(id)) endSymbol();
+    if (!markers_.empty() && !mayFollowMarker(id, p, size)) flushMarkers();
     if (id == HGF_ITEM_PEN && seen_[0].id == HGF_ITEM_BRUSH &&
         (seen_[1].id == HGF_ITEM_TEXT_COLOUR ||
-         (seen_[1].id == HGF_ITEM_BACKGROUND_MODE && seen_[1].value == HGF_BK_TRANSPARENT)))
+         (seen_[1].id == HGF_ITEM_BACKGROUND_MODE && seen_[1].value == HGF_BK_TRANSPARENT))) {
+        flushMarkers();
         symbol_ = SymbolCapture{colour(brush_.colour)};
+    }
     seen_[1] = seen_[0];
     seen_[0] = {id, id == HGF_ITEM_BACKGROUND_MODE && size >= 2 ? u16At(p, 0) : uint16_t{0}};
     itemState(id, p, size);
@@ -485,7 +537,7 @@ void SectionRenderer::shapeItem(int32_t id, const uint8_t *p) {
         figureOpen_ = !closed;
         return;
     }
-    fillAndStroke(shape, closed, true);
+    fillAndStroke(shape, closed, true, id != HGF_ITEM_ROUND_RECT);
 }
 
 void SectionRenderer::arcItem(int32_t id, const uint8_t *p) {
@@ -538,6 +590,14 @@ void SectionRenderer::endPointList() {
         return;
     }
     if (closed) shape.close();
+    if (!markers_.empty()) {
+        // A line through the middles of the marker shapes just drawn joins
+        // them, and goes under them.
+        bool under = list.kind == 1 && joinsMarkers(shape);
+        if (under) fillAndStroke(shape, closed, true);
+        flushMarkers();
+        if (under) return;
+    }
     fillAndStroke(shape, closed, true);
 }
 

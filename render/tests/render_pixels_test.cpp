@@ -105,6 +105,27 @@ TEST(RenderPixels, SymbolsDrawAfterAPenOfStyleNone) {
     EXPECT_EQ(render(plain.section()).atChart(350, 250), kBlack);
 }
 
+TEST(RenderPixels, MarkerJoinLinesGoUnderTheMarkers) {
+    // Red filled circles, then a wide white line: through their middles it
+    // is a marker set's join line and goes under them; off their middles
+    // (a line drawn over two boxes) it stays on top.
+    struct Case {
+        int16_t lineY;
+        Rgb atMarker;
+    } cases[] = {{300, kRed}, {320, kWhite}};
+    for (const Case &c : cases) {
+        SectionMaker m;
+        m.pen(HGF_PEN_SOLID, 4, 0x020000FF).brush(HGF_BRUSH_SOLID, 0x020000FF);
+        for (int16_t x : {int16_t{200}, int16_t{500}, int16_t{800}})
+            m.box(HGF_ITEM_ELLIPSE, static_cast<int16_t>(x - 50), 350, static_cast<int16_t>(x + 50), 250);
+        m.pen(HGF_PEN_SOLID, 40, 0x02FFFFFF).poly(1, {{200, c.lineY}, {500, c.lineY}, {800, c.lineY}});
+        Image image = render(m.section());
+        SCOPED_TRACE(c.lineY);
+        EXPECT_EQ(image.atChart(500, 310), c.atMarker);
+        EXPECT_EQ(image.atChart(350, c.lineY), kWhite);  // between the markers
+    }
+}
+
 TEST(RenderPixels, ColourForms) {
     std::vector<Rgb> palette = {kBlack, kRed, kBlue};
     struct Case {

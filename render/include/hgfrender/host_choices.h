@@ -97,6 +97,12 @@ inline constexpr double kMinDashUnitPx = 2.0;
 // bits (128 as the filter writes them; 0 is read as 128).
 inline constexpr bool kObjectTransformInsideGroupTransform = true;
 
+// A marker set's join line goes under its markers, though it comes after
+// them: an open polyline whose points are, in order, the middles of the
+// shapes drawn right before it (the same number of ellipses, lines or
+// rectangles around each point) is drawn before those shapes.
+inline constexpr bool kMarkerJoinUnderMarkers = true;
+
 // A begin group's box does not clip the group's drawing.
 inline constexpr bool kGroupBoxClips = false;
 
