@@ -234,6 +234,13 @@ ChartBox chartBoxOf(const Section &section) {
     return box;
 }
 
+ChartBox pageBoxOf(const Section &section) {
+    ChartBox box = chartBoxOf(section);
+    double mx = choice::kPageMarginFraction * box.width();
+    double my = choice::kPageMarginFraction * box.height();
+    return {box.left - mx, box.bottom - my, box.right + mx, box.top + my};
+}
+
 SectionRenderer::SectionRenderer(const Section &section, const Charset &charset)
     : section_(section), charset_(charset) {
     pen_.style = choice::kInitialPenStyle;
@@ -246,7 +253,7 @@ SectionRenderer::SectionRenderer(const Section &section, const Charset &charset)
 void SectionRenderer::draw(Painter &painter, const Frame &frame) {
     painter_ = &painter;
     frame_ = frame;
-    ChartBox box = chartBoxOf(section_);
+    ChartBox box = pageBoxOf(section_);
     double scale = std::min(frame.width / box.width(), frame.height / box.height());
     if (!(scale > 0) || !std::isfinite(scale)) scale = 1;
     double ox = (frame.width - box.width() * scale) / 2;

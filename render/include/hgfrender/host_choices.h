@@ -110,6 +110,13 @@ inline constexpr bool kGroupBoxClips = false;
 // inches (PDF pages in points, PNG at --dpi, 96 by default).  Extents with
 // no area are replaced by the bounds of what the section draws.
 inline constexpr double kPageLongSideInches = 10.0;
+
+// The page shows a margin around the extents, a fiftieth of their width at
+// the left and right and of their height at the top and bottom (so the
+// page keeps their aspect), as paper has: a 2.x chart anchors its first
+// line at the top left corner of its extents and its footnotes at the
+// bottom right one, and that text would otherwise touch the page's edge.
+inline constexpr double kPageMarginFraction = 0.02;
 inline constexpr double kDefaultDpi = 96.0;
 
 // A special symbol (a bullet drawn as shapes for a text record whose

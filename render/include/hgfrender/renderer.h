@@ -37,6 +37,9 @@ struct ChartBox {
     double height() const { return top - bottom; }
 };
 ChartBox chartBoxOf(const Section &section);
+// What a page of the section shows: its chart box with a margin around it
+// (choice::kPageMarginFraction).
+ChartBox pageBoxOf(const Section &section);
 
 // ColourRef to red, green, blue against a palette.
 Rgb resolveColour(ColourRef colour, const std::vector<Rgb> &palette);
