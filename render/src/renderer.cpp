@@ -677,17 +677,21 @@ void SectionRenderer::endSymbol() {
     painter_->text(run);
 }
 
+static_assert(choice::kPlacedCentre == HGF_TEXT_CENTRE && choice::kPlacedRight == HGF_TEXT_RIGHT &&
+              choice::kPlacedBottom == HGF_TEXT_BOTTOM);
+
 void SectionRenderer::placedText(const uint8_t *p, uint16_t size) {
     HgfPlacedTextHead head = load<HgfPlacedTextHead>(p);
     if (head.count <= 0) return;
     size_t n = std::min<size_t>(static_cast<size_t>(head.count), size - sizeof head);
     TextRun run = textRun({reinterpret_cast<const char *>(p + sizeof head), n});
-    uint16_t flags = head.flags;
-    run.align = (flags & HGF_TEXT_CENTRE) == HGF_TEXT_CENTRE ? TextRun::Centre
-                : (flags & HGF_TEXT_RIGHT)                   ? TextRun::Right
-                                                             : TextRun::Left;
+    switch (choice::placedTextAlign(head.flags)) {
+    case choice::Align::Left: run.align = TextRun::Left; break;
+    case choice::Align::Right: run.align = TextRun::Right; break;
+    case choice::Align::Centre: run.align = TextRun::Centre; break;
+    }
     run.kind = TextRun::PlacedText;
-    run.anchor = (flags & HGF_TEXT_BOTTOM) ? TextRun::Bottom : TextRun::Top;
+    run.anchor = choice::placedTextHangsFromTop(head.flags) ? TextRun::Top : TextRun::Bottom;
     run.toDevice = objectToDevice()
                        .after(Affine::translate(head.x, head.y))
                        .after(Affine::scale(1, -1));
@@ -705,8 +709,9 @@ void SectionRenderer::textString(const uint8_t *p, uint16_t size) {
     case choice::Align::Centre: run.align = TextRun::Centre; x = (f.p1 + f.p3) / 2.0; break;
     }
     run.kind = TextRun::TextObject;
-    run.anchor = TextRun::Top;
-    run.toDevice = objectToDevice().after(Affine::translate(x, f.p2)).after(Affine::scale(1, -1));
+    run.anchor = choice::kTextHangsFromFrameTop ? TextRun::Top : TextRun::Bottom;
+    double y = choice::kTextHangsFromFrameTop ? f.p2 : f.p4;
+    run.toDevice = objectToDevice().after(Affine::translate(x, y)).after(Affine::scale(1, -1));
     run.lineOffset = textLines_ * painter_->lineHeight(run);
     ++textLines_;
     painter_->text(run);

@@ -41,6 +41,39 @@ TEST(Readable, EveryExampleTextRunStandsOut) {
     EXPECT_GT(runs, 40);
 }
 
+TEST(Readable, ExampleTextSitsWhereItsChartPutsIt) {
+    // Where the examples' text lands, in chart units: titles centred on
+    // the page, labels centred under their bars and ticks, legend labels
+    // level with their swatches, a footnote off the page's corner.
+    struct Case {
+        const char *file, *text;
+        double middleX, middleY;  // the drawn text's middle
+        double toleranceX, toleranceY;
+    } cases[] = {
+        {"bars.ch3", "Quarterly sales \xE2\x94\x80 Z\xC3\xBCrich & Gen\xC3\xA8ve", 5000, 7100, 150, 250},
+        {"bars.ch3", "Q1", 2150, 720, 60, 200},
+        {"bars.ch3", "Q4", 8150, 720, 60, 200},
+        {"bars.ch3", "North", 8450, 6375, 600, 80},
+        {"bars.ch3", "South", 8450, 5925, 600, 80},
+        {"slide.ch3", "Release plan", 5000, 6800, 150, 400},
+        {"lines.ch3", "F", 2100, 700, 40, 200},
+        {"pie.ch3", "Household spending", 5000, 7050, 150, 250},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.file) + ": " + c.text);
+        std::vector<hgfrender::Section> sections = readSections(std::string(HGF_EXAMPLES) + "/" + c.file);
+        ASSERT_EQ(sections.size(), 1u);
+        int found = 0;
+        for (const RunVisibility &v : textVisibility(sections[0], 96)) {
+            if (v.text != c.text) continue;
+            EXPECT_NEAR((v.left + v.right) / 2, c.middleX, c.toleranceX);
+            EXPECT_NEAR((v.top + v.bottom) / 2, c.middleY, c.toleranceY);
+            ++found;
+        }
+        EXPECT_EQ(found, 1);
+    }
+}
+
 TEST(Readable, EveryExampleUnderlineIsThin) {
     int measured = 0;
     for (const std::string &file : exampleCharts())

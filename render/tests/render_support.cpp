@@ -328,14 +328,23 @@ std::vector<RunVisibility> textVisibility(const hgfrender::Section &section, dou
         Image one = renderAtDpi(section, dpi, [i](int k, hgfrender::TextRun &) { return k == i; });
         RunVisibility v;
         v.text = run.utf8;
+        int x1 = one.width, y1 = one.height, x2 = -1, y2 = -1;
         for (size_t p = 0; p < one.pixels.size(); ++p) {
             if (one.pixels[p] == bare.pixels[p]) continue;
             ++v.changed;
-            auto rgb = [](uint32_t x) {
-                return Rgb{static_cast<uint8_t>(x >> 16), static_cast<uint8_t>(x >> 8), static_cast<uint8_t>(x)};
+            int x = static_cast<int>(p % static_cast<size_t>(one.width));
+            int y = static_cast<int>(p / static_cast<size_t>(one.width));
+            x1 = std::min(x1, x), x2 = std::max(x2, x + 1);
+            y1 = std::min(y1, y), y2 = std::max(y2, y + 1);
+            auto rgb = [](uint32_t c) {
+                return Rgb{static_cast<uint8_t>(c >> 16), static_cast<uint8_t>(c >> 8), static_cast<uint8_t>(c)};
             };
             if (contrast(rgb(one.pixels[p]), rgb(bare.pixels[p])) >= kClearContrast) ++v.clear;
         }
+        // The page maps chart units by a scale and an offset alone.
+        const hgfrender::Affine &t = one.chartToDevice;
+        v.left = (x1 - t.x0) / t.xx, v.right = (x2 - t.x0) / t.xx;
+        v.top = (y1 - t.y0) / t.yy, v.bottom = (y2 - t.y0) / t.yy;
         out.push_back(v);
     }
     return out;

@@ -102,6 +102,8 @@ struct RunVisibility {
     std::string text;
     int changed = 0;
     int clear = 0;
+    // The box of the changed pixels in chart units.
+    double left = 0, bottom = 0, right = 0, top = 0;
     // Clear pixels make at least a fifth of what the run changes, and at
     // least 8 of them: the glyphs' cores, not a faint haze.
     bool visible() const { return clear >= 8 && clear * 5 >= changed; }

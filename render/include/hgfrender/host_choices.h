@@ -40,13 +40,47 @@ inline constexpr bool polyKindIsClosed(uint16_t kind) { return (kind & 1u) == 0;
 // of the graphics interface whose numbering the items follow).
 inline constexpr bool kEvenOddFill = true;
 
-// Text alignment (0x10D) of text objects: 1 left-justified at p1, 2
-// right-justified at p3, 3 (and anything else) centred between p1 and p3.
-// The text's top is at p2 in every case.
+// Text placement.  Each reading is chosen so that the values charts use
+// most give what their author asked for.
 enum class Align { Left, Right, Centre };
+
+// Text object frame (0x324): p1 left, p2 top, p3 right, p4 bottom; the text
+// hangs from p2.  Why: a symbol drawn for the same kind of record takes
+// (p1, p2) as its cell's upper left corner.
+inline constexpr bool kTextHangsFromFrameTop = true;
+
+// Text object alignment (0x10D).  The filter sends 1 for a record's
+// alignment code 1, 2 for code 3 and 3 for any other code, 0 and 2
+// included.
+// 1: left-justified at p1.  Why: code 1 is left in the 2.x numbering (1
+// left, 2 centre, 3 right), and the filter widens only the frame's right
+// side for it, which moves nothing that starts at p1.
+inline constexpr uint16_t kTextObjectLeft = 1;
+// 2: right-justified at p3.  Why: it comes from code 3, right in the 2.x
+// numbering.
+inline constexpr uint16_t kTextObjectRight = 2;
+// 3 (and any other value): centred between p1 and p3.  Why: it comes from
+// code 2, centre in the 2.x numbering, and from a record with no alignment
+// bits (flags 0), whose author set nothing: a chart's commonest text,
+// titles and labels under bars, is centred in its frame.
 inline constexpr Align textObjectAlign(uint16_t a) {
-    return a == 1 ? Align::Left : a == 2 ? Align::Right : Align::Centre;
+    return a == kTextObjectLeft ? Align::Left : a == kTextObjectRight ? Align::Right : Align::Centre;
 }
+
+// Placed text (0x312) flags, in the numbering of the graphics interface's
+// text alignment: 6 centred on x, else 2 right-justified at x, else
+// left-justified at x; 8 puts the text's bottom at y, else its top.  Why:
+// the filter turns the 2.x justifications 1, 2, 3 (left, centre, right)
+// into 0, 6, 2 and anchors them at the text cursor, the middle of the page
+// and its right edge, so each line lands where its justification says;
+// the footnote line (bottom 8) sits on the page's bottom edge.
+inline constexpr uint16_t kPlacedCentre = 6, kPlacedRight = 2, kPlacedBottom = 8;
+inline constexpr Align placedTextAlign(uint16_t flags) {
+    return (flags & kPlacedCentre) == kPlacedCentre ? Align::Centre
+           : (flags & kPlacedRight) != 0             ? Align::Right
+                                                     : Align::Left;
+}
+inline constexpr bool placedTextHangsFromTop(uint16_t flags) { return (flags & kPlacedBottom) == 0; }
 
 // Colours matched to the palette (ColourRef form 0x02) are drawn with their
 // own red, green and blue; true would draw the nearest palette entry.
