@@ -44,11 +44,14 @@ TEST(Readable, EveryExampleTextRunStandsOut) {
 TEST(Readable, ExampleTextSitsWhereItsChartPutsIt) {
     // Where the examples' text lands, in chart units: titles centred on
     // the page, labels centred under their bars and ticks, legend labels
-    // level with their swatches, a footnote off the page's corner.
+    // level with their swatches, right-aligned labels ending at their
+    // frame's right.
+    enum X { Middle, RightEdge };
     struct Case {
         const char *file, *text;
-        double middleX, middleY;  // the drawn text's middle
+        double x, middleY;  // the drawn text's middle or right edge; its middle
         double toleranceX, toleranceY;
+        X what = Middle;
     } cases[] = {
         {"bars.ch3", "Quarterly sales \xE2\x94\x80 Z\xC3\xBCrich & Gen\xC3\xA8ve", 5000, 7100, 150, 250},
         {"bars.ch3", "Q1", 2150, 720, 60, 200},
@@ -58,6 +61,7 @@ TEST(Readable, ExampleTextSitsWhereItsChartPutsIt) {
         {"slide.ch3", "Release plan", 5000, 6800, 150, 400},
         {"lines.ch3", "F", 2100, 700, 40, 200},
         {"pie.ch3", "Household spending", 5000, 7050, 150, 250},
+        {"pie.ch3", "Housing 35%", 9300, 5050, 60, 200, RightEdge},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.file) + ": " + c.text);
@@ -66,7 +70,7 @@ TEST(Readable, ExampleTextSitsWhereItsChartPutsIt) {
         int found = 0;
         for (const RunVisibility &v : textVisibility(sections[0], 96)) {
             if (v.text != c.text) continue;
-            EXPECT_NEAR((v.left + v.right) / 2, c.middleX, c.toleranceX);
+            EXPECT_NEAR(c.what == Middle ? (v.left + v.right) / 2 : v.right, c.x, c.toleranceX);
             EXPECT_NEAR((v.top + v.bottom) / 2, c.middleY, c.toleranceY);
             ++found;
         }

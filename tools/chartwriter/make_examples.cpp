@@ -228,10 +228,11 @@ ChartWriter PieChart() {
         Colour fill;
         const char *label;
         int16_t lx, ly;
+        uint16_t align;  // labels right of the pie end at its frame's right
     } slices[] = {
-        {0, 1260, Colour::rgb(0, 102, 204), "Housing 35%", 7300, 5200},
-        {1260, 2160, Colour::rgb(255, 153, 0), "Food 25%", 1200, 5200},
-        {2160, 2880, Colour::rgb(0, 153, 51), "Transport 20%", 1000, 1500},
+        {0, 1260, Colour::rgb(0, 102, 204), "Housing 35%", 7300, 5200, kRight},
+        {1260, 2160, Colour::rgb(255, 153, 0), "Food 25%", 1200, 5200, kLeft},
+        {2160, 2880, Colour::rgb(0, 153, 51), "Transport 20%", 1000, 1500, kLeft},
     };
     w.group({1500, 1000, 8500, 6400});
     w.lineColour(White());
@@ -255,9 +256,9 @@ ChartWriter PieChart() {
     w.group({800, 1000, 9200, 5600});
     for (const auto &sl : slices) {
         w.text(Label(sl.lx, sl.ly, static_cast<int16_t>(sl.lx + 2000),
-                     static_cast<int16_t>(sl.ly - 400), sl.label, 3.0f, kLeft));
+                     static_cast<int16_t>(sl.ly - 400), sl.label, 3.0f, sl.align));
     }
-    w.text(Label(7400, 1500, 9400, 1100, "Savings 20%", 3.0f, kLeft,
+    w.text(Label(7300, 1500, 9300, 1100, "Savings 20%", 3.0f, kRight,
                  Colour::rgb(255, 80, 80)));
     w.endGroup();
 
