@@ -3,9 +3,7 @@
 
 #include "commands.h"
 #include "hgfhost/describe.h"
-#include "hgfhost/error.h"
-#include "hgfhost/session.h"
-#include "hgfhost/stream.h"
+#include "hgfhost/read.h"
 
 namespace hgfcli {
 
@@ -49,34 +47,21 @@ void printJson(const std::string &file, const std::string *format, const std::st
 int identify(const hgfhost::FilterLibrary &library, const std::vector<std::string> &files,
              bool json) {
     int status = kExitOk;
-    hgfhost::EventSink quiet;
+    hgfhost::ReadOptions read;
+    read.openOnly = true;
+    hgfhost::ItemVisitor quiet;
     for (const std::string &file : files) {
-        std::unique_ptr<hgfhost::FileStream> stream;
-        try {
-            stream = hgfhost::FileStream::open(file);
-        } catch (const hgfhost::HostError &error) {
-            if (json) printJson(file, nullptr, std::string("cannot open ") + error.what());
-            else complain(std::string("cannot open ") + error.what());
-            status = kExitFailed;
+        hgfhost::FileReport report = hgfhost::readFile(library, file, read, quiet);
+        if (report.ok()) {
+            if (json) printJson(file, &report.format, "");
+            else std::printf("%s: %s\n", file.c_str(), report.format.c_str());
             continue;
         }
-        hgfhost::Session session(library, std::move(stream), quiet);
-        hgfhost::OpenResult result = session.open();
-        if (!session.stream().lastError().empty()) {
-            if (json) printJson(file, nullptr, session.stream().lastError());
-            else complain(session.stream().lastError());
-            status = kExitFailed;
-            continue;
-        }
-        if (result.recognised()) {
-            std::string name = result.formatName();
-            if (json) printJson(file, &name, "");
-            else std::printf("%s: %s\n", file.c_str(), name.c_str());
-        } else {
-            if (json) printJson(file, nullptr, "not a chart file the filter reads");
-            else std::printf("%s: not a chart file the filter reads\n", file.c_str());
-            status = kExitFailed;
-        }
+        status = kExitFailed;
+        if (json) printJson(file, nullptr, hgfhost::failureReason(report));
+        else if (report.outcome == hgfhost::ReadOutcome::NotRecognised)
+            std::printf("%s: %s\n", file.c_str(), hgfhost::failureReason(report).c_str());
+        else complain(hgfhost::reportError(report));
     }
     std::fflush(stdout);
     return status;

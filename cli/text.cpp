@@ -1,6 +1,6 @@
 // hgfilter text: the words of each chart, in drawing order.
 //
-// Every file is read through its own Session into sections, and each
+// Every file is read through hgfhost::readFile into sections, and each
 // section's text is taken from the renderer (hgfrender::sectionText), so
 // that these are exactly the strings an SVG or PDF of the section carries:
 // one line per placed text, per string of a text object, and per special
@@ -11,73 +11,13 @@
 #include <cstdio>
 
 #include "commands.h"
-#include "hgfhost/error.h"
-#include "hgfhost/events.h"
-#include "hgfhost/missing.h"
-#include "hgfhost/session.h"
-#include "hgfhost/stream.h"
-#include "hgfrender/section.h"
+#include "hgfhost/read.h"
+#include "hgfrender/render_sink.h"
 #include "hgfrender/text_content.h"
 
 namespace hgfcli {
 
 namespace {
-
-// Collects the sections of one file and reports missing files as they are
-// known, the way dump does.
-class TextSink final : public hgfhost::EventSink {
-public:
-    explicit TextSink(const std::string &file) : file_(file) {
-        builder_.onSection = [this](hgfrender::Section &&s) { sections.push_back(std::move(s)); };
-    }
-
-    std::vector<hgfrender::Section> sections;
-    hgfhost::MissingFiles missing;
-
-    int32_t onBreak(int32_t code) override {
-        if (code == HGF_BREAK_DATA_END || code == HGF_BREAK_SECTION) builder_.endSection();
-        return 0;
-    }
-    void onSectionStart(int32_t sectionType) override { builder_.sectionStart(sectionType); }
-    void onSectionName(std::string_view name) override { builder_.sectionName(name); }
-    void onNoChart(int32_t zero) override {
-        builder_.noChart();
-        hgfhost::Event e;
-        e.kind = hgfhost::EventKind::NoChart;
-        e.code = zero;
-        observe(e);
-    }
-    void onPaletteStart() override { builder_.paletteStart(); }
-    void onPaletteEntry(int32_t red, int32_t green, int32_t blue) override {
-        builder_.paletteEntry(red, green, blue);
-    }
-    void onSectionHeader(const SectionHeader &header) override { builder_.sectionHeader(header); }
-    void onObjectItem(int32_t id, uint16_t size, const uint8_t *payload) override {
-        builder_.objectItem(id, size, payload);
-    }
-    void onAttributeItem(int32_t id, uint16_t size, const uint8_t *payload) override {
-        builder_.attributeItem(id, size, payload);
-    }
-    void onSiblingRequest(const hgfhost::SiblingEvent &event) override {
-        hgfhost::Event e;
-        e.kind = hgfhost::EventKind::SiblingRequest;
-        e.sibling = event;
-        observe(e);
-    }
-
-    void finish() { builder_.endSection(); }
-
-private:
-    void observe(const hgfhost::Event &event) {
-        const size_t before = missing.warnings().size();
-        missing.observe(event);
-        for (size_t i = before; i < missing.warnings().size(); ++i)
-            complain("warning: " + file_ + " names " + missing.warnings()[i]);
-    }
-
-    const std::string &file_;
-    hgfrender::SectionBuilder builder_;
-};
 
 // A JSON string literal of UTF-8 text: quotes, backslashes and control
 // characters escaped; bytes that are not well-formed UTF-8 become U+FFFD.
@@ -147,33 +87,16 @@ void line(const std::string &text) {
 // One file; false when it could not be read to its end.
 bool printFile(const hgfhost::FilterLibrary &library, const std::string &file, const TextOptions &options,
                const hgfrender::Charset &charset) {
-    auto folders = std::make_shared<hgfhost::SearchFolders>();
-    folders->extra = options.searchDirs;
-    std::unique_ptr<hgfhost::FileStream> stream;
-    try {
-        stream = hgfhost::FileStream::open(file, folders);
-    } catch (const hgfhost::HostError &error) {
-        complain(std::string("error: cannot open ") + error.what());
-        return false;
-    }
-    TextSink sink(file);
-    hgfhost::Session session(library, std::move(stream), sink);
-    hgfhost::ReadReport report = session.readAll();
+    hgfhost::ReadOptions read;
+    read.searchDirs = options.searchDirs;
+    hgfrender::RenderSink sink;
+    hgfhost::FileReport report = hgfhost::readFile(library, file, read, sink);
     sink.finish();
-    const std::string &readError = session.stream().lastError();
-    if (!readError.empty()) {
-        complain("error: " + file + ": cannot be read: " + readError);
+    if (!report.ok()) {
+        complain(hgfhost::reportError(report));
         return false;
     }
-    if (!report.open.recognised()) {
-        complain("error: " + file + ": not a chart file the filter reads");
-        return false;
-    }
-    if (report.limitReached()) {
-        complain("error: " + file + ": damaged: gave up after " + std::to_string(report.readCalls) +
-                 " read calls without reaching the end of the data");
-        return false;
-    }
+    for (const std::string &w : hgfhost::reportWarnings(report)) complain(w);
 
     for (const hgfrender::Section &section : sink.sections) {
         if (section.noChart) continue;
@@ -198,8 +121,8 @@ bool printFile(const hgfhost::FilterLibrary &library, const std::string &file, c
         }
     }
     std::fflush(stdout);
-    if (sink.missing.noChart()) {
-        complain("error: " + file + ": the presentation lists no chart that could be opened");
+    if (report.noChart) {
+        complain("error: " + hgfhost::noChartMessage(file));
         return false;
     }
     return true;
