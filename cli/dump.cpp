@@ -4,6 +4,7 @@
 #include "commands.h"
 #include "hgfhost/describe.h"
 #include "hgfhost/events.h"
+#include "hgfhost/json.h"
 #include "hgfhost/read.h"
 
 namespace hgfcli {
@@ -87,28 +88,25 @@ std::string summaryText(const DumpSink &sink, const hgfhost::FileReport &report,
 
 std::string summaryJson(const DumpSink &sink, const hgfhost::FileReport &report,
                         const std::string &file, const std::string &result) {
-    using hgfhost::jsonString;
-    std::string out = "{\"call\":\"summary\",\"file\":" + jsonString(file) +
-                      ",\"format\":" + jsonString(report.format) +
-                      ",\"sections\":" + std::to_string(report.sections) +
-                      ",\"readCalls\":" + std::to_string(report.readCalls) + ",\"items\":{";
-    bool first = true;
+    hgfhost::Json j = {{"call", "summary"}};
+    hgfhost::putHostText(j, "file", file);
+    j["format"] = report.format;
+    j["sections"] = report.sections;
+    j["readCalls"] = report.readCalls;
+    hgfhost::Json items = hgfhost::Json::object();
     char buffer[16];
     for (const auto &[id, n] : sink.items) {
         std::snprintf(buffer, sizeof buffer, "0x%03x", static_cast<unsigned>(id));
-        out += (first ? "\"" : ",\"") + std::string(buffer) + "\":" + std::to_string(n);
-        first = false;
+        items[buffer] = n;
     }
-    out += "},\"breaks\":{";
-    first = true;
-    for (const auto &[code, n] : sink.breaks) {
-        out += (first ? "\"" : ",\"") + std::to_string(code) + "\":" + std::to_string(n);
-        first = false;
-    }
-    out += "},\"paletteEntries\":" + std::to_string(sink.paletteEntries) +
-           ",\"siblingRequests\":" + std::to_string(sink.siblingRequests) +
-           ",\"result\":" + jsonString(result) + "}";
-    return out;
+    j["items"] = std::move(items);
+    hgfhost::Json breaks = hgfhost::Json::object();
+    for (const auto &[code, n] : sink.breaks) breaks[std::to_string(code)] = n;
+    j["breaks"] = std::move(breaks);
+    j["paletteEntries"] = sink.paletteEntries;
+    j["siblingRequests"] = sink.siblingRequests;
+    hgfhost::putHostText(j, "result", result);
+    return hgfhost::jsonLine(j, true);
 }
 
 }  // namespace
@@ -144,10 +142,12 @@ int dump(const hgfhost::FilterLibrary &library, const DumpOptions &options) {
         sink.line(options.json ? summaryJson(sink, report, options.file, result)
                                : summaryText(sink, report, options.file, result));
     } else if (options.json) {
-        sink.line("{\"call\":\"end\",\"format\":" + hgfhost::jsonString(report.format) +
-                  ",\"sections\":" + std::to_string(report.sections) +
-                  ",\"readCalls\":" + std::to_string(report.readCalls) +
-                  ",\"result\":" + hgfhost::jsonString(result) + "}");
+        hgfhost::Json end = {{"call", "end"},
+                             {"format", report.format},
+                             {"sections", report.sections},
+                             {"readCalls", report.readCalls}};
+        hgfhost::putHostText(end, "result", result);
+        sink.line(hgfhost::jsonLine(end, true));
     } else {
         sink.line("end sections=" + std::to_string(report.sections) +
                   " read-calls=" + std::to_string(report.readCalls) + " result=" +
