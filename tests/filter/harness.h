@@ -12,6 +12,7 @@
 
 #include "filter/filter_proc.h"
 #include "hgfilter/hgfilter.h"
+#include "hgfhost/items.h"
 #include "hgfilter/hgfilter_items.h"
 
 namespace hgft {
@@ -99,6 +100,16 @@ private:
     void *handle_ = nullptr;
 };
 
+// An item's payload through the host's item catalogue:
+// ItemAs<HgfPen>(HGF_ITEM_PEN, payload).
+template <typename T>
+T ItemAs(int32_t id, const Bytes &payload) {
+    return std::get<T>(hgfhost::decodeItem(id, static_cast<uint16_t>(payload.size()),
+                                           payload.empty() ? nullptr : payload.data())
+                           .view);
+}
+
+// Bytes that are not an item (the section header) as a struct.
 template <typename T>
 T PayloadAs(const Bytes &payload) {
     T value{};
