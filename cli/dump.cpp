@@ -16,7 +16,11 @@ class DumpSink final : public hgfhost::RecordingSink {
 public:
     DumpSink(const DumpOptions &options) : options_(options) {
         keepEvents = false;
+        // The answer readFile gives (ReadOptions::breakAnswer), recorded
+        // with each break.
+        if (options.pause) breakAnswer = pauseAnswer;
     }
+    static int32_t pauseAnswer(int32_t code) { return code == HGF_BREAK_CHECK ? 1 : 0; }
 
     std::map<int32_t, unsigned long> items;
     std::map<int32_t, unsigned long> breaks;
@@ -117,7 +121,7 @@ int dump(const hgfhost::FilterLibrary &library, const DumpOptions &options) {
     read.searchDirs = options.searchDirs;
     read.maxReadCalls =
         options.maxReads > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(options.maxReads);
-    if (options.pause) read.breakAnswer = [](int32_t code) { return code == HGF_BREAK_CHECK ? 1 : 0; };
+    if (options.pause) read.breakAnswer = DumpSink::pauseAnswer;
     read.observer = &sink;
     hgfhost::ItemVisitor items;  // the dump prints the calls themselves
     hgfhost::FileReport report = hgfhost::readFile(library, options.file, read, items);
