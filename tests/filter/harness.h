@@ -13,23 +13,19 @@
 #include "filter/filter_proc.h"
 #include "hgfilter/hgfilter.h"
 #include "hgfhost/items.h"
+#include "support/fault_stream.h"
 #include "hgfilter/hgfilter_items.h"
 
 namespace hgft {
 
 using Bytes = std::vector<uint8_t>;
 
-// Counts of host stream calls, shared by a base stream and its siblings.
-struct StreamCounts {
-    int reads = 0, seeks = 0, tells = 0, opens = 0, closes = 0;
+// Counts of host stream calls, shared by a base stream and its siblings,
+// and the faults to inject (the plan of the tests' fault-injecting stream:
+// failCallAt fails the n-th read, seek, tell or open, counted together).
+struct StreamCounts : hgftest::HostCalls {
     int openFailures = 0;
     int live = 0;  // sibling streams opened and not yet closed
-    // Fault injection over every stream that shares these counts: the n-th
-    // read, seek, tell or open (1-based, counted together in `calls`) fails
-    // when failCallAt is n; 0 injects nothing.
-    int calls = 0;
-    int failCallAt = 0;
-    bool FailThisCall() { return ++calls == failCallAt; }
     int Total() const { return reads + seeks + tells + opens; }
     std::vector<std::string> openedNames;  // names of successful opens
     std::vector<std::pair<uint32_t, std::string>> requests;  // code, name
@@ -42,8 +38,6 @@ struct MemoryStream {
     std::map<std::string, Bytes> *folder = nullptr;
     StreamCounts *counts = nullptr;
     bool owned = false;  // allocated by open(), freed by close()
-    // Fault injection: fail the n-th read (1-based) when not 0.
-    int failReadAt = 0;
 
     MemoryStream(const Bytes &bytes, std::map<std::string, Bytes> *files,
                  StreamCounts *c);

@@ -34,8 +34,8 @@ FaultStream::~FaultStream() {
     if (sibling_) ++calls_->closes;
 }
 
-bool FaultStream::fails(Kind kind) {
-    HostCalls &c = *calls_;
+bool HostCalls::call(Kind kind) {
+    HostCalls &c = *this;
     int n = 0;
     switch (kind) {
     case Kind::Read: n = ++c.reads; break;

@@ -9,7 +9,9 @@
 //   hgfhost::Session session(library, std::move(stream), sink);
 //
 // A failed call answers 1 and does nothing; a failed open finds nothing
-// ("failure injected by the test").  Needs only the host library.
+// ("failure injected by the test").  Needs only the host library.  The
+// filter's white-box tests, whose host is their own, share the plan and its
+// counting (HostCalls::call).
 #pragma once
 
 #include <cstdint>
@@ -41,6 +43,9 @@ struct HostCalls {
     uint64_t bytesAsked = 0, bytesDelivered = 0;
 
     int count(Kind kind) const;
+    // Counts one call of this kind; true when the plan makes it fail.  For
+    // hosts of their own (the filter's white-box tests) as for FaultStream.
+    bool call(Kind kind);
 };
 
 const char *kindName(HostCalls::Kind kind);  // "read", "seek", "tell", "open", "none"
@@ -61,8 +66,7 @@ public:
 
 private:
     using Kind = HostCalls::Kind;
-    // Counts one call of this kind; true when it is to fail.
-    bool fails(Kind kind);
+    bool fails(Kind kind) { return calls_->call(kind); }
 
     std::unique_ptr<hgfhost::Stream> inner_;
     std::shared_ptr<HostCalls> calls_;
