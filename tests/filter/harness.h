@@ -26,6 +26,9 @@ using Bytes = std::vector<uint8_t>;
 struct StreamCounts : hgftest::HostCalls {
     int openFailures = 0;
     int live = 0;  // sibling streams opened and not yet closed
+    // From the n-th read on (1-based, counted in `reads`), each read claims
+    // to have delivered 0xFFFFFFFF bytes, for at most 1000 reads; 0 never.
+    int overstateFromRead = 0;
     int Total() const { return reads + seeks + tells + opens; }
     std::vector<std::string> openedNames;  // names of successful opens
     std::vector<std::pair<uint32_t, std::string>> requests;  // code, name
