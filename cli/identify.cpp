@@ -1,11 +1,10 @@
 #include <cstdio>
 #include <cstring>
+#include <set>
 
 #include "commands.h"
-#include "hgfhost/describe.h"
-#include "hgfhost/error.h"
-#include "hgfhost/session.h"
-#include "hgfhost/stream.h"
+#include "hgfhost/json.h"
+#include "hgfhost/read.h"
 
 namespace hgfcli {
 
@@ -32,42 +31,62 @@ const FormatFacts *factsOf(const std::string &name) {
     return nullptr;
 }
 
-// Counts the sections that hold a chart: a presentation without a usable
-// chart still has one section, in which the filter reports no chart.
-class SectionCounter : public hgfhost::EventSink {
-public:
-    void onSectionStart(int32_t) override {
-        ++started_;
-        noChartHere_ = false;
+// The files a chart names, once each by the name it stored, with what
+// became of it.  The filter asks for each first by the stored name (code
+// 1), then by its bare name beside the file (code 9), and for a
+// presentation's charts again at every search: the first settled request
+// of a name tells its fate, as MissingFiles judges it.
+hgfhost::Json namedFiles(const std::vector<hgfhost::SiblingEvent> &requests) {
+    hgfhost::Json files = hgfhost::Json::array();
+    std::set<std::string> seen;
+    const hgfhost::SiblingEvent *pending = nullptr;  // a code-1 request not opened
+    for (const hgfhost::SiblingEvent &request : requests) {
+        const hgfhost::SiblingEvent *settled = &request;
+        std::string stored = request.name;
+        if (request.code != HGF_OPEN_SIBLING) {
+            pending = nullptr;
+            if (request.outcome != hgfhost::SiblingOutcome::Opened) {
+                pending = &request;
+                continue;
+            }
+        } else if (pending != nullptr) {
+            stored = pending->name;
+            // A stored name the host refused stays refused, whatever the
+            // bare name then found.
+            if (pending->outcome == hgfhost::SiblingOutcome::Refused) settled = pending;
+            pending = nullptr;
+        }
+        if (!seen.insert(stored).second) continue;
+        hgfhost::Json file = hgfhost::Json::object();
+        hgfhost::putHostText(file, "name", stored);
+        file["outcome"] = hgfhost::outcomeName(settled->outcome);
+        if (!settled->path.empty()) hgfhost::putHostText(file, "path", settled->path);
+        if (!settled->reason.empty()) hgfhost::putHostText(file, "reason", settled->reason);
+        files.push_back(std::move(file));
     }
-    void onNoChart(int32_t) override {
-        if (!noChartHere_) ++withoutChart_;
-        noChartHere_ = true;
-    }
-    uint32_t charts() const { return started_ - withoutChart_; }
+    return files;
+}
 
-private:
-    uint32_t started_ = 0, withoutChart_ = 0;
-    bool noChartHere_ = false;
-};
-
-void printJson(const std::string &file, const std::string *format, const std::string &error,
-               uint32_t sections = 0) {
-    using hgfhost::jsonString;
-    std::string line = "{\"path\":" + jsonString(file);
-    const FormatFacts *facts = format != nullptr ? factsOf(*format) : nullptr;
-    if (format != nullptr) {
-        line += ",\"format\":" + jsonString(*format);
-        line += ",\"formatId\":" + (facts != nullptr ? std::to_string(facts->id) : std::string("null"));
-        line += ",\"kind\":" + (facts != nullptr ? jsonString(facts->kind) : std::string("null"));
-        line += ",\"mimeType\":" + (facts != nullptr ? jsonString(facts->mimeType) : std::string("null"));
-        line += ",\"sections\":" + std::to_string(sections);
-    } else {
-        line += ",\"format\":null,\"formatId\":null,\"kind\":null,\"mimeType\":null,\"sections\":0";
+// One JSON object: what the file is and, when it was read, how many
+// sections hold a chart, the files it names and whether its data ran out
+// before a chart's end.
+void printJson(const hgfhost::FileReport &report) {
+    hgfhost::Json j = hgfhost::Json::object();
+    hgfhost::putHostText(j, "path", report.path);
+    const FormatFacts *facts = report.format.empty() ? nullptr : factsOf(report.format);
+    j["format"] = !report.format.empty() ? hgfhost::Json(report.format) : hgfhost::Json(nullptr);
+    j["formatId"] = facts != nullptr ? hgfhost::Json(facts->id) : hgfhost::Json(nullptr);
+    j["kind"] = facts != nullptr ? hgfhost::Json(facts->kind) : hgfhost::Json(nullptr);
+    j["mimeType"] = facts != nullptr ? hgfhost::Json(facts->mimeType) : hgfhost::Json(nullptr);
+    if (!report.format.empty()) {
+        // A presentation that lists no chart that could be opened still has
+        // one section, in which there is nothing to see.
+        j["sections"] = report.noChart ? 0u : report.sections;
+        j["files"] = namedFiles(report.namedFiles);
+        j["damaged"] = report.damaged;
     }
-    if (!error.empty()) line += ",\"error\":" + jsonString(error);
-    line += "}";
-    std::printf("%s\n", line.c_str());
+    if (!report.ok()) hgfhost::putHostText(j, "error", hgfhost::failureReason(report));
+    std::printf("%s\n", hgfhost::jsonLine(j).c_str());
 }
 
 }  // namespace
@@ -75,35 +94,18 @@ void printJson(const std::string &file, const std::string *format, const std::st
 int identify(const hgfhost::FilterLibrary &library, const std::vector<std::string> &files,
              bool json) {
     int status = kExitOk;
+    // With --json every file is read to its end; otherwise only opened.
+    hgfhost::ReadOptions read;
+    read.openOnly = !json;
+    hgfhost::ItemVisitor quiet;
     for (const std::string &file : files) {
-        std::unique_ptr<hgfhost::FileStream> stream;
-        try {
-            stream = hgfhost::FileStream::open(file);
-        } catch (const hgfhost::HostError &error) {
-            if (json) printJson(file, nullptr, std::string("cannot open ") + error.what());
-            else complain(std::string("cannot open ") + error.what());
-            status = kExitFailed;
-            continue;
-        }
-        // With --json every section is read, to count them.
-        SectionCounter counter;
-        hgfhost::Session session(library, std::move(stream), counter);
-        hgfhost::OpenResult result = json ? session.readAll().open : session.open();
-        if (!session.stream().lastError().empty()) {
-            if (json) printJson(file, nullptr, session.stream().lastError());
-            else complain(session.stream().lastError());
-            status = kExitFailed;
-            continue;
-        }
-        if (result.recognised()) {
-            std::string name = result.formatName();
-            if (json) printJson(file, &name, "", counter.charts());
-            else std::printf("%s: %s\n", file.c_str(), name.c_str());
-        } else {
-            if (json) printJson(file, nullptr, "not a chart file the filter reads");
-            else std::printf("%s: not a chart file the filter reads\n", file.c_str());
-            status = kExitFailed;
-        }
+        hgfhost::FileReport report = hgfhost::readFile(library, file, read, quiet);
+        if (!report.ok()) status = kExitFailed;
+        if (json) printJson(report);
+        else if (report.ok()) std::printf("%s: %s\n", file.c_str(), report.format.c_str());
+        else if (report.outcome == hgfhost::ReadOutcome::NotRecognised)
+            std::printf("%s: %s\n", file.c_str(), hgfhost::failureReason(report).c_str());
+        else complain(hgfhost::reportError(report));
     }
     std::fflush(stdout);
     return status;

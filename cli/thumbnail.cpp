@@ -11,8 +11,7 @@
 
 #include "commands.h"
 #include "hgfhost/error.h"
-#include "hgfhost/session.h"
-#include "hgfhost/stream.h"
+#include "hgfhost/read.h"
 #include "hgfrender/output.h"
 #include "hgfrender/render_sink.h"
 
@@ -70,37 +69,18 @@ int thumbnailCommand(const std::string &filterPath, const std::vector<std::strin
     std::optional<hgfrender::Charset> charset = charsetNamed("CP437");
     if (!charset) return kExitFailed;
 
-    std::unique_ptr<hgfhost::FileStream> stream;
-    try {
-        stream = hgfhost::FileStream::open(input);
-    } catch (const hgfhost::HostError &error) {
-        complain(std::string("error: cannot open ") + error.what());
-        return kExitFailed;
-    }
     // Only the first section is read: a presentation of a hundred charts
     // costs no more than its first.
     hgfrender::RenderSink sink;
-    hgfhost::Session session(*library, std::move(stream), sink);
-    hgfhost::OpenResult opened = session.open();
-    hgfhost::ReadStatus status = hgfhost::ReadStatus::DataEnded;
-    if (opened.recognised() && session.stream().lastError().empty()) {
-        session.beginSection();
-        do status = session.read();
-        while (status == hgfhost::ReadStatus::Paused && session.stream().lastError().empty());
-    }
+    hgfhost::ReadOptions read;
+    read.maxSections = 1;
+    hgfhost::FileReport report = hgfhost::readFile(*library, input, read, sink);
     sink.finish();
-    if (!session.stream().lastError().empty()) {
-        complain("error: " + input + ": cannot be read: " + session.stream().lastError());
+    if (!report.ok()) {
+        complain(hgfhost::reportError(report));
         return kExitFailed;
     }
-    if (!opened.recognised()) {
-        complain("error: " + input + ": not a chart file the filter reads");
-        return kExitFailed;
-    }
-    if (status == hgfhost::ReadStatus::LimitReached) {
-        complain("error: " + input + ": damaged: gave up without reaching the end of the chart");
-        return kExitFailed;
-    }
+    for (const std::string &warning : hgfhost::reportWarnings(report)) complain(warning);
     const hgfrender::Section *first = nullptr;
     for (const hgfrender::Section &s : sink.sections) {
         if (!s.noChart) {
