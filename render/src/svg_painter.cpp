@@ -23,9 +23,17 @@ std::string num(double v, int decimals = 3) {
     if (!std::isfinite(v)) return "0";
     if (std::fabs(v) < 0.5 * std::pow(10.0, -decimals)) return "0";
     char buffer[400];
+#if defined(__cpp_lib_to_chars)
     auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed, decimals);
     if (ec != std::errc{}) return "0";
     std::string s(buffer, end);
+#else
+    // Standard libraries without floating-point to_chars (libc++ before
+    // 16): printf's %f rounds the same exact value the same way.
+    int n = std::snprintf(buffer, sizeof buffer, "%.*f", decimals, v);
+    if (n <= 0 || static_cast<size_t>(n) >= sizeof buffer) return "0";
+    std::string s(buffer, static_cast<size_t>(n));
+#endif
     if (s.find('.') != std::string::npos) {
         while (s.back() == '0') s.pop_back();
         if (s.back() == '.') s.pop_back();
