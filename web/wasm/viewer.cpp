@@ -11,6 +11,7 @@
 //
 //   const viewer = new module.Viewer();
 //   viewer.addFile("charts/slides.prs", bytes);    // every file given
+//   viewer.identify("charts/slides.prs");          // "presentation"
 //   const r = viewer.open("charts/slides.prs");    // {recognised, sections...}
 //   viewer.svg(0); viewer.text(0);                 // section 0 of r.sections
 #include <emscripten/bind.h>
@@ -51,6 +52,17 @@ std::string forThePage(std::string warning) {
     return warning;
 }
 
+// The kind of file the filter recognised: "chart3", "chart2",
+// "presentation", or "" when it reads none.
+std::string kindOf(const hgfhost::OpenResult &open) {
+    if (!open.recognised()) return {};
+    std::string name = open.formatName();
+    if (name == HGF_NAME_CHART3) return "chart3";
+    if (name == HGF_NAME_CHART2) return "chart2";
+    if (name == HGF_NAME_PRESENTATION) return "presentation";
+    return "other";
+}
+
 val stringArray(const std::vector<std::string> &strings) {
     val out = val::array();
     for (const std::string &s : strings) out.call<void>("push", s);
@@ -79,7 +91,18 @@ public:
 
     size_t fileCount() const { return files_.size(); }
 
-    // Reads the file given under `path`.  The answer: {recognised, format,
+    // What the filter makes of the file given under `path` from its start
+    // only (VwStreamOpen): the kind as kindOf() names it.
+    std::string identify(const std::string &path) const {
+        auto file = files_.find(path);
+        if (file == files_.end()) return {};
+        hgfhost::EventSink quiet;
+        hgfhost::Session session(library_, std::make_unique<hgfhost::MemoryStream>(file->second, path, nullptr),
+                                 quiet);
+        return kindOf(session.open());
+    }
+
+    // Reads the file given under `path`.  The answer: {recognised, kind,
     // complete, errors: [...], warnings: [...], sections: [{index, name,
     // width, height, truncated}]}.  The sections are kept for svg() and
     // text() until the next open().
@@ -88,7 +111,7 @@ public:
         val result = val::object();
         std::vector<std::string> errors, warnings;
         result.set("recognised", false);
-        result.set("format", std::string());
+        result.set("kind", std::string());
         auto file = files_.find(path);
         if (file == files_.end()) {
             errors.push_back(path + ": not among the files given");
@@ -151,7 +174,7 @@ private:
             errors.push_back(shown + ": not a chart file the filter reads");
             return;
         }
-        result.set("format", report.open.formatName());
+        result.set("kind", kindOf(report.open));
         result.set("complete", report.complete());
         if (report.limitReached()) {
             errors.push_back(shown + ": damaged: gave up after " + std::to_string(report.readCalls) +
@@ -186,6 +209,7 @@ EMSCRIPTEN_BINDINGS(hgfviewer) {
         .function("addFile", &Viewer::addFile)
         .function("clearFiles", &Viewer::clearFiles)
         .function("fileCount", &Viewer::fileCount)
+        .function("identify", &Viewer::identify)
         .function("open", &Viewer::open)
         .function("svg", &Viewer::svg)
         .function("text", &Viewer::text);
