@@ -75,7 +75,10 @@ function onWorkerMessage(m) {
     if (m.id === state.job) onSection(m.index, m.svg, m.text);
     break;
   case "done":
-    if (m.id === state.job) setBusy(false);
+    if (m.id === state.job) {
+      performance.mark("hgf-done");
+      setBusy(false);
+    }
     break;
   case "failed":
     if (pending.has(m.id)) {
@@ -135,6 +138,7 @@ function openFile(path) {
   renderSections();
   showSection(-1);
   setBusy(true);
+  performance.mark("hgf-open");
   worker.postMessage({ type: "open", id: state.job, path });
 }
 
@@ -148,15 +152,20 @@ function onOpened(result) {
   if (state.sections.length === 0) showSection(-1);
 }
 
-function onSection(index, svg, text) {
+const utf8 = new TextDecoder();
+
+function onSection(index, bytes, text) {
+  if (index === 0) performance.mark("hgf-first-section");
   const s = state.sections[index];
-  s.svg = svg;
+  s.svg = utf8.decode(bytes);
   s.text = text;
-  s.url = URL.createObjectURL(new Blob([svg], { type: "image/svg+xml" }));
+  s.url = URL.createObjectURL(new Blob([bytes], { type: "image/svg+xml" }));
   ui.progress.value = index + 1;
   const item = ui.sections.children[index];
   if (item) {
-    item.querySelector("img").src = s.url;
+    // Thumbnails wait until the page is idle: the section shown comes first.
+    const img = item.querySelector("img");
+    requestIdleCallback(() => { if (state.sections[index] === s) img.src = s.url; }, { timeout: 2000 });
     item.setAttribute("aria-busy", "false");
   }
   if (state.selected === -1 && index === 0) select(0);
@@ -231,18 +240,22 @@ function showSection(i) {
     ui.canvas.replaceChildren();
     return;
   }
-  const doc = new DOMParser().parseFromString(s.svg, "image/svg+xml");
-  const root = doc.documentElement;
-  if (root.localName !== "svg" || doc.getElementsByTagName("parsererror").length) {
+  // Parsed as markup of the page (the renderer writes plain SVG: elements,
+  // attributes and escaped text, never scripts), much faster than an XML
+  // parse and a deep import for large drawings.
+  const holder = document.createElement("div");
+  holder.innerHTML = s.svg.replace(/^<\?xml[^>]*\?>\s*/, "");
+  const svg = holder.querySelector("svg");
+  if (!svg) {
     say("error", `${state.open}: section ${i + 1} could not be shown`);
     ui.canvas.replaceChildren();
     return;
   }
-  const svg = document.importNode(root, true);
   svg.setAttribute("role", "img");
   svg.setAttribute("aria-label", sectionLabel(s, i));
   ui.canvas.replaceChildren(svg);
   updateSearch();
+  performance.mark("hgf-shown");
 }
 
 function setZoom(fit) {

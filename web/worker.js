@@ -9,7 +9,8 @@
 //               {type: "identified", id, kinds: {path: kind}}  what each file
 //                                                         given is ("" not a chart)
 //               {type: "opened", id, result}               the file's summary
-//               {type: "section", id, index, svg, text}    one section drawn
+//               {type: "section", id, index, svg, text}    one section drawn:
+//                                                         svg as UTF-8 bytes
 //               {type: "done", id}
 //               {type: "failed", id, message}              the module stopped; it
 //                                                          is started afresh
@@ -63,7 +64,7 @@ async function handle(message) {
     for (let i = 0; i < result.sections.length; i++) {
       const svg = viewer.svg(i);
       const text = viewer.text(i);
-      postMessage({ type: "section", id, index: i, svg, text });
+      postMessage({ type: "section", id, index: i, svg, text }, [svg.buffer]);
     }
     postMessage({ type: "done", id });
     break;

@@ -136,13 +136,16 @@ public:
         return result;
     }
 
-    // Section i of the last open() as SVG: what `hgfilter convert --format
-    // svg` writes for it.
-    std::string svg(size_t i) const {
-        if (i >= sections_.size()) return {};
+    // Section i of the last open() as SVG, UTF-8 in a Uint8Array of its
+    // own: what `hgfilter convert --format svg` writes for it.  (Bytes, not
+    // a string: the caller decodes them at once with TextDecoder, far
+    // faster for drawings of megabytes.)
+    val svg(size_t i) const {
         std::string out;
-        hgfrender::writeSvgDocument(sections_[i], {}, charset_, [&](std::string_view s) { out.append(s); });
-        return out;
+        if (i < sections_.size())
+            hgfrender::writeSvgDocument(sections_[i], {}, charset_, [&](std::string_view s) { out.append(s); });
+        return val(emscripten::typed_memory_view(out.size(), reinterpret_cast<const uint8_t *>(out.data())))
+            .call<val>("slice");
     }
 
     // The strings of section i in drawing order: what `hgfilter text` prints.
