@@ -1,14 +1,14 @@
-// TextMetrics in the browser: the vertical metrics of the face the page
-// ships and names first (DejaVu Sans, regular, bold and oblique share
-// them), so that em sizes and baselines match what pango measures for the
-// same face natively.  The SVG places text by its baseline and lets the
-// browser lay out the characters, so no advance widths are needed here.
+// The text metrics of the page's build: the vertical metrics of the face
+// the page ships and names first (DejaVu Sans; regular, bold and oblique
+// share them), so that em sizes and baselines match what pango measures
+// for the same face natively.  The SVG places text by its baseline and
+// leaves the characters to the browser, so no advance widths are needed.
 #include <algorithm>
 #include <cstdint>
 
-#include "text_metrics.h"
+#include "hgfrender/text_metrics.h"
 
-namespace hgfrender::detail {
+namespace hgfrender {
 
 namespace {
 
@@ -21,35 +21,33 @@ constexpr double kCellPerEm = static_cast<double>(kAscender + kDescender) / kUni
 // Layout units per text space unit.
 constexpr double kUnit = 1024;
 
-}  // namespace
+class FaceMetrics final : public TextMetrics {
+public:
+    double emSize(const TextRun &run) override { return run.heightIsCell ? run.height / kCellPerEm : run.height; }
 
-TextMetrics::TextMetrics() : context_(nullptr) {}
+    double lineHeight(const TextRun &run) override {
+        return run.heightIsCell ? run.height : run.height * kCellPerEm;
+    }
 
-// No pango context here: the member stays null.
-TextMetrics::~TextMetrics() { (void)context_; }
-
-double TextMetrics::emSize(const TextRun &run) {
-    return run.heightIsCell ? run.height / kCellPerEm : run.height;
-}
-
-double TextMetrics::lineHeight(const TextRun &run) {
-    return run.heightIsCell ? run.height : run.height * kCellPerEm;
-}
-
-TextMetrics::Extents TextMetrics::extents(const TextRun &run) {
     // As pango measures a face without hinting: the em in whole 1/1024
     // units, each vertical metric scaled to it and rounded to the nearest
     // 1/1024 (half up).
-    double em = std::max(emSize(run), 0.01);
-    auto scale = static_cast<int64_t>(em * kUnit);
-    auto scaled = [scale](int64_t units) {
-        return static_cast<double>((units * scale * (65536 / kUnitsPerEm) + 32768) >> 16);
-    };
-    double ascent = scaled(kAscender), descent = scaled(kDescender);
-    Extents e;
-    e.height = (ascent + descent) / kUnit;
-    e.baseline = ascent / kUnit;
-    return e;
-}
+    Extents extents(const TextRun &run) override {
+        double em = std::max(emSize(run), 0.01);
+        auto scale = static_cast<int64_t>(em * kUnit);
+        auto scaled = [scale](int64_t units) {
+            return static_cast<double>((units * scale * (65536 / kUnitsPerEm) + 32768) >> 16);
+        };
+        double ascent = scaled(kAscender), descent = scaled(kDescender);
+        Extents e;
+        e.height = (ascent + descent) / kUnit;
+        e.baseline = ascent / kUnit;
+        return e;
+    }
+};
 
-}  // namespace hgfrender::detail
+}  // namespace
+
+std::unique_ptr<TextMetrics> newTextMetrics() { return std::make_unique<FaceMetrics>(); }
+
+}  // namespace hgfrender
