@@ -17,6 +17,7 @@ import { giveFiles, hgfilter, launch, openViewer, serve, webDir } from "../tests
 const rounds = Number(process.env.ROUNDS ?? 5);
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
+// The command's time, and the first SVG it wrote.
 function nativeMs(file) {
   const out = fs.mkdtempSync(path.join(os.tmpdir(), "hgf-bench-"));
   const times = [];
@@ -25,7 +26,29 @@ function nativeMs(file) {
     execFileSync(hgfilter, ["convert", file, "-o", out, "--format", "svg"], { stdio: "ignore" });
     times.push(Number(process.hrtime.bigint() - t) / 1e6);
   }
+  const first = fs.readdirSync(out).filter((n) => n.endsWith(".svg")).sort()[0];
+  const svg = fs.readFileSync(path.join(out, first), "utf8");
   fs.rmSync(out, { recursive: true, force: true });
+  return { ms: median(times), svg };
+}
+
+// The browser's own share: the command's SVG put into the page's view, as
+// the page puts a section there, until it is painted.
+async function browserAloneMs(context, svg) {
+  const times = [];
+  for (let i = 0; i < rounds; i++) {
+    const page = await context.newPage();
+    await page.goto(origin + "/index.html");
+    times.push(await page.evaluate(async (text) => {
+      const t = performance.now();
+      const holder = document.createElement("div");
+      holder.innerHTML = text.replace(/^<\?xml[^>]*\?>\s*/, "");
+      document.getElementById("canvas").replaceChildren(holder.querySelector("svg"));
+      await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+      return performance.now() - t;
+    }, svg));
+    await page.close();
+  }
   return median(times);
 }
 
@@ -55,8 +78,6 @@ async function pageMs(context, file, all) {
     await page.waitForFunction(() => performance.getEntriesByName("hgf-done").length > 0, null, { timeout: 120000 });
     times.push(await page.evaluate(() => Math.max(window.hgfPainted, performance.getEntriesByName("hgf-done")[0].startTime -
                                                   performance.getEntriesByName("hgf-open")[0].startTime)));
-    if (process.env.VERBOSE)
-      console.log(await page.evaluate(() => performance.getEntriesByType("mark").map((m) => `${m.name} ${m.startTime.toFixed(0)}`).join(", ")), times.at(-1).toFixed(0));
     await page.close();
   }
   return median(times);
@@ -69,16 +90,18 @@ console.log(`hgfviewer.wasm: ${(wasm.length / 1024).toFixed(0)} KiB, ${(gz / 102
 const { server, origin } = await serve();
 const browser = await launch();
 const { context } = await openViewer(browser, origin);
-console.log("| file | size | native convert (SVG) | page | page / native |");
-console.log("|---|---:|---:|---:|---:|");
+console.log("| file | size | native convert (SVG) | page | page / native | the command's SVG alone in the page |");
+console.log("|---|---:|---:|---:|---:|---:|");
 for (const folder of process.argv.slice(2)) {
   const all = fs.readdirSync(folder).map((n) => path.join(folder, n));
   const size = (f) => fs.statSync(f).size;
   const file = all.find((f) => /\.prs$/i.test(f)) ?? all.reduce((a, b) => (size(a) >= size(b) ? a : b));
   const native = nativeMs(file);
   const shown = await pageMs(context, file, all);
+  const alone = await browserAloneMs(context, native.svg);
   const kb = all.reduce((n, f) => n + size(f), 0) / 1024;
-  console.log(`| ${path.basename(file)} | ${kb.toFixed(0)} KiB | ${native.toFixed(0)} ms | ${shown.toFixed(0)} ms | ${(shown / native).toFixed(2)} |`);
+  console.log(`| ${path.basename(file)} | ${kb.toFixed(0)} KiB | ${native.ms.toFixed(0)} ms | ${shown.toFixed(0)} ms | ` +
+              `${(shown / native.ms).toFixed(2)} | ${alone.toFixed(0)} ms |`);
 }
 await browser.close();
 server.close();
