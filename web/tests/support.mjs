@@ -17,6 +17,8 @@ export const root = path.resolve(here, "../..");
 export const webDir = path.resolve(process.env.WEB_DIR ?? path.join(root, "out/web"));
 export const hgfilter = path.resolve(process.env.HGFILTER ?? path.join(root, "build/cli/hgfilter"));
 export const examplesDir = path.join(root, "examples");
+// The tool that writes the benchmarks' generated files, beside the command's build.
+export const corpusTool = path.resolve(process.env.HGF_BENCH_CORPUS ?? path.join(path.dirname(hgfilter), "../bench/hgf-bench-corpus"));
 // Screenshots go here.
 export const outputDir = path.resolve(process.env.TEST_OUTPUT ?? path.join(root, "out/web-tests"));
 

@@ -3,13 +3,14 @@
 // text search, the messages for files that are not charts or are named but
 // not given, and bad input that must leave the page usable.
 import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
 import crypto from "node:crypto";
 import fs from "node:fs";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 
 import {
-  compareElements, elementsInPage, examplesDir, giveFiles, launch, nativeSvgs, nativeText, openGiven, openViewer,
+  compareElements, corpusTool, elementsInPage, examplesDir, giveFiles, launch, nativeSvgs, nativeText, openGiven, openViewer,
   outputDir, serve, settle,
 } from "./support.mjs";
 
@@ -181,6 +182,26 @@ describe("bad input leaves the page usable", () => {
       await page.close();
     });
   }
+});
+
+describe("a long read", () => {
+  test("Stop ends it, and the page reads the next file", { skip: !fs.existsSync(corpusTool) && `no ${corpusTool}` }, async () => {
+    const dir = fs.mkdtempSync(path.join(outputDir, "long-"));
+    execFileSync(corpusTool, ["records3", "16", dir], { stdio: "ignore" });
+    const page = await viewer.context.newPage();
+    await page.goto(origin + "/index.html");
+    await page.setInputFiles("#file-input", fs.readdirSync(dir).map((n) => path.join(dir, n)));
+    await page.waitForSelector("#cancel:not([hidden])");
+    await page.click("#cancel");
+    await page.waitForFunction(() => document.body.getAttribute("aria-busy") === "false");
+    assert.match(await page.textContent("#messages"), /Stopped reading RECORDS\.CH3/);
+    assert.ok(await page.locator("#cancel").isHidden());
+    await giveFiles(page, [path.join(examplesDir, "slide.ch3")]);
+    await page.waitForSelector("#canvas svg text");
+    assert.equal(await page.locator("#sections li").count(), 1);
+    fs.rmSync(dir, { recursive: true, force: true });
+    await page.close();
+  });
 });
 
 describe("the page", () => {
