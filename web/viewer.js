@@ -336,22 +336,51 @@ function downloadSvg() {
   if (s && s.svg) save(new Blob([s.svg], { type: "image/svg+xml" }), outputName("svg"));
 }
 
-function downloadPng() {
+// The page's faces as CSS with data URLs: a picture of an SVG is drawn
+// apart from the page and cannot use its fonts, so a PNG carries them.
+let embeddedFaces = null;
+function facesCss() {
+  if (!embeddedFaces) {
+    const faces = [["DejaVuSans.ttf", 400, "normal"], ["DejaVuSans-Bold.ttf", 700, "normal"],
+                   ["DejaVuSans-Oblique.ttf", 400, "italic"], ["DejaVuSans-BoldOblique.ttf", 700, "italic"]];
+    embeddedFaces = Promise.all(faces.map(async ([file, weight, style]) => {
+      const blob = await (await fetch(new URL(`fonts/${file}`, import.meta.url))).blob();
+      const url = await new Promise((resolve, reject) => {
+        const reader = new FileReader();
+        reader.onload = () => resolve(String(reader.result).replace(/^data:[^;,]*/, "data:font/ttf"));
+        reader.onerror = () => reject(reader.error);
+        reader.readAsDataURL(blob);
+      });
+      return `@font-face{font-family:"DejaVu Sans";src:url(${url});font-weight:${weight};font-style:${style}}`;
+    })).then((rules) => rules.join(""), () => "");
+  }
+  return embeddedFaces;
+}
+
+async function downloadPng() {
   const s = state.sections[state.selected];
-  if (!s || !s.url) return;
+  if (!s || !s.svg) return;
+  const name = outputName("png");
+  const css = await facesCss();
+  const svg = s.svg.replace(/(<svg[^>]*>)/, `$1<defs><style>${css}</style></defs>`);
+  const url = URL.createObjectURL(new Blob([svg], { type: "image/svg+xml" }));
   const img = new Image();
   img.onload = () => {
+    URL.revokeObjectURL(url);
     const canvas = document.createElement("canvas");
     canvas.width = s.width;
     canvas.height = s.height;
     canvas.getContext("2d").drawImage(img, 0, 0, s.width, s.height);
     canvas.toBlob((blob) => {
-      if (blob) save(blob, outputName("png"));
-      else say("error", `${outputName("png")}: the picture is too large to save as PNG here`);
+      if (blob) save(blob, name);
+      else say("error", `${name}: the picture is too large to save as PNG here`);
     }, "image/png");
   };
-  img.onerror = () => say("error", `${outputName("png")}: could not be drawn`);
-  img.src = s.url;
+  img.onerror = () => {
+    URL.revokeObjectURL(url);
+    say("error", `${name}: could not be drawn`);
+  };
+  img.src = url;
 }
 
 // ---- Messages and progress ----------------------------------------------------------
