@@ -204,6 +204,38 @@ describe("a long read", () => {
   });
 });
 
+describe("a presentation of many charts", () => {
+  test("progress counts the sections as they come; every one is listed", { skip: !fs.existsSync(corpusTool) && `no ${corpusTool}` }, async () => {
+    const dir = fs.mkdtempSync(path.join(outputDir, "many-"));
+    execFileSync(corpusTool, ["presentation", "1", dir], { stdio: "ignore" });
+    const page = await viewer.context.newPage();
+    // Every value the progress bar takes, and its maximum.
+    await page.addInitScript(() => {
+      window.progressSeen = [];
+      document.addEventListener("DOMContentLoaded", () => {
+        const bar = document.getElementById("progress");
+        new MutationObserver(() => {
+          if (bar.hasAttribute("value")) window.progressSeen.push([bar.value, bar.max]);
+        }).observe(bar, { attributes: true, attributeFilter: ["value", "max"] });
+      });
+    });
+    await page.goto(origin + "/index.html");
+    await giveFiles(page, fs.readdirSync(dir).map((n) => path.join(dir, n)));
+    await page.waitForFunction(() => document.body.getAttribute("aria-busy") === "false");
+    const n = await page.locator("#sections li").count();
+    assert.ok(n >= 50, `${n} sections`);
+    assert.equal(await page.locator('#sections li[aria-busy="false"]').count(), n);
+    const seen = await page.evaluate(() => window.progressSeen);
+    const values = seen.filter(([, max]) => max === n).map(([v]) => v);
+    assert.ok(values.length >= n, `${values.length} progress steps for ${n} sections`);
+    assert.equal(values.at(-1), n);
+    assert.ok(values.every((v, i) => i === 0 || v >= values[i - 1]), "progress never goes back");
+    assert.ok(await page.locator("#progress").isHidden());
+    fs.rmSync(dir, { recursive: true, force: true });
+    await page.close();
+  });
+});
+
 describe("the page", () => {
   test("loads nothing from outside its folder and raises no error", async () => {
     assert.deepEqual(viewer.outside, []);
