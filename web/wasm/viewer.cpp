@@ -17,6 +17,7 @@
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
 
+#include <exception>
 #include <map>
 #include <memory>
 #include <string>
@@ -96,10 +97,14 @@ public:
     std::string identify(const std::string &path) const {
         auto file = files_.find(path);
         if (file == files_.end()) return {};
-        hgfhost::EventSink quiet;
-        hgfhost::Session session(library_, std::make_unique<hgfhost::MemoryStream>(file->second, path, nullptr),
-                                 quiet);
-        return kindOf(session.open());
+        try {
+            hgfhost::EventSink quiet;
+            hgfhost::Session session(library_, std::make_unique<hgfhost::MemoryStream>(file->second, path, nullptr),
+                                     quiet);
+            return kindOf(session.open());
+        } catch (const std::exception &) {
+            return {};  // open() says why when the file is opened
+        }
     }
 
     // Reads the file given under `path`.  The answer: {recognised, kind,
@@ -116,7 +121,14 @@ public:
         if (file == files_.end()) {
             errors.push_back(path + ": not among the files given");
         } else {
-            read(path, file->second, result, errors, warnings);
+            try {
+                read(path, file->second, result, errors, warnings);
+            } catch (const std::exception &e) {
+                // The host's failures (the filter's memory refused, a
+                // sink that could not keep up): the file's read ends here.
+                sections_.clear();
+                errors.push_back(path + ": cannot be read: " + e.what());
+            }
         }
         result.set("errors", stringArray(errors));
         result.set("warnings", stringArray(warnings));
@@ -165,7 +177,6 @@ private:
         std::string base = folderOf(path);
         for (const auto &[name, data] : files_)
             if (name.compare(0, base.size(), base) == 0) folder->add(name.substr(base.size()), data);
-        std::string shown = path;
         auto stream = std::make_unique<hgfhost::MemoryStream>(bytes, path.substr(base.size()), folder);
 
         hgfrender::RenderSink sink;
@@ -174,28 +185,28 @@ private:
         sink.finish();
         result.set("recognised", report.open.recognised());
         if (!report.open.recognised()) {
-            errors.push_back(shown + ": not a chart file the filter reads");
+            errors.push_back(path + ": not a chart file the filter reads");
             return;
         }
         result.set("kind", kindOf(report.open));
         result.set("complete", report.complete());
         if (report.limitReached()) {
-            errors.push_back(shown + ": damaged: gave up after " + std::to_string(report.readCalls) +
+            errors.push_back(path + ": damaged: gave up after " + std::to_string(report.readCalls) +
                              " read calls without reaching the end of the data");
             return;
         }
-        for (const std::string &w : sink.missing.warnings()) warnings.push_back(forThePage(shown + " names " + w));
+        for (const std::string &w : sink.missing.warnings()) warnings.push_back(forThePage(path + " names " + w));
         for (hgfrender::Section &s : sink.sections) {
             if (s.noChart) {
-                warnings.push_back(shown + ": the presentation names no chart that could be opened");
+                warnings.push_back(path + ": the presentation names no chart that could be opened");
                 continue;
             }
             if (s.truncated)
-                warnings.push_back(shown + ": section " + std::to_string(s.index + 1) +
+                warnings.push_back(path + ": section " + std::to_string(s.index + 1) +
                                    " has more drawing than is kept; the rest is left out");
             sections_.push_back(std::move(s));
         }
-        if (sections_.empty()) errors.push_back(shown + ": no chart to show");
+        if (sections_.empty()) errors.push_back(path + ": no chart to show");
     }
 
     hgfhost::FilterLibrary library_;
