@@ -93,16 +93,21 @@ function onWorkerMessage(m) {
   }
 }
 
-// Stops whatever the worker is doing: a fresh one takes the same files.
+// Stops whatever the worker is doing: a fresh one takes the same files,
+// and whatever is opened next waits until it has them.
+let stops = 0;
+let filesResent = Promise.resolve();
 async function cancel() {
   worker.terminate();
+  stops++;
   for (const resolve of pending.values()) resolve();
   pending.clear();
   state.job++;
   setBusy(false);
   say("info", `Stopped reading ${state.open ?? "the file"}.`);
   startWorker();
-  await sendFiles([...state.files.keys()]);
+  filesResent = sendFiles([...state.files.keys()]);
+  await filesResent;
 }
 
 // ---- Files given --------------------------------------------------------------
@@ -117,8 +122,11 @@ async function giveFiles(entries) {
     paths.push(path);
   }
   renderFiles();
-  // Then the first presentation or chart of what was just given opens.
+  // Then the first presentation or chart of what was just given opens,
+  // unless the read was stopped meanwhile.
+  const stopsBefore = stops;
   await sendFiles(paths);
+  if (stops !== stopsBefore) return;
   const sorted = [...paths].sort(comparePaths);
   const first = sorted.find((p) => state.kinds.get(p) === "presentation") ??
                 sorted.find((p) => state.kinds.get(p)) ?? sorted[0];
@@ -127,9 +135,9 @@ async function giveFiles(entries) {
 
 function comparePaths(a, b) { return a.localeCompare(b, undefined, { numeric: true, sensitivity: "base" }); }
 
-function openFile(path) {
+async function openFile(path) {
   state.open = path;
-  state.job++;
+  const job = ++state.job;
   for (const s of state.sections) if (s.url) URL.revokeObjectURL(s.url);
   state.sections = [];
   state.selected = -1;
@@ -138,8 +146,10 @@ function openFile(path) {
   renderSections();
   showSection(-1);
   setBusy(true);
+  await filesResent;
+  if (job !== state.job) return;
   performance.mark("hgf-open");
-  worker.postMessage({ type: "open", id: state.job, path });
+  worker.postMessage({ type: "open", id: job, path });
 }
 
 function onOpened(result) {
