@@ -25,6 +25,7 @@
 
 #include "hgfilter/hgfilter.h"
 #include "hgfhost/filter_library.h"
+#include "hgfhost/read.h"
 #include "hgfhost/session.h"
 #include "hgfhost/stream.h"
 #include "hgfrender/charset.h"
@@ -55,9 +56,8 @@ std::string forThePage(std::string warning) {
 
 // The kind of file the filter recognised: "chart3", "chart2",
 // "presentation", or "" when it reads none.
-std::string kindOf(const hgfhost::OpenResult &open) {
-    if (!open.recognised()) return {};
-    std::string name = open.formatName();
+std::string kindOf(const std::string &name) {
+    if (name.empty()) return {};
     if (name == HGF_NAME_CHART3) return "chart3";
     if (name == HGF_NAME_CHART2) return "chart2";
     if (name == HGF_NAME_PRESENTATION) return "presentation";
@@ -101,7 +101,7 @@ public:
             hgfhost::EventSink quiet;
             hgfhost::Session session(library_, std::make_unique<hgfhost::MemoryStream>(file->second, path, nullptr),
                                      quiet);
-            return kindOf(session.open());
+            return kindOf(session.open().formatName());
         } catch (const std::exception &) {
             return {};  // open() says why when the file is opened
         }
@@ -180,25 +180,31 @@ private:
         auto stream = std::make_unique<hgfhost::MemoryStream>(bytes, path.substr(base.size()), folder);
 
         hgfrender::RenderSink sink;
-        hgfhost::Session session(library_, std::move(stream), sink);
-        hgfhost::ReadReport report = session.readAll();
+        hgfhost::FileReport report = hgfhost::readStream(library_, std::move(stream), path, {}, sink);
         sink.finish();
-        result.set("recognised", report.open.recognised());
-        if (!report.open.recognised()) {
-            errors.push_back(path + ": not a chart file the filter reads");
+        bool recognised = report.outcome != hgfhost::ReadOutcome::NotRecognised &&
+                          report.outcome != hgfhost::ReadOutcome::CannotOpen;
+        result.set("recognised", recognised);
+        if (!recognised) {
+            errors.push_back(path + ": " + hgfhost::failureReason(report));
             return;
         }
-        result.set("kind", kindOf(report.open));
-        result.set("complete", report.complete());
-        if (report.limitReached()) {
-            errors.push_back(path + ": damaged: gave up after " + std::to_string(report.readCalls) +
-                             " read calls without reaching the end of the data");
+        result.set("kind", kindOf(report.format));
+        result.set("complete", report.ok() && !report.damaged);
+        result.set("damaged", report.damaged);
+        if (!report.ok()) {
+            errors.push_back(path + ": " + hgfhost::failureReason(report));
             return;
         }
-        for (const std::string &w : sink.missing.warnings()) warnings.push_back(forThePage(path + " names " + w));
+        // The command's warnings (missing files, damage, malformed items),
+        // without its "warning: " lead.
+        for (std::string w : hgfhost::reportWarnings(report)) {
+            if (w.rfind("warning: ", 0) == 0) w.erase(0, 9);
+            warnings.push_back(forThePage(w));
+        }
         for (hgfrender::Section &s : sink.sections) {
             if (s.noChart) {
-                warnings.push_back(path + ": the presentation names no chart that could be opened");
+                warnings.push_back(hgfhost::noChartMessage(path));
                 continue;
             }
             if (s.truncated)
