@@ -80,6 +80,17 @@ TEST(Identify, RefusesAFileTooLargeToAddress) {
     EXPECT_TRUE(contains(r.err, huge + ": too large to read")) << r.err;
 }
 
+TEST(Identify, RefusesAFifoAtOnce) {
+    // Opening a FIFO for reading waits for a writer; the command must not.
+    // The run is bounded, so a command that waited fails here, not hangs.
+    TempDir dir;
+    const std::string fifo = dir.path() + "/pipe.ch3";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    hgftest::RunResult r = run({"/usr/bin/timeout", "10", cliPath(), "identify", fifo});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_TRUE(contains(r.err, fifo + ": not a regular file")) << r.err;
+}
+
 TEST(Identify, ExplainsAFileItMayNotRead) {
     // Root reads any file whatever its mode, so as root the command is run
     // as the user nobody (65534); when that is not possible the case is

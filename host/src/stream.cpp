@@ -251,7 +251,10 @@ std::string matchEntry(const std::string &folder, const std::string &component) 
 
 std::unique_ptr<FileStream> FileStream::open(const std::string &path,
                                              std::shared_ptr<const SearchFolders> folders) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // O_NONBLOCK: opening a FIFO or a device must not wait for a writer or
+    // a carrier; such files are refused below, and a regular file reads the
+    // same with or without the flag.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) throw HostError(path + ": " + errnoText(errno));
     struct stat info {};
     if (::fstat(fd, &info) != 0) {
@@ -274,6 +277,8 @@ std::unique_ptr<FileStream> FileStream::open(const std::string &path,
         throw HostError(path + ": too large to read (" + std::to_string(info.st_size) +
                         " bytes; at most " + std::to_string(UINT32_MAX) + ")");
     }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     return std::unique_ptr<FileStream>(new FileStream(fd, path, std::move(folders)));
 }
 
