@@ -271,9 +271,24 @@ int convert(const hgfhost::FilterLibrary &library, const ConvertOptions &options
             continue;
         }
         std::vector<fs::path> found;
+        // Folder links are not followed; a file link is, when it leads to a
+        // file inside the tree (so -r never reads outside what was named).
+        const fs::path root = fs::canonical(input, ec);
         fs::recursive_directory_iterator it(input, fs::directory_options::skip_permission_denied, ec);
-        for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
-            if (it->is_regular_file(ec)) found.push_back(it->path());
+        for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+            std::error_code entryError;
+            if (!it->is_regular_file(entryError)) continue;
+            if (it->is_symlink(entryError)) {
+                const fs::path target = fs::canonical(it->path(), entryError);
+                const fs::path inside = target.lexically_relative(root);
+                if (entryError || inside.empty() || *inside.begin() == "..") {
+                    complain("warning: " + it->path().string() + " leads to " + target.string() +
+                             ", outside " + input + ": skipped");
+                    continue;
+                }
+            }
+            found.push_back(it->path());
+        }
         if (ec) problems.push_back("error: " + input + ": cannot read the folder: " + ec.message());
         std::sort(found.begin(), found.end());
         for (const fs::path &p : found) {

@@ -133,6 +133,26 @@ TEST(Convert, FolderTreeIsMirroredAndFailuresAreNamed) {
     fs::remove_all(dir);
 }
 
+// -r follows a file link inside the tree and skips, with a warning, one
+// that leads out of it.
+TEST(Convert, FolderTreeFileLinksStayInsideTheTree) {
+    std::string dir = tempFolder("convert-links");
+    save(redRectangleChart(), dir + "/in/a.ch3");
+    save(redRectangleChart(), dir + "/outside/secret.ch3");
+    fs::create_symlink(dir + "/outside/secret.ch3", dir + "/in/leak.ch3");
+    fs::create_directories(dir + "/in/sub");
+    fs::create_symlink("../a.ch3", dir + "/in/sub/alias.ch3");
+    Outcome r = convert("-r " + quote(dir + "/in") + " -o " + quote(dir + "/out"));
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(tree(dir + "/out"), (std::vector<std::string>{"a.svg", "sub/alias.svg"}));
+    const std::string real = fs::canonical(dir).string();
+    EXPECT_NE(r.out.find("warning: " + dir + "/in/leak.ch3 leads to " + real +
+                         "/outside/secret.ch3, outside " + dir + "/in: skipped"),
+              std::string::npos)
+        << r.out;
+    fs::remove_all(dir);
+}
+
 TEST(Convert, ManyFilesInParallel) {
     std::string dir = tempFolder("convert-many");
     hgfw::Bytes chart = redRectangleChart();
