@@ -192,8 +192,15 @@ private:
         }
         std::string ext = std::string(".") + hgfrender::formatExtension(format_);
         try {
+            auto noteLeftOut = [&](const hgfrender::WriteReport &written, const std::string &path) {
+                if (written.textLeftOut != 0)
+                    o.messages.push_back("warning: " + job.input + ": " +
+                                         std::to_string(written.textLeftOut) +
+                                         " text(s) too large to draw left out of " + path);
+            };
             if (format_ == hgfrender::Format::Pdf) {
-                hgfrender::writePdf(usable, (folder / (job.stem + ext)).string(), charset_);
+                std::string path = (folder / (job.stem + ext)).string();
+                noteLeftOut(hgfrender::writePdf(usable, path, charset_), path);
                 ++o.outputs;
                 return;
             }
@@ -203,7 +210,7 @@ private:
                 if (format_ == hgfrender::Format::Svg)
                     hgfrender::writeSvg(*usable[i], path, output_, charset_);
                 else
-                    hgfrender::writePng(*usable[i], path, output_, charset_);
+                    noteLeftOut(hgfrender::writePng(*usable[i], path, output_, charset_), path);
                 ++o.outputs;
             }
         } catch (const hgfrender::OutputError &e) {

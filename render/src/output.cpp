@@ -97,18 +97,22 @@ private:
     bool committed_ = false;
 };
 
-void drawSection(cairo_surface_t *surface, const Section &section, double width, double height,
-                 double pixel, const Charset &charset) {
+// Returns the text runs left out.
+unsigned drawSection(cairo_surface_t *surface, const Section &section, double width, double height,
+                     double pixel, const Charset &charset) {
     cairo_t *cr = cairo_create(surface);
+    unsigned leftOut = 0;
     {
         CairoPainter painter(cr, width, height);
         SectionRenderer renderer(section, charset);
         renderer.draw(painter, Frame{width, height, pixel});
+        leftOut = painter.textLeftOut();
     }
     cairo_status_t status = cairo_status(cr);
     cairo_destroy(cr);
     if (status != CAIRO_STATUS_SUCCESS)
         throw OutputError(std::string("drawing failed: ") + cairo_status_to_string(status));
+    return leftOut;
 }
 
 // Finishes the surface and hands its status to the file.
@@ -185,8 +189,9 @@ void writeSvg(const Section &section, const std::string &path, const OutputOptio
     file.commit(status);
 }
 
-void writePng(const Section &section, const std::string &path, const OutputOptions &options,
-              const Charset &charset) {
+WriteReport writePng(const Section &section, const std::string &path, const OutputOptions &options,
+                     const Charset &charset) {
+    WriteReport report;
     PixelSize size = pixelSizeOf(section, options);
     TemporaryFile file(path);
     cairo_surface_t *surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, size.width, size.height);
@@ -196,7 +201,7 @@ void writePng(const Section &section, const std::string &path, const OutputOptio
         throw OutputError(path + ": " + why);
     }
     try {
-        drawSection(surface, section, size.width, size.height, 1.0, charset);
+        report.textLeftOut = drawSection(surface, section, size.width, size.height, 1.0, charset);
     } catch (const OutputError &e) {
         cairo_surface_destroy(surface);
         throw OutputError(path + ": " + e.what());
@@ -204,11 +209,13 @@ void writePng(const Section &section, const std::string &path, const OutputOptio
     cairo_status_t status = cairo_surface_write_to_png_stream(surface, &TemporaryFile::write, &file);
     cairo_surface_destroy(surface);
     file.commit(status);
+    return report;
 }
 
-void writePdf(const std::vector<const Section *> &sections, const std::string &path,
-              const Charset &charset) {
+WriteReport writePdf(const std::vector<const Section *> &sections, const std::string &path,
+                     const Charset &charset) {
     if (sections.empty()) throw OutputError(path + ": no section to write");
+    WriteReport report;
     TemporaryFile file(path);
     PageSize first = pageSizeOf(*sections.front());
     cairo_surface_t *surface = cairo_pdf_surface_create_for_stream(
@@ -223,6 +230,7 @@ void writePdf(const std::vector<const Section *> &sections, const std::string &p
                 CairoPainter painter(cr, w, h, true);  // symbols' text kept
                 SectionRenderer renderer(*section, charset);
                 renderer.draw(painter, Frame{w, h, 72.0 / choice::kDefaultDpi});
+                report.textLeftOut += painter.textLeftOut();
             }
             cairo_show_page(cr);
             cairo_status_t status = cairo_status(cr);
@@ -234,6 +242,7 @@ void writePdf(const std::vector<const Section *> &sections, const std::string &p
         throw;
     }
     finish(surface, file);
+    return report;
 }
 
 }  // namespace hgfrender

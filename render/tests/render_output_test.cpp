@@ -120,3 +120,40 @@ TEST(RenderOutput, ErrorsNameTheFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// Text far larger than any page: a 41-character line 100 units high on a
+// 2 x 2 chart (and larger), beside a shape.  PNG and PDF are written whole,
+// the shape drawn.
+TEST(RenderOutput, HugeTextIsLeftOutAndTheRestDrawn) {
+    std::string dir = tempFolder("huge-text");
+    for (int16_t height : {int16_t{100}, int16_t{1000}, int16_t{30000}}) {
+        SCOPED_TRACE(height);
+        SectionMaker m(0, 2, 2, 0, 0);
+        m.brush(HGF_BRUSH_SOLID, HGF_PALETTE_INDEX(1))
+            .box(HGF_ITEM_RECTANGLE, 0, 2, 1, 0)
+            .textColour(0x02FFFFFF)
+            .font(height)
+            .placedText(0, 1, 0, std::string(41, 'W'));
+        hgfrender::OutputOptions options;
+        options.width = 400;
+        hgfrender::WriteReport png, pdf;
+        ASSERT_NO_THROW(png = hgfrender::writePng(m.section(), dir + "/huge.png", options,
+                                                  hgfrender::Charset()));
+        EXPECT_EQ(png.textLeftOut, 1u);
+        EXPECT_EQ(loadPng(dir + "/huge.png").at(100, 200), kRed);
+        ASSERT_NO_THROW(pdf = hgfrender::writePdf({&m.section()}, dir + "/huge.pdf", hgfrender::Charset()));
+        EXPECT_EQ(pdf.textLeftOut, 1u);
+    }
+    // Text of an ordinary size is drawn, and nothing reported.
+    SectionMaker m;
+    m.textColour(0x02FFFFFF).font(60).placedText(100, 300, 0, std::string(200, 'W'));
+    EXPECT_EQ(hgfrender::writePng(m.section(), dir + "/fine.png", {}, hgfrender::Charset()).textLeftOut, 0u);
+    EXPECT_EQ(hgfrender::writePdf({&m.section()}, dir + "/fine.pdf", hgfrender::Charset()).textLeftOut, 0u);
+    {
+    }
+    fs::remove_all(dir);
+}
+
+}  // namespace

@@ -45,15 +45,21 @@ struct PixelSize {
 };
 PixelSize pixelSizeOf(const Section &section, const OutputOptions &options);
 
+// What a writer drew short of the section: text runs too large to lay out
+// (see CairoPainter::kMaxTextEm), left out while the rest is drawn.
+struct WriteReport {
+    unsigned textLeftOut = 0;
+};
+
 // One section to one SVG file (written by SvgPainter, text kept as text)
 // or one PNG file.
 void writeSvg(const Section &section, const std::string &path, const OutputOptions &options,
               const Charset &charset);
-void writePng(const Section &section, const std::string &path, const OutputOptions &options,
-              const Charset &charset);
+WriteReport writePng(const Section &section, const std::string &path, const OutputOptions &options,
+                     const Charset &charset);
 // Sections as the pages of one PDF file (at least one section), its text
 // extractable, symbols included (see kSymbolText).
-void writePdf(const std::vector<const Section *> &sections, const std::string &path,
-              const Charset &charset);
+WriteReport writePdf(const std::vector<const Section *> &sections, const std::string &path,
+                     const Charset &charset);
 
 }  // namespace hgfrender
