@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "hgfrender/output.h"
 #include "render_support.h"
@@ -153,6 +154,46 @@ TEST(RenderOutput, HugeTextIsLeftOutAndTheRestDrawn) {
     EXPECT_EQ(hgfrender::writePdf({&m.section()}, dir + "/fine.pdf", hgfrender::Charset()).textLeftOut, 0u);
     {
     }
+    fs::remove_all(dir);
+}
+
+}  // namespace
+
+namespace {
+
+// PNG surfaces drawn at the same time stay within the budget: writers on
+// four threads take turns, and a picture whose surface alone passes the
+// budget is refused with a message naming the file, leaving nothing.
+TEST(RenderOutput, PngSurfacesStayWithinTheBudget) {
+    std::string dir = tempFolder("budget");
+    const uint64_t saved = hgfrender::surfaceBudget();
+    hgfrender::OutputOptions options;
+    options.width = 400;  // 400 x 240: 384000 bytes
+    const hgfrender::Section section = sample();
+
+    hgfrender::setSurfaceBudget(384000 * 3 / 2);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 3; ++i)
+                hgfrender::writePng(section, dir + "/" + std::to_string(t * 3 + i) + ".png", options,
+                                    hgfrender::Charset());
+        });
+    for (std::thread &t : threads) t.join();
+    EXPECT_EQ(entries(dir).size(), 12u);
+    EXPECT_EQ(hgfrender::surfaceBudgetPeak(), 384000u);
+
+    hgfrender::setSurfaceBudget(384000 - 1);
+    try {
+        hgfrender::writePng(section, dir + "/big.png", options, hgfrender::Charset());
+        ADD_FAILURE() << "a picture larger than the budget was drawn";
+    } catch (const hgfrender::OutputError &e) {
+        EXPECT_NE(std::string(e.what()).find(dir + "/big.png: a 400 x 240 picture needs 1 MiB to draw"),
+                  std::string::npos)
+            << e.what();
+    }
+    EXPECT_FALSE(fs::exists(dir + "/big.png"));
+    hgfrender::setSurfaceBudget(saved);
     fs::remove_all(dir);
 }
 

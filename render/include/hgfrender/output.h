@@ -6,6 +6,7 @@
 // final name.  Failures throw OutputError naming the file and the reason.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -44,6 +45,17 @@ struct PixelSize {
     int width = 1, height = 1;
 };
 PixelSize pixelSizeOf(const Section &section, const OutputOptions &options);
+
+// PNG pictures are drawn into a surface in memory, 4 bytes a pixel (up to
+// 1 GiB at kMaxPixels a side).  The surfaces of the pictures being drawn at
+// the same time, on any thread, stay within one budget: writePng waits
+// until its surface fits beside the others, and refuses (OutputError) a
+// picture whose surface alone passes the budget.  The default budget is
+// half the machine's physical memory, at least 256 MiB.
+uint64_t surfaceBudget();
+void setSurfaceBudget(uint64_t bytes);
+// The most surface memory held at once since the budget was last set.
+uint64_t surfaceBudgetPeak();
 
 // What a writer drew short of the section: text runs too large to lay out
 // (see CairoPainter::kMaxTextEm), left out while the rest is drawn.
