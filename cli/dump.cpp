@@ -34,7 +34,8 @@ public:
     hgfhost::MissingFiles missing;
 
     void line(const std::string &text) {
-        std::fwrite(text.data(), 1, text.size(), stdout);
+        const std::string shown = hgfhost::printableLines(text);
+        std::fwrite(shown.data(), 1, shown.size(), stdout);
         std::fputc('\n', stdout);
     }
 

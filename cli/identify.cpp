@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "commands.h"
+#include "hgfhost/names.h"
 #include "hgfhost/describe.h"
 #include "hgfhost/error.h"
 #include "hgfhost/session.h"
@@ -71,10 +72,11 @@ int identify(const hgfhost::FilterLibrary &library, const std::vector<std::strin
         if (result.recognised()) {
             std::string name = result.formatName();
             if (json) printJson(file, &name, "");
-            else std::printf("%s: %s\n", file.c_str(), name.c_str());
+            else std::printf("%s: %s\n", hgfhost::printableText(file).c_str(), name.c_str());
         } else {
             if (json) printJson(file, nullptr, "not a chart file the filter reads");
-            else std::printf("%s: not a chart file the filter reads\n", file.c_str());
+            else std::printf("%s: not a chart file the filter reads\n",
+                             hgfhost::printableText(file).c_str());
             status = kExitFailed;
         }
     }

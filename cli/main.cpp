@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "hgfhost/names.h"
 #include "hgfhost/error.h"
 
 namespace {
@@ -102,7 +103,9 @@ std::optional<hgfrender::Charset> charsetNamed(const std::string &name) {
 
 void complain(const std::string &message) {
     std::fflush(stdout);
-    std::fprintf(stderr, "hgfilter: %s\n", message.c_str());
+    // Names from the command line, from folders and from files reach the
+    // message as they are: the terminal gets them in printable form.
+    std::fprintf(stderr, "hgfilter: %s\n", hgfhost::printableText(message).c_str());
 }
 
 }  // namespace hgfcli

@@ -11,6 +11,7 @@
 #include <cstdio>
 
 #include "commands.h"
+#include "hgfhost/names.h"
 #include "hgfhost/error.h"
 #include "hgfhost/events.h"
 #include "hgfhost/missing.h"
@@ -140,7 +141,8 @@ std::string colour(hgfrender::Rgb c) {
 }
 
 void line(const std::string &text) {
-    std::fwrite(text.data(), 1, text.size(), stdout);
+    const std::string shown = hgfhost::printableLines(text);
+    std::fwrite(shown.data(), 1, shown.size(), stdout);
     std::fputc('\n', stdout);
 }
 

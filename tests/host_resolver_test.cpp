@@ -57,6 +57,23 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"a/../../b.pal", nullptr}, NameCase{"", nullptr},
                       NameCase{"C:", nullptr}, NameCase{".", nullptr}));
 
+TEST(StoredNames, PrintableTextKeepsUtf8AndEscapesControls) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"plain/path.ch3", "plain/path.ch3"},
+        {"\x1b[31mred", "\\x1b[31mred"},
+        {"tab\there\n", "tab\\x09here\\x0a"},
+        {"del\x7f", "del\\x7f"},
+        {"\xc3\xa9t\xc3\xa9 \xe2\x94\x80 \xf0\x9f\x93\x88", "\xc3\xa9t\xc3\xa9 \xe2\x94\x80 \xf0\x9f\x93\x88"},
+        {"c1 \xc2\x85\xc2\x9b \xc2\xa0", "c1 \\xc2\\x85\\xc2\\x9b \xc2\xa0"},
+        {"cut \xe2\x94", "cut \\xe2\\x94"},
+        {"latin1 \xe9t\xe9", "latin1 \\xe9t\\xe9"},
+        {"overlong \xc0\xaf surrogate \xed\xa0\x80", "overlong \\xc0\\xaf surrogate \\xed\\xa0\\x80"},
+        {std::string("nul\0x", 5), "nul\\x00x"},
+    };
+    for (const auto &[text, shown] : cases) EXPECT_EQ(hgfhost::printableText(text), shown) << shown;
+    EXPECT_EQ(hgfhost::printableLines("one\x1b\ntwo\n\nthree\x9b"), "one\\x1b\ntwo\n\nthree\\x9b");
+}
+
 TEST(StoredNames, MatchWithoutRegardToCaseOfLettersOnly) {
     EXPECT_TRUE(hgfhost::sameNameIgnoringCase("OCEAN.PAL", "ocean.pal"));
     EXPECT_FALSE(hgfhost::sameNameIgnoringCase("ocean.pal", "ocean.pa"));
