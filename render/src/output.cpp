@@ -142,7 +142,7 @@ private:
         const long pageSize = ::sysconf(_SC_PAGESIZE);
         const uint64_t physical =
             pages > 0 && pageSize > 0 ? static_cast<uint64_t>(pages) * static_cast<uint64_t>(pageSize) : 0;
-        total_ = std::max<uint64_t>(physical / 2, uint64_t{256} << 20);
+        total_ = std::clamp<uint64_t>(physical / 2, uint64_t{256} << 20, uint64_t{2} << 30);
     }
     std::mutex mutex_;
     std::condition_variable changed_;

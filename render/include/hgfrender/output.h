@@ -51,7 +51,8 @@ PixelSize pixelSizeOf(const Section &section, const OutputOptions &options);
 // the same time, on any thread, stay within one budget: writePng waits
 // until its surface fits beside the others, and refuses (OutputError) a
 // picture whose surface alone passes the budget.  The default budget is
-// half the machine's physical memory, at least 256 MiB.
+// 2 GiB, or half the machine's physical memory when that is less (at
+// least 256 MiB).
 uint64_t surfaceBudget();
 void setSurfaceBudget(uint64_t bytes);
 // The most surface memory held at once since the budget was last set.
