@@ -139,10 +139,10 @@ int main(int argc, char **argv) {
             std::printf("hgfilter %s\n", HGF_VERSION);
             try {
                 hgfhost::FilterLibrary library = hgfhost::FilterLibrary::load(filterPath);
-                std::printf("filter %s, built %s %s\n", library.path().c_str(),
+                std::printf("filter %s, built %s %s\n", hgfhost::printableText(library.path()).c_str(),
                             library.buildDate().c_str(), library.buildTime().c_str());
             } catch (const hgfhost::HostError &error) {
-                std::printf("filter not loaded: %s\n", error.what());
+                std::printf("filter not loaded: %s\n", hgfhost::printableText(error.what()).c_str());
             }
             return hgfcli::kExitOk;
         } else if (!endOfOptions && arg == "--filter") {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "hgfhost/items.h"
 #include "hgfhost/session.h"
 #include "hgfrender/output.h"
 #include "hgfrender/render_sink.h"
@@ -54,8 +55,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     hgfhost::SessionOptions options;
     options.maxReadCalls = 4000;
     {
-        hgfhost::Session session(hgfz::Filter(), std::move(stream), sink, options);
+        hgfhost::ItemReader reader(sink);
+        hgfhost::Session session(hgfz::Filter(), std::move(stream), reader, options);
         session.readAll();
+        reader.finish();
     }
     sink.finish();
 
