@@ -1,10 +1,12 @@
-"""One file of a migration, converted in a process of its own.
+"""The files of a migration, converted in a process of their own.
 
-``python3 -m hgfilter._task`` reads a JSON job on standard input, converts
-the file and prints one JSON result on standard output.  The migration runs
-it as a child of the worker so that a time or memory limit can stop one file
-without harming the worker, and so that a crash in one file is only that
-file's failure.
+``python3 -m hgfilter._task`` reads one JSON job per line on standard input,
+converts each file and writes one JSON result per line on standard output.
+The migration keeps one such child per worker thread, so that a time or
+memory limit can stop one file without harming the worker (the child is
+killed and a new one started for the next file), and so that a crash in one
+file is only that file's failure.  The child ends after a file that ran out
+of memory, since what it holds then is not to be trusted.
 """
 
 from __future__ import annotations
@@ -33,15 +35,16 @@ def sha256_of(path: str) -> str:
 
 def _write(path: str, data: bytes) -> None:
     """Writes through a temporary file in the same folder, renamed into
-    place once complete, so that no partial output stands under the name."""
+    place once complete, so that no partial output stands under the name.
+    The data reaches the disk at the sync that ends the file's batch
+    (sync_folder), before the manifest records the file: one flush of the
+    file system for a batch instead of a wait for every file."""
     folder = os.path.dirname(path) or "."
     os.makedirs(folder, exist_ok=True)
     fd, temporary = tempfile.mkstemp(prefix="." + os.path.basename(path) + ".", suffix=".tmp", dir=folder)
     try:
         with os.fdopen(fd, "wb") as f:
             f.write(data)
-            f.flush()
-            os.fsync(f.fileno())
         os.chmod(temporary, 0o666 & ~_umask())
         os.replace(temporary, path)
     except BaseException:
@@ -92,6 +95,25 @@ def named_summary(doc: "hgfilter.Document") -> List[Dict[str, Any]]:
     return unique
 
 
+def sync_folder(folder: str) -> None:
+    """Flushes the file system that holds `folder` (syncfs), or everything
+    when the call is not to be had."""
+    try:
+        fd = os.open(folder, os.O_RDONLY | os.O_DIRECTORY)
+    except OSError:
+        os.sync()
+        return
+    try:
+        import ctypes
+        libc = ctypes.CDLL(None, use_errno=True)
+        if libc.syncfs(fd) != 0:
+            os.sync()
+    except (OSError, AttributeError):
+        os.sync()
+    finally:
+        os.close(fd)
+
+
 def convert(job: Dict[str, Any]) -> Dict[str, Any]:
     """Converts one file: job has path, folder, stem, formats, search_dirs,
     charset.  Returns the result fields of the file's manifest line."""
@@ -130,18 +152,24 @@ def convert(job: Dict[str, Any]) -> Dict[str, Any]:
 
 
 def main() -> int:
-    job = json.load(sys.stdin)
-    try:
-        result = convert(job)
-    except hgfilter.Error as e:
-        result = {"status": "failed", "reason": e.cause}
-    except MemoryError:
-        result = {"status": "failed", "reason": "ran out of memory"}
-    except OSError as e:
-        result = {"status": "failed", "reason": f"{e.filename or job['path']}: {e.strerror or e}"}
-    json.dump(result, sys.stdout)
-    sys.stdout.write("\n")
-    sys.stdout.flush()
+    for line in sys.stdin:
+        if not line.strip():
+            continue
+        job = json.loads(line)
+        spent = False
+        try:
+            result = convert(job)
+        except hgfilter.Error as e:
+            result = {"status": "failed", "reason": e.cause}
+        except MemoryError:
+            result = {"status": "failed", "reason": "ran out of memory"}
+            spent = True
+        except OSError as e:
+            result = {"status": "failed", "reason": f"{e.filename or job['path']}: {e.strerror or e}"}
+        sys.stdout.write(json.dumps(result) + "\n")
+        sys.stdout.flush()
+        if spent:
+            return 0
     return 0
 
 

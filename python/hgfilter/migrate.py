@@ -20,9 +20,10 @@ are recorded as done (any status but "failed"), so an interrupted migration
 resumes where it stopped; the manifest is then rewritten to hold one line
 per input, the latest.
 
-Each file runs in a process of its own under a time and memory limit
-(--timeout, --memory-limit): a file that hangs or grows too large is stopped
-and recorded as failed, and the worker goes on.  A worker that dies has its
+Files are converted in a child process of each worker thread, under a time
+and a memory limit (--timeout per file, --memory-limit for the child): a
+file that hangs or grows too large is stopped with its child and recorded as
+failed, and the worker goes on with a new child.  A worker that dies has its
 files retried on the others.  Exit status as the command's: 0 when every
 input was converted (or is no chart), 4 when some were damaged, 1 when some
 failed, 2 for a bad command line.
@@ -36,15 +37,17 @@ import hashlib
 import json
 import os
 import resource
+import selectors
 import signal
 import subprocess
 import sys
+import threading
 import time
 from concurrent.futures import ThreadPoolExecutor
 from typing import Any, Dict, Iterable, List, Optional, Sequence, Tuple
 
 import hgfilter
-from hgfilter._task import sha256_of
+from hgfilter._task import sha256_of, sync_folder
 
 EXIT_OK, EXIT_FAILED, EXIT_USAGE, EXIT_DAMAGED = 0, 1, 2, 4
 FORMATS = ("svg", "png", "pdf")
@@ -205,9 +208,81 @@ def _limits(memory_bytes: int):
     return apply
 
 
+class _Child:
+    """A converting process of this worker thread (see hgfilter._task)."""
+
+    def __init__(self, memory_mb: int):
+        env = dict(os.environ)
+        parent = os.path.dirname(os.path.dirname(os.path.abspath(hgfilter.__file__)))
+        env["PYTHONPATH"] = parent + (os.pathsep + env["PYTHONPATH"] if env.get("PYTHONPATH") else "")
+        self.memory_mb = memory_mb
+        self.process = subprocess.Popen([sys.executable, "-m", "hgfilter._task"], stdin=subprocess.PIPE,
+                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env,
+                                        preexec_fn=_limits(memory_mb << 20))
+        os.set_blocking(self.process.stdout.fileno(), False)
+        self.pending = b""
+
+    def convert(self, job: Dict[str, Any], timeout: float) -> Optional[Dict[str, Any]]:
+        """The child's result, or None when it died or ran past `timeout`
+        (it is then killed)."""
+        try:
+            self.process.stdin.write((json.dumps(job) + "\n").encode())
+            self.process.stdin.flush()
+        except (BrokenPipeError, OSError):
+            return None
+        deadline = time.monotonic() + timeout
+        with selectors.DefaultSelector() as sel:
+            sel.register(self.process.stdout, selectors.EVENT_READ)
+            while b"\n" not in self.pending:
+                left = deadline - time.monotonic()
+                if left <= 0 or not sel.select(left):
+                    self.kill()
+                    raise TimeoutError
+                chunk = os.read(self.process.stdout.fileno(), 65536)
+                if not chunk:
+                    return None
+                self.pending += chunk
+        line, self.pending = self.pending.split(b"\n", 1)
+        return json.loads(line)
+
+    def why_it_ended(self) -> str:
+        try:
+            self.process.wait(timeout=5)
+        except subprocess.TimeoutExpired:
+            self.kill()
+        code = self.process.returncode
+        err = self.process.stderr.read().decode("utf-8", "replace") if self.process.stderr else ""
+        if "MemoryError" in err or "bad_alloc" in err or code == -signal.SIGABRT:
+            return f"exceeded the memory limit of {self.memory_mb} MB"
+        if code is not None and code < 0:
+            return f"the conversion was stopped by signal {-code}"
+        last = err.strip().splitlines()[-1:] or [""]
+        return f"the conversion ended with status {code}: {last[0]}"
+
+    def alive(self) -> bool:
+        return self.process.poll() is None
+
+    def kill(self) -> None:
+        if self.process.poll() is None:
+            self.process.kill()
+        self.process.wait()
+
+
+_children = threading.local()
+
+
+def run_batch(jobs: List[Dict[str, Any]], timeout: float, memory_mb: int) -> List[Dict[str, Any]]:
+    """Converts a few files, one after the other (see run_file), then has
+    their outputs flushed to disk before they are reported."""
+    results = [run_file(job, timeout, memory_mb) for job in jobs]
+    if any(r.get("outputs") for r in results):
+        sync_folder(jobs[0]["out"])
+    return results
+
+
 def run_file(job: Dict[str, Any], timeout: float, memory_mb: int) -> Dict[str, Any]:
-    """Converts one file in a child process under the limits; returns its
-    manifest line's result fields."""
+    """Converts one file in this worker thread's child under the limits;
+    returns its manifest line's result fields."""
     started = _now()
     worker = None
     try:
@@ -215,26 +290,17 @@ def run_file(job: Dict[str, Any], timeout: float, memory_mb: int) -> Dict[str, A
         worker = get_worker().address
     except (ImportError, ValueError):
         pass
-    env = dict(os.environ)
-    package_parent = os.path.dirname(os.path.dirname(os.path.abspath(hgfilter.__file__)))
-    env["PYTHONPATH"] = package_parent + (os.pathsep + env["PYTHONPATH"] if env.get("PYTHONPATH") else "")
+    child = getattr(_children, "child", None)
+    if child is None or not child.alive() or child.memory_mb != memory_mb:
+        child = _children.child = _Child(memory_mb)
     try:
-        child = subprocess.run([sys.executable, "-m", "hgfilter._task"], input=json.dumps(job),
-                               capture_output=True, text=True, timeout=timeout, env=env,
-                               preexec_fn=_limits(memory_mb << 20))
-        if child.returncode == 0 and child.stdout.strip():
-            result = json.loads(child.stdout.strip().splitlines()[-1])
-        else:
-            why = child.stderr.strip().splitlines()[-1:] or [""]
-            if child.returncode < 0:
-                reason = f"stopped by signal {-child.returncode}"
-            elif "MemoryError" in child.stderr or "bad_alloc" in child.stderr:
-                reason = f"exceeded the memory limit of {memory_mb} MB"
-            else:
-                reason = f"the conversion ended with status {child.returncode}: {why[0]}"
-            result = {"status": "failed", "reason": reason}
-    except subprocess.TimeoutExpired:
+        result = child.convert(job, timeout)
+        if result is None:
+            result = {"status": "failed", "reason": child.why_it_ended()}
+            _children.child = None
+    except TimeoutError:
         result = {"status": "failed", "reason": f"took longer than the limit of {timeout:g} s"}
+        _children.child = None
     result.update(started=started, ended=_now(), worker=worker)
     return result
 
@@ -301,8 +367,9 @@ def main(argv: Optional[Sequence[str]] = None) -> int:
     inputs, problems = collect(args.sources, lambda m: say("warning: " + m))
     for m in problems:
         print(f"hgfilter.migrate: error: {m}", file=sys.stderr)
-    out = os.path.abspath(args.out)
-    plan(inputs, out, args.formats)
+    args.out = os.path.abspath(args.out)
+    os.makedirs(args.out, exist_ok=True)
+    plan(inputs, args.out, args.formats)
     options = {"formats": args.formats, "charset": args.charset,
                "search_dirs": [os.path.abspath(d) for d in args.search_dir], "version": hgfilter.__version__}
     key = options_key(options)
@@ -348,6 +415,10 @@ def run(todo: List[Input], args, options: Dict[str, Any], key: str,
     except ImportError:  # older layouts
         from distributed import KilledWorker  # type: ignore
 
+    # The task by its module's name, so that workers import it rather than
+    # receive a copy of this script's globals when it runs as __main__.
+    from hgfilter.migrate import run_batch as task
+
     logging.getLogger("distributed").setLevel(logging.ERROR)
     cluster = None
     if args.scheduler:
@@ -359,44 +430,55 @@ def run(todo: List[Input], args, options: Dict[str, Any], key: str,
         client = Client(cluster)
     counts = {"converted": 0, "damaged": 0, "not-a-chart": 0, "failed": 0}
     progress = Progress(len(todo), args.quiet)
+
+    def record(i: Input, result: Dict[str, Any], manifest) -> None:
+        rec = {"path": os.path.abspath(i.path), "size": i.size, "sha256": i.sha256}
+        rec.update(result)
+        rec.update(tool="hgfilter", version=hgfilter.__version__, options=options, options_key=key)
+        records[rec["path"]] = rec
+        manifest.write(json.dumps(rec, ensure_ascii=False) + "\n")
+        manifest.flush()
+        counts[rec["status"]] = counts.get(rec["status"], 0) + 1
+        if rec["status"] == "failed":
+            progress.clear()
+            print(f"hgfilter.migrate: error: {i.path}: {rec.get('reason')}", file=sys.stderr)
+        elif rec["status"] == "damaged" and not args.quiet:
+            progress.clear()
+            for w in rec.get("warnings") or ["the data ended before the chart's end"]:
+                print(f"hgfilter.migrate: warning: {i.path}: {w}", file=sys.stderr)
+        progress.step()
+
     try:
-        by_key: Dict[str, Input] = {}
+        # Files go out in small batches: one task per file would make the
+        # scheduler's own work per task the limit for small charts.
+        slots = max(1, sum(client.nthreads().values()))
+        size = max(1, min(16, len(todo) // (slots * 8)))
+        batches: Dict[str, List[Input]] = {}
         futures = []
-        for i in todo:
-            job = {"path": os.path.abspath(i.path), "folder": i.folder, "stem": i.stem,
-                   "formats": args.formats, "search_dirs": options["search_dirs"], "charset": args.charset}
-            f = client.submit(run_file, job, args.timeout, args.memory_limit, pure=False,
-                              key=f"hgfilter-{len(futures)}-{i.sha256[:12]}")
-            by_key[f.key] = i
+        for start in range(0, len(todo), size):
+            group = todo[start:start + size]
+            jobs = [{"path": os.path.abspath(i.path), "folder": i.folder, "stem": i.stem, "out": args.out,
+                     "formats": args.formats, "search_dirs": options["search_dirs"], "charset": args.charset}
+                    for i in group]
+            f = client.submit(task, jobs, args.timeout, args.memory_limit, pure=False,
+                              key=f"hgfilter-{start}-{group[0].sha256[:12]}")
+            batches[f.key] = group
             futures.append(f)
         with open(args.manifest, "a", encoding="utf-8") as manifest:
             for future in as_completed(futures):
-                i = by_key[future.key]
+                group = batches[future.key]
                 try:
-                    result = future.result()
+                    results = future.result()
                 except KilledWorker:
-                    result = {"status": "failed", "reason": "every worker that took it died", "started": None,
-                              "ended": _now(), "worker": None}
+                    results = [{"status": "failed", "reason": "every worker that took it died", "started": None,
+                                "ended": _now(), "worker": None}] * len(group)
                 except CancelledError:
                     continue
-                except Exception as e:  # noqa: BLE001 - one file's failure is its line
-                    result = {"status": "failed", "reason": f"{type(e).__name__}: {e}", "started": None,
-                              "ended": _now(), "worker": None}
-                rec = {"path": os.path.abspath(i.path), "size": i.size, "sha256": i.sha256}
-                rec.update(result)
-                rec.update(tool="hgfilter", version=hgfilter.__version__, options=options, options_key=key)
-                records[rec["path"]] = rec
-                manifest.write(json.dumps(rec, ensure_ascii=False) + "\n")
-                manifest.flush()
-                counts[rec["status"]] = counts.get(rec["status"], 0) + 1
-                if rec["status"] == "failed":
-                    progress.clear()
-                    print(f"hgfilter.migrate: error: {i.path}: {rec.get('reason')}", file=sys.stderr)
-                elif rec["status"] == "damaged" and not args.quiet:
-                    progress.clear()
-                    for w in rec.get("warnings") or ["the data ended before the chart's end"]:
-                        print(f"hgfilter.migrate: warning: {i.path}: {w}", file=sys.stderr)
-                progress.step()
+                except Exception as e:  # noqa: BLE001 - a batch's failure is its files' lines
+                    results = [{"status": "failed", "reason": f"{type(e).__name__}: {e}", "started": None,
+                                "ended": _now(), "worker": None}] * len(group)
+                for i, result in zip(group, results):
+                    record(i, result, manifest)
     finally:
         progress.clear()
         client.close()
