@@ -7,9 +7,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "hgfhost/error.h"
-#include "hgfhost/session.h"
-#include "hgfhost/stream.h"
+#include "hgfhost/read.h"
 #include "hgfrender/render_sink.h"
 
 namespace hgfpy {
@@ -18,53 +16,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The render sink, with every request for a named file kept as well.
-class DocumentSink final : public hgfhost::EventSink {
-public:
-    hgfrender::RenderSink render;
-    std::vector<NamedFile> named;
-
-    int32_t onBreak(int32_t code) override { return render.onBreak(code); }
-    void onSectionStart(int32_t type) override { render.onSectionStart(type); }
-    void onSectionName(std::string_view name) override { render.onSectionName(name); }
-    void onNoChart(int32_t zero) override { render.onNoChart(zero); }
-    void onPaletteStart() override { render.onPaletteStart(); }
-    void onPaletteEntry(int32_t r, int32_t g, int32_t b) override { render.onPaletteEntry(r, g, b); }
-    void onPaletteEnd() override { render.onPaletteEnd(); }
-    void onSectionHeader(const SectionHeader &header) override { render.onSectionHeader(header); }
-    void onObjectItem(int32_t id, uint16_t size, const uint8_t *p) override {
-        render.onObjectItem(id, size, p);
+std::string outcomeWord(hgfhost::SiblingOutcome outcome) {
+    switch (outcome) {
+    case hgfhost::SiblingOutcome::Opened: return "opened";
+    case hgfhost::SiblingOutcome::NotFound: return "not-found";
+    case hgfhost::SiblingOutcome::Refused: return "refused";
     }
-    void onAttributeItem(int32_t id, uint16_t size, const uint8_t *p) override {
-        render.onAttributeItem(id, size, p);
-    }
-    void onSiblingRequest(const hgfhost::SiblingEvent &event) override {
-        render.onSiblingRequest(event);
-        named.push_back({event.code, event.name, outcomeWord(event.outcome), event.path, event.reason});
-    }
-
-private:
-    static std::string outcomeWord(hgfhost::SiblingOutcome outcome) {
-        switch (outcome) {
-        case hgfhost::SiblingOutcome::Opened: return "opened";
-        case hgfhost::SiblingOutcome::NotFound: return "not-found";
-        case hgfhost::SiblingOutcome::Refused: return "refused";
-        }
-        return "not-found";
-    }
-};
-
-std::unique_ptr<hgfhost::FileStream> openFile(const std::string &path,
-                                              std::shared_ptr<hgfhost::SearchFolders> folders = {}) {
-    try {
-        return hgfhost::FileStream::open(path, std::move(folders));
-    } catch (const hgfhost::HostError &error) {
-        // The host's message is "PATH: reason".
-        std::string message = error.what();
-        std::string prefix = path + ": ";
-        if (message.compare(0, prefix.size(), prefix) == 0) message.erase(0, prefix.size());
-        throw DocumentError(path, "cannot open: " + message);
-    }
+    return "not-found";
 }
 
 // A private folder for one output, removed with everything in it.
@@ -96,38 +54,43 @@ std::string slurp(const std::string &path) {
 }  // namespace
 
 std::string identify(const hgfhost::FilterLibrary &library, const std::string &path) {
-    hgfhost::EventSink quiet;
-    hgfhost::Session session(library, openFile(path), quiet);
-    hgfhost::OpenResult result = session.open();
-    if (!session.stream().lastError().empty())
-        throw DocumentError(path, "cannot be read: " + session.stream().lastError());
-    return result.recognised() ? result.formatName() : std::string();
+    hgfhost::ReadOptions options;
+    options.openOnly = true;
+    hgfhost::ItemVisitor none;
+    hgfhost::FileReport report = hgfhost::readFile(library, path, options, none);
+    if (report.outcome == hgfhost::ReadOutcome::CannotOpen ||
+        report.outcome == hgfhost::ReadOutcome::ReadFailed)
+        throw DocumentError(path, hgfhost::failureReason(report));
+    return report.format;
 }
 
 Document read(const hgfhost::FilterLibrary &library, const std::string &path,
               const ReadOptions &options) {
-    auto folders = std::make_shared<hgfhost::SearchFolders>();
-    folders->extra = options.searchDirs;
-    DocumentSink sink;
-    hgfhost::Session session(library, openFile(path, folders), sink);
-    hgfhost::ReadReport report = session.readAll();
-    sink.render.finish();
-    if (!session.stream().lastError().empty())
-        throw DocumentError(path, "cannot be read: " + session.stream().lastError());
-    if (!report.open.recognised()) throw DocumentError(path, "not a chart file the filter reads");
-    if (report.limitReached())
-        throw DocumentError(path, "damaged: gave up after " + std::to_string(report.readCalls) +
-                                      " read calls without reaching the end of the data");
+    hgfhost::ReadOptions read;
+    read.searchDirs = options.searchDirs;
+    hgfrender::RenderSink sink;
+    hgfhost::FileReport report = hgfhost::readFile(library, path, read, sink);
+    sink.finish();
+    if (!report.ok()) throw DocumentError(path, hgfhost::failureReason(report));
 
     Document d;
     d.path = path;
-    d.format = report.open.formatName();
+    d.format = report.format;
     d.readCalls = report.readCalls;
-    d.named = std::move(sink.named);
-    for (const std::string &w : sink.render.missing.warnings()) d.warnings.push_back("names " + w);
-    if (sink.render.missing.noChart())
-        d.warnings.push_back("the presentation names no chart that could be opened");
-    d.sections = std::move(sink.render.sections);
+    d.damaged = report.damaged;
+    for (const hgfhost::SiblingEvent &e : report.namedFiles)
+        d.named.push_back({e.code, e.name, outcomeWord(e.outcome), e.path, e.reason});
+    // The command's warnings, without the leading "warning: PATH ".
+    for (std::string w : hgfhost::reportWarnings(report)) {
+        for (const std::string &prefix : {"warning: " + path + ": ", "warning: " + path + " "})
+            if (w.compare(0, prefix.size(), prefix) == 0) {
+                w.erase(0, prefix.size());
+                break;
+            }
+        d.warnings.push_back(std::move(w));
+    }
+    if (report.noChart) d.warnings.push_back("the presentation lists no chart that could be opened");
+    d.sections = std::move(sink.sections);
     for (const hgfrender::Section &s : d.sections)
         if (s.truncated)
             d.warnings.push_back("section " + std::to_string(s.index + 1) +
