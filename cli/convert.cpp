@@ -166,8 +166,15 @@ private:
         }
         std::string ext = std::string(".") + hgfrender::formatExtension(format_);
         try {
+            auto noteLeftOut = [&](const hgfrender::WriteReport &written, const std::string &path) {
+                if (written.textLeftOut != 0)
+                    o.messages.push_back("warning: " + job.input + ": " +
+                                         std::to_string(written.textLeftOut) +
+                                         " text(s) too large to draw left out of " + path);
+            };
             if (format_ == hgfrender::Format::Pdf) {
-                hgfrender::writePdf(usable, (folder / (job.stem + ext)).string(), charset_);
+                std::string path = (folder / (job.stem + ext)).string();
+                noteLeftOut(hgfrender::writePdf(usable, path, charset_), path);
                 ++o.outputs;
                 return;
             }
@@ -177,7 +184,7 @@ private:
                 if (format_ == hgfrender::Format::Svg)
                     hgfrender::writeSvg(*usable[i], path, output_, charset_);
                 else
-                    hgfrender::writePng(*usable[i], path, output_, charset_);
+                    noteLeftOut(hgfrender::writePng(*usable[i], path, output_, charset_), path);
                 ++o.outputs;
             }
         } catch (const hgfrender::OutputError &e) {
@@ -245,9 +252,24 @@ int convert(const hgfhost::FilterLibrary &library, const ConvertOptions &options
             continue;
         }
         std::vector<fs::path> found;
+        // Folder links are not followed; a file link is, when it leads to a
+        // file inside the tree (so -r never reads outside what was named).
+        const fs::path root = fs::canonical(input, ec);
         fs::recursive_directory_iterator it(input, fs::directory_options::skip_permission_denied, ec);
-        for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
-            if (it->is_regular_file(ec)) found.push_back(it->path());
+        for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+            std::error_code entryError;
+            if (!it->is_regular_file(entryError)) continue;
+            if (it->is_symlink(entryError)) {
+                const fs::path target = fs::canonical(it->path(), entryError);
+                const fs::path inside = target.lexically_relative(root);
+                if (entryError || inside.empty() || *inside.begin() == "..") {
+                    complain("warning: " + it->path().string() + " leads to " + target.string() +
+                             ", outside " + input + ": skipped");
+                    continue;
+                }
+            }
+            found.push_back(it->path());
+        }
         if (ec) problems.push_back("error: " + input + ": cannot read the folder: " + ec.message());
         std::sort(found.begin(), found.end());
         for (const fs::path &p : found) {

@@ -5,6 +5,7 @@
 #include "commands.h"
 #include "hgfhost/json.h"
 #include "hgfhost/read.h"
+#include "hgfhost/names.h"
 
 namespace hgfcli {
 
@@ -102,9 +103,11 @@ int identify(const hgfhost::FilterLibrary &library, const std::vector<std::strin
         hgfhost::FileReport report = hgfhost::readFile(library, file, read, quiet);
         if (!report.ok()) status = kExitFailed;
         if (json) printJson(report);
-        else if (report.ok()) std::printf("%s: %s\n", file.c_str(), report.format.c_str());
+        else if (report.ok())
+            std::printf("%s: %s\n", hgfhost::printableText(file).c_str(), report.format.c_str());
         else if (report.outcome == hgfhost::ReadOutcome::NotRecognised)
-            std::printf("%s: %s\n", file.c_str(), hgfhost::failureReason(report).c_str());
+            std::printf("%s: %s\n", hgfhost::printableText(file).c_str(),
+                        hgfhost::failureReason(report).c_str());
         else complain(hgfhost::reportError(report));
     }
     std::fflush(stdout);
