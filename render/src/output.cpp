@@ -7,8 +7,9 @@
 
 #include <algorithm>
 #include <atomic>
-#include <random>
 #include <cerrno>
+#include <climits>
+#include <random>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -23,87 +24,197 @@ namespace hgfrender {
 
 namespace {
 
-// A temporary file beside `path`, renamed over it by commit() and removed
-// by the destructor when not committed.
+// ---- Temporaries left on the way out ---------------------------------------
+//
+// Where the file system cannot make an unnamed file (O_TMPFILE), a
+// temporary has a name from its creation to its rename.  Its name is kept
+// in a fixed table so that removeTemporaries() can unlink it from a signal
+// handler: the table is preallocated, each slot claimed and released with
+// an atomic flag, and unlink() is async-signal-safe.
+
+constexpr int kSlots = 512;
+struct Slot {
+    std::atomic<int> state{0};  // 0 free, 1 being filled, 2 holds a live name
+    char path[PATH_MAX];
+};
+Slot gSlots[kSlots];
+
+int claimSlot(const std::string &path) {
+    if (path.size() >= PATH_MAX) return -1;
+    for (int i = 0; i < kSlots; ++i) {
+        int expected = 0;
+        if (gSlots[i].state.compare_exchange_strong(expected, 1)) {
+            std::memcpy(gSlots[i].path, path.c_str(), path.size() + 1);
+            gSlots[i].state.store(2);
+            return i;
+        }
+    }
+    return -1;  // more temporaries at once than slots: this one is not covered
+}
+
+void releaseSlot(int &slot) {
+    if (slot >= 0) gSlots[slot].state.store(0);
+    slot = -1;
+}
+
+// A fresh name beside `path`: ".NAME.tmp-PID-N-RANDOM".
+std::string temporaryName(const std::filesystem::path &p) {
+    static std::atomic<unsigned> counter{0};
+    static thread_local std::minstd_rand random{std::random_device{}()};
+    char suffix[64];
+    std::snprintf(suffix, sizeof suffix, ".tmp-%ld-%u-%08lx", static_cast<long>(getpid()), counter++,
+                  static_cast<unsigned long>(random()));
+    return (p.parent_path() / ("." + p.filename().string() + suffix)).string();
+}
+
+std::string folderOf(const std::string &path) {
+    std::string folder = std::filesystem::path(path).parent_path().string();
+    return folder.empty() ? "." : folder;
+}
+
+// The destination of one output: a temporary file renamed over the final
+// name by commit() (removed by the destructor when not committed), or
+// standard output for the name "-".
+//
+// The temporary is an unnamed file in the output's folder (O_TMPFILE) where
+// the file system makes them, so that a process killed in mid-write leaves
+// nothing behind; at commit it is linked under a fresh hidden name and
+// renamed over the final one.  Elsewhere it is created under that hidden
+// name, registered for removeTemporaries().  Both are created with mode
+// 0666 less the umask, so that the finished file gets the permissions of
+// any new file.
 class TemporaryFile {
 public:
     explicit TemporaryFile(const std::string &path) : final_(path) {
-        // Created with O_EXCL under a fresh name, mode 0666 less the umask,
-        // so that the finished file gets the permissions of any new file.
-        static std::atomic<unsigned> counter{0};
-        std::filesystem::path p(path);
-        std::random_device random;
-        int fd = -1;
-        for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-            char suffix[64];
-            std::snprintf(suffix, sizeof suffix, ".tmp-%ld-%u-%08x", static_cast<long>(getpid()),
-                          counter++, random());
-            temp_ = (p.parent_path() / ("." + p.filename().string() + suffix)).string();
-            fd = open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (fd < 0 && errno != EEXIST) break;
+        if (path == kStandardOutput) {
+            file_ = stdout;
+            return;
         }
-        if (fd < 0) throw OutputError(path + ": cannot create a temporary file: " + std::strerror(errno));
+        int fd = ::open(folderOf(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            unnamed_ = true;
+        } else if (errno == ENOENT || errno == EACCES || errno == ENOTDIR || errno == EROFS ||
+                   errno == ENOSPC || errno == EDQUOT) {
+            // The folder itself is missing or unwritable: no fallback helps.
+            throw OutputError(path + ": cannot create a temporary file: " + std::strerror(errno));
+        } else {
+            for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+                temp_ = temporaryName(path);
+                slot_ = claimSlot(temp_);
+                fd = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+                if (fd < 0) releaseSlot(slot_);
+                if (fd < 0 && errno != EEXIST) break;
+            }
+            if (fd < 0)
+                throw OutputError(path + ": cannot create a temporary file: " + std::strerror(errno));
+        }
         file_ = fdopen(fd, "wb");
         if (file_ == nullptr) {
             int e = errno;
-            close(fd);
-            std::remove(temp_.c_str());
+            ::close(fd);
+            discard();
             throw OutputError(path + ": " + std::strerror(e));
         }
     }
     ~TemporaryFile() {
-        if (file_ != nullptr) std::fclose(file_);
-        if (!committed_) std::remove(temp_.c_str());
+        if (file_ != nullptr && file_ != stdout) std::fclose(file_);
+        if (!committed_) discard();
     }
     TemporaryFile(const TemporaryFile &) = delete;
     TemporaryFile &operator=(const TemporaryFile &) = delete;
 
-    // cairo's write function.
+    const std::string &name() const { return final_; }
+
+    // cairo's write function.  The first failure is kept: commit() fails
+    // with it whatever the caller's status says.
     static cairo_status_t write(void *closure, const unsigned char *data, unsigned int length) {
         auto *self = static_cast<TemporaryFile *>(closure);
+        if (self->error_ != 0) return CAIRO_STATUS_WRITE_ERROR;
         if (std::fwrite(data, 1, length, self->file_) != length) {
-            if (self->error_ == 0) self->error_ = errno != 0 ? errno : EIO;
+            self->error_ = errno != 0 ? errno : EIO;
             return CAIRO_STATUS_WRITE_ERROR;
         }
         return CAIRO_STATUS_SUCCESS;
     }
 
+    // Makes the written bytes the file under the final name, or throws.
     void commit(cairo_status_t status) {
-        if (status != CAIRO_STATUS_SUCCESS) fail(status);
+        if (status != CAIRO_STATUS_SUCCESS || error_ != 0) fail(status);
         FILE *f = file_;
         file_ = nullptr;
+        if (f == stdout) {
+            if (std::fflush(f) != 0 || std::ferror(f) != 0)
+                throw OutputError("standard output: " + std::string(std::strerror(errno)));
+            committed_ = true;
+            return;
+        }
         if (std::fflush(f) != 0 || fsync(fileno(f)) != 0) {
             int e = errno;
             std::fclose(f);
             throw OutputError(final_ + ": " + std::strerror(e));
         }
+        if (unnamed_) {
+            // Linked under a fresh name first (linkat cannot replace a file),
+            // then renamed over the final one.
+            char self[64];
+            std::snprintf(self, sizeof self, "/proc/self/fd/%d", fileno(f));
+            int linked = -1;
+            for (int attempt = 0; attempt < 100 && linked != 0; ++attempt) {
+                temp_ = temporaryName(final_);
+                slot_ = claimSlot(temp_);
+                linked = ::linkat(AT_FDCWD, self, AT_FDCWD, temp_.c_str(), AT_SYMLINK_FOLLOW);
+                if (linked != 0) releaseSlot(slot_);
+                if (linked != 0 && errno != EEXIST) break;
+            }
+            if (linked != 0) {
+                int e = errno;
+                std::fclose(f);
+                temp_.clear();
+                throw OutputError(final_ + ": cannot give the finished file a name: " + std::strerror(e));
+            }
+        }
         if (std::fclose(f) != 0) throw OutputError(final_ + ": " + std::strerror(errno));
         if (std::rename(temp_.c_str(), final_.c_str()) != 0)
             throw OutputError(final_ + ": cannot rename the finished file into place: " +
                               std::strerror(errno));
+        releaseSlot(slot_);
         committed_ = true;
     }
 
     [[noreturn]] void fail(cairo_status_t status) const {
-        if (error_ != 0) throw OutputError(final_ + ": " + std::strerror(error_));
-        throw OutputError(final_ + ": " + cairo_status_to_string(status));
+        const std::string &who = file_ == stdout ? std::string("standard output") : final_;
+        if (error_ != 0) throw OutputError(who + ": " + std::strerror(error_));
+        throw OutputError(who + ": " + cairo_status_to_string(status));
     }
 
 private:
+    void discard() {
+        if (!temp_.empty()) ::unlink(temp_.c_str());
+        releaseSlot(slot_);
+    }
+
     std::string final_;
-    std::string temp_;
+    std::string temp_;       // the temporary's name, when it has one
     FILE *file_ = nullptr;
     int error_ = 0;
+    int slot_ = -1;
+    bool unnamed_ = false;
     bool committed_ = false;
 };
 
+// A name for messages: the path, or "standard output".
+std::string shown(const std::string &path) {
+    return path == kStandardOutput ? std::string("standard output") : path;
+}
+
 void drawSection(cairo_surface_t *surface, const Section &section, double width, double height,
-                 double pixel, const Charset &charset) {
+                 const OutputOptions &options, const Charset &charset) {
     cairo_t *cr = cairo_create(surface);
     {
         CairoPainter painter(cr, width, height);
         SectionRenderer renderer(section, charset);
-        renderer.draw(painter, Frame{width, height, pixel});
+        renderer.setPageColour(options.background, options.transparent);
+        renderer.draw(painter, Frame{width, height, 1.0});
     }
     cairo_status_t status = cairo_status(cr);
     cairo_destroy(cr);
@@ -120,6 +231,11 @@ void finish(cairo_surface_t *surface, TemporaryFile &file) {
 }
 
 }  // namespace
+
+void removeTemporaries() noexcept {
+    for (Slot &slot : gSlots)
+        if (slot.state.load() == 2) ::unlink(slot.path);
+}
 
 const char *formatExtension(Format format) {
     switch (format) {
@@ -151,9 +267,15 @@ PageSize pageSizeOf(const Section &section) {
 PixelSize pixelSizeOf(const Section &section, const OutputOptions &options) {
     PageSize page = pageSizeOf(section);
     double w, h;
-    if (options.width) {
+    if (options.width && options.height) {
+        w = *options.width;
+        h = *options.height;
+    } else if (options.width) {
         w = *options.width;
         h = w * page.heightInches / page.widthInches;
+    } else if (options.height) {
+        h = *options.height;
+        w = h * page.widthInches / page.heightInches;
     } else {
         double dpi = options.dpi > 0 ? options.dpi : choice::kDefaultDpi;
         w = page.widthInches * dpi;
@@ -164,6 +286,28 @@ PixelSize pixelSizeOf(const Section &section, const OutputOptions &options) {
         return static_cast<int>(std::clamp(std::lround(v), 1L, static_cast<long>(kMaxPixels)));
     };
     return {clamp(w), clamp(h)};
+}
+
+std::optional<Rgb> colourFromName(const std::string &raw) {
+    std::string name = raw;
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    static const struct {
+        const char *name;
+        Rgb rgb;
+    } named[] = {{"white", {255, 255, 255}}, {"black", {0, 0, 0}},     {"red", {255, 0, 0}},
+                 {"green", {0, 128, 0}},     {"blue", {0, 0, 255}},    {"yellow", {255, 255, 0}},
+                 {"cyan", {0, 255, 255}},    {"magenta", {255, 0, 255}}, {"grey", {128, 128, 128}},
+                 {"gray", {128, 128, 128}}};
+    for (const auto &n : named)
+        if (name == n.name) return n.rgb;
+    if (!name.empty() && name[0] == '#') name.erase(0, 1);
+    if ((name.size() != 6 && name.size() != 3) ||
+        name.find_first_not_of("0123456789abcdef") != std::string::npos)
+        return std::nullopt;
+    if (name.size() == 3) name = {name[0], name[0], name[1], name[1], name[2], name[2]};
+    auto byte = [&](size_t at) { return static_cast<uint8_t>(std::stoul(name.substr(at, 2), nullptr, 16)); };
+    return Rgb{byte(0), byte(2), byte(4)};
 }
 
 void writeSvg(const Section &section, const std::string &path, const OutputOptions &options,
@@ -179,6 +323,7 @@ void writeSvg(const Section &section, const std::string &path, const OutputOptio
                                               static_cast<unsigned int>(s.size()));
         });
         SectionRenderer renderer(section, charset);
+        renderer.setPageColour(options.background, options.transparent);
         renderer.draw(painter, Frame{w, h, 1.0});
         painter.finish();
     }
@@ -189,17 +334,18 @@ void writePng(const Section &section, const std::string &path, const OutputOptio
               const Charset &charset) {
     PixelSize size = pixelSizeOf(section, options);
     TemporaryFile file(path);
-    cairo_surface_t *surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, size.width, size.height);
+    cairo_surface_t *surface = cairo_image_surface_create(
+        options.transparent ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24, size.width, size.height);
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
         std::string why = cairo_status_to_string(cairo_surface_status(surface));
         cairo_surface_destroy(surface);
-        throw OutputError(path + ": " + why);
+        throw OutputError(shown(path) + ": " + why);
     }
     try {
-        drawSection(surface, section, size.width, size.height, 1.0, charset);
+        drawSection(surface, section, size.width, size.height, options, charset);
     } catch (const OutputError &e) {
         cairo_surface_destroy(surface);
-        throw OutputError(path + ": " + e.what());
+        throw OutputError(shown(path) + ": " + e.what());
     }
     cairo_status_t status = cairo_surface_write_to_png_stream(surface, &TemporaryFile::write, &file);
     cairo_surface_destroy(surface);
@@ -207,12 +353,24 @@ void writePng(const Section &section, const std::string &path, const OutputOptio
 }
 
 void writePdf(const std::vector<const Section *> &sections, const std::string &path,
-              const Charset &charset) {
-    if (sections.empty()) throw OutputError(path + ": no section to write");
+              const Charset &charset, const PdfOutline &outline) {
+    if (sections.empty()) throw OutputError(shown(path) + ": no section to write");
     TemporaryFile file(path);
     PageSize first = pageSizeOf(*sections.front());
     cairo_surface_t *surface = cairo_pdf_surface_create_for_stream(
         &TemporaryFile::write, &file, first.widthInches * 72, first.heightInches * 72);
+    if (!outline.title.empty())
+        cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_TITLE, outline.title.c_str());
+    // Each entry goes under the last one of the level above it.
+    std::vector<int> parents{CAIRO_PDF_OUTLINE_ROOT};
+    for (const PdfOutline::Entry &entry : outline.entries) {
+        if (entry.page >= sections.size()) continue;
+        auto level = static_cast<size_t>(std::clamp(entry.level, 0, static_cast<int>(parents.size()) - 1));
+        parents.resize(level + 1);
+        std::string link = "page=" + std::to_string(entry.page + 1);
+        parents.push_back(cairo_pdf_surface_add_outline(surface, parents[level], entry.label.c_str(),
+                                                        link.c_str(), CAIRO_PDF_OUTLINE_FLAG_OPEN));
+    }
     try {
         for (const Section *section : sections) {
             PageSize page = pageSizeOf(*section);
