@@ -9,6 +9,7 @@
 #include "hgfhost/names.h"
 #include "hgfhost/session.h"
 #include "hgfhost/stream.h"
+#include "inputs.h"
 
 namespace hgfcli {
 
@@ -17,7 +18,7 @@ namespace {
 // Prints every event as it arrives (unless quiet) and counts them.
 class DumpSink final : public hgfhost::RecordingSink {
 public:
-    DumpSink(const DumpOptions &options) : options_(options) {
+    DumpSink(const DumpOptions &options, const std::string &file) : options_(options), file_(file) {
         keepEvents = false;
         if (options.pause) {
             breakAnswer = [](int32_t code) { return code == HGF_BREAK_CHECK ? 1 : 0; };
@@ -43,6 +44,7 @@ protected:
         using hgfhost::EventKind;
         ++seq;
         switch (event.kind) {
+        case EventKind::SectionStart: ++section_; break;
         case EventKind::ObjectItem:
         case EventKind::AttributeItem: ++items[event.code]; break;
         case EventKind::Break: ++breaks[event.code]; break;
@@ -56,7 +58,7 @@ protected:
         case EventKind::SiblingClose: ++siblingCloses; break;
         default: break;
         }
-        if (options_.quiet) return;
+        if (options_.summary || !options_.common.sections.contains(section_ == 0 ? 1 : section_)) return;
         line(options_.json ? formatter_.json(event, seq) : formatter_.text(event));
     }
 
@@ -66,11 +68,13 @@ private:
     void warnAbout(const hgfhost::Event &event) {
         const size_t before = missing.warnings().size();
         missing.observe(event);
-        for (size_t i = before; i < missing.warnings().size(); ++i)
-            complain("warning: " + options_.file + " names " + missing.warnings()[i]);
+        for (size_t i = before; i < missing.warnings().size() && !options_.common.quiet; ++i)
+            complain("warning: " + file_ + " names " + missing.warnings()[i]);
     }
 
     const DumpOptions &options_;
+    const std::string &file_;
+    uint32_t section_ = 0;  // the section being read, from 1
     hgfhost::EventFormatter formatter_;
 };
 
@@ -132,21 +136,30 @@ std::string summaryJson(const DumpSink &sink, const hgfhost::ReadReport &report,
 
 }  // namespace
 
-int dump(const hgfhost::FilterLibrary &library, const DumpOptions &options) {
+namespace {
+
+// One file: its calls or its summary on standard output.
+int dumpOne(const hgfhost::FilterLibrary &library, const DumpOptions &options, const Input &input,
+            bool several) {
     auto folders = std::make_shared<hgfhost::SearchFolders>();
-    folders->extra = options.searchDirs;
+    folders->extra = options.common.searchDirs;
+    const std::string file = shownName(input);
     std::unique_ptr<hgfhost::FileStream> stream;
     try {
-        stream = hgfhost::FileStream::open(options.file, folders);
+        stream = openInput(input, folders);
     } catch (const hgfhost::HostError &error) {
         complain(std::string("cannot open ") + error.what());
         return kExitFailed;
     }
 
-    DumpSink sink(options);
+    DumpSink sink(options, file);
     hgfhost::SessionOptions sessionOptions;
     sessionOptions.maxReadCalls =
         options.maxReads > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(options.maxReads);
+    // With several files, each one's calls are headed by its name.
+    if (several && !options.summary)
+        sink.line(options.json ? "{\"call\":\"file\",\"file\":" + hgfhost::jsonString(file) + "}"
+                               : "file " + file);
     hgfhost::Session session(library, std::move(stream), sink, sessionOptions);
     hgfhost::ReadReport report = session.readAll();
 
@@ -167,9 +180,9 @@ int dump(const hgfhost::FilterLibrary &library, const DumpOptions &options) {
     }
     const std::string &readError = session.stream().lastError();
 
-    if (options.quiet) {
-        sink.line(options.json ? summaryJson(sink, report, options.file, result)
-                               : summaryText(sink, report, options.file, result));
+    if (options.summary) {
+        sink.line(options.json ? summaryJson(sink, report, file, result)
+                               : summaryText(sink, report, file, result));
     } else if (options.json) {
         sink.line("{\"call\":\"end\",\"format\":" + hgfhost::jsonString(report.open.formatName()) +
                   ",\"sections\":" + std::to_string(report.sections) +
@@ -187,9 +200,25 @@ int dump(const hgfhost::FilterLibrary &library, const DumpOptions &options) {
         status = kExitFailed;
     }
     if (!report.open.recognised()) {
-        complain(options.file + ": not a chart file the filter reads");
+        complain(file + ": not a chart file the filter reads");
     } else if (report.limitReached() || sink.missing.noChart()) {
-        complain("error: " + options.file + ": " + result);
+        complain("error: " + file + ": " + result);
+    }
+    return status;
+}
+
+}  // namespace
+
+int dump(const hgfhost::FilterLibrary &library, const DumpOptions &options) {
+    InputList list = expandInputs(options.files, options.common.recursive);
+    for (const std::string &problem : list.problems) complain(problem);
+    int status = list.problems.empty() ? kExitOk : kExitFailed;
+    const bool several = list.inputs.size() > 1 || options.common.recursive;
+    for (const Input &input : list.inputs) {
+        if (!input.named && !isChart(library, input)) continue;  // found in a folder: charts only
+        int one = dumpOne(library, options, input, several);
+        if (one != kExitOk && (status == kExitOk || one < status)) status = one;
+        if (std::ferror(stdout) != 0) break;  // reported on the way out
     }
     return status;
 }

@@ -6,6 +6,7 @@
 #include "hgfhost/error.h"
 #include "hgfhost/session.h"
 #include "hgfhost/stream.h"
+#include "inputs.h"
 
 namespace hgfcli {
 
@@ -46,14 +47,18 @@ void printJson(const std::string &file, const std::string *format, const std::st
 
 }  // namespace
 
-int identify(const hgfhost::FilterLibrary &library, const std::vector<std::string> &files,
-             bool json) {
+int identify(const hgfhost::FilterLibrary &library, const IdentifyOptions &options) {
     int status = kExitOk;
     hgfhost::EventSink quiet;
-    for (const std::string &file : files) {
+    const bool json = options.json;
+    InputList list = expandInputs(options.files, options.common.recursive);
+    for (const std::string &problem : list.problems) complain(problem);
+    if (!list.problems.empty()) status = kExitFailed;
+    for (const Input &input : list.inputs) {
+        const std::string file = shownName(input);
         std::unique_ptr<hgfhost::FileStream> stream;
         try {
-            stream = hgfhost::FileStream::open(file);
+            stream = openInput(input, {});
         } catch (const hgfhost::HostError &error) {
             if (json) printJson(file, nullptr, std::string("cannot open ") + error.what());
             else complain(std::string("cannot open ") + error.what());
@@ -72,6 +77,9 @@ int identify(const hgfhost::FilterLibrary &library, const std::vector<std::strin
             std::string name = result.formatName();
             if (json) printJson(file, &name, "");
             else std::printf("%s: %s\n", file.c_str(), name.c_str());
+        } else if (!input.named) {
+            // Found in a folder: only charts are listed.
+            if (options.common.verbose) complain(file + ": not a chart file the filter reads, passed over");
         } else {
             if (json) printJson(file, nullptr, "not a chart file the filter reads");
             else std::printf("%s: not a chart file the filter reads\n", file.c_str());

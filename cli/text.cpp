@@ -18,6 +18,7 @@
 #include "hgfhost/stream.h"
 #include "hgfrender/section.h"
 #include "hgfrender/text_content.h"
+#include "inputs.h"
 
 namespace hgfcli {
 
@@ -27,7 +28,7 @@ namespace {
 // known, the way dump does.
 class TextSink final : public hgfhost::EventSink {
 public:
-    explicit TextSink(const std::string &file) : file_(file) {
+    TextSink(const std::string &file, bool quiet) : file_(file), quiet_(quiet) {
         builder_.onSection = [this](hgfrender::Section &&s) { sections.push_back(std::move(s)); };
     }
 
@@ -71,11 +72,12 @@ private:
     void observe(const hgfhost::Event &event) {
         const size_t before = missing.warnings().size();
         missing.observe(event);
-        for (size_t i = before; i < missing.warnings().size(); ++i)
+        for (size_t i = before; i < missing.warnings().size() && !quiet_; ++i)
             complain("warning: " + file_ + " names " + missing.warnings()[i]);
     }
 
     const std::string &file_;
+    bool quiet_;
     hgfrender::SectionBuilder builder_;
 };
 
@@ -145,18 +147,19 @@ void line(const std::string &text) {
 }
 
 // One file; false when it could not be read to its end.
-bool printFile(const hgfhost::FilterLibrary &library, const std::string &file, const TextOptions &options,
+bool printFile(const hgfhost::FilterLibrary &library, const Input &input, const TextOptions &options,
                const hgfrender::Charset &charset) {
     auto folders = std::make_shared<hgfhost::SearchFolders>();
-    folders->extra = options.searchDirs;
+    folders->extra = options.common.searchDirs;
+    const std::string file = shownName(input);
     std::unique_ptr<hgfhost::FileStream> stream;
     try {
-        stream = hgfhost::FileStream::open(file, folders);
+        stream = openInput(input, folders);
     } catch (const hgfhost::HostError &error) {
         complain(std::string("error: cannot open ") + error.what());
         return false;
     }
-    TextSink sink(file);
+    TextSink sink(file, options.common.quiet);
     hgfhost::Session session(library, std::move(stream), sink);
     hgfhost::ReadReport report = session.readAll();
     sink.finish();
@@ -166,6 +169,7 @@ bool printFile(const hgfhost::FilterLibrary &library, const std::string &file, c
         return false;
     }
     if (!report.open.recognised()) {
+        if (!input.named) return true;  // found in a folder: not a chart, passed over
         complain("error: " + file + ": not a chart file the filter reads");
         return false;
     }
@@ -176,7 +180,7 @@ bool printFile(const hgfhost::FilterLibrary &library, const std::string &file, c
     }
 
     for (const hgfrender::Section &section : sink.sections) {
-        if (section.noChart) continue;
+        if (section.noChart || !options.common.sections.contains(section.index + 1)) continue;
         std::string number1 = std::to_string(section.index + 1);
         std::string name = charset.decode(section.name);
         std::vector<hgfrender::TextEntry> entries = hgfrender::sectionText(section, charset);
@@ -211,8 +215,13 @@ int text(const hgfhost::FilterLibrary &library, const TextOptions &options) {
     std::optional<hgfrender::Charset> charset = charsetNamed(options.charset);
     if (!charset) return kExitUsage;
     int status = kExitOk;
-    for (const std::string &file : options.files)
-        if (!printFile(library, file, options, *charset)) status = kExitFailed;
+    InputList list = expandInputs(options.files, options.common.recursive);
+    for (const std::string &problem : list.problems) complain(problem);
+    if (!list.problems.empty()) status = kExitFailed;
+    for (const Input &input : list.inputs) {
+        if (!printFile(library, input, options, *charset)) status = kExitFailed;
+        if (std::ferror(stdout) != 0) break;  // reported on the way out
+    }
     std::fflush(stdout);
     return status;
 }

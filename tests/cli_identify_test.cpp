@@ -94,7 +94,9 @@ TEST(Identify, ReportsAReadErrorAsSuch) {
 TEST(Command, UsageErrorsExitTwo) {
     for (const std::vector<std::string> &args :
          {std::vector<std::string>{}, {"identify"}, {"frobnicate", "x"}, {"identify", "--bogus", "x"},
-          {"dump"}, {"dump", "a", "b"}, {"dump", "a", "--max-reads", "0"}, {"identify", "--quiet", "x"}}) {
+          {"dump"}, {"dump", "a", "--width", "5"}, {"dump", "a", "--max-reads", "0"},
+          {"identify", "--search-dir", "d", "x"}, {"identify", "x", "--section", "0"},
+          {"text", "x", "--section=2-1"}, {"convert", "x", "--format"}, {"dump", "-", "-"}}) {
         std::vector<std::string> argv = {cliPath()};
         argv.insert(argv.end(), args.begin(), args.end());
         hgftest::RunResult r = run(argv);

@@ -119,7 +119,7 @@ TEST(Convert, FolderTreeIsMirroredAndFailuresAreNamed) {
     // A folder needs -r.
     Outcome noR = convert(quote(dir + "/in") + " -o " + quote(dir + "/out"));
     EXPECT_EQ(noR.status, 1);
-    EXPECT_NE(noR.out.find("is a folder"), std::string::npos) << noR.out;
+    EXPECT_NE(noR.out.find("is a directory; give -r"), std::string::npos) << noR.out;
 
     Outcome r = convert("-r " + quote(dir + "/in") + " " + quote(dir + "/short.ch2") + " " +
                     quote(dir + "/missing.ch3") + " -o " + quote(dir + "/out") + " -j 3");
@@ -127,7 +127,7 @@ TEST(Convert, FolderTreeIsMirroredAndFailuresAreNamed) {
     EXPECT_EQ(tree(dir + "/out"),
               (std::vector<std::string>{"a.svg", "sub/deeper/b-1.svg", "sub/deeper/b-2.svg"}));
     EXPECT_NE(r.out.find(dir + "/short.ch2: not a chart file the filter reads"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find(dir + "/missing.ch3: no such file or folder"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(dir + "/missing.ch3: No such file or directory"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("notes.txt"), std::string::npos) << r.out;  // not a chart: passed over
     EXPECT_NE(r.out.find("converted 2 of 4 files"), std::string::npos) << r.out;
     fs::remove_all(dir);

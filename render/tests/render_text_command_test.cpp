@@ -269,7 +269,7 @@ TEST(TextCommand, MissingChartsAndBadFilesAreReported) {
 
 TEST(TextCommand, UsageErrors) {
     for (const char *args : {"text", "text x.ch3 --format svg", "text x.ch3 --charset NO-SUCH-SET",
-                             "text x.ch3 --quiet", "text x.ch3 -o out", "identify x.ch3 --charset CP850"}) {
+                             "text x.ch3 --pause", "text x.ch3 -o out", "identify x.ch3 --charset CP850"}) {
         SCOPED_TRACE(args);
         EXPECT_EQ(hgfilter(args).status, 2);
     }

@@ -122,6 +122,12 @@ public:
     // for a missing, unreadable or non-regular file (a directory...).
     static std::unique_ptr<FileStream> open(const std::string &path,
                                             std::shared_ptr<const SearchFolders> folders = {});
+    // A stream over a descriptor already open for reading and seeking (the
+    // copy of a standard input), which it takes over.  `name` is for
+    // messages only: it has no folder of its own, so the names its file
+    // holds are looked for only in the extra folders.
+    static std::unique_ptr<FileStream> adopt(int fd, std::string name,
+                                             std::shared_ptr<const SearchFolders> folders = {});
     ~FileStream() override;
 
     int32_t read(void *destination, uint32_t count, uint32_t *delivered) override;
@@ -134,6 +140,7 @@ private:
     FileStream(int fd, std::string path, std::shared_ptr<const SearchFolders> folders);
     int fd_ = -1;
     std::shared_ptr<const SearchFolders> folders_;
+    bool ownFolder_ = true;  // names are looked for beside the file too
 };
 
 // A folder of named files held in memory, for tests and fuzzers.  Names are
