@@ -70,6 +70,13 @@ int convert(const hgfhost::FilterLibrary &library, const ConvertOptions &options
 int dump(const hgfhost::FilterLibrary &library, const DumpOptions &options);
 int text(const hgfhost::FilterLibrary &library, const TextOptions &options);
 
+// Flushes standard output, keeping the first write error for the end of
+// the run (checkStandardOutput).
+void flushStandardOutput();
+// The status to exit with once standard output is flushed and closed: a
+// failed write is reported and makes a success a failure.
+int checkStandardOutput(int status);
+
 // "hgfilter: " + message, on stderr.
 void complain(const std::string &message);
 

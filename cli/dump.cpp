@@ -193,7 +193,7 @@ int dumpOne(const hgfhost::FilterLibrary &library, const DumpOptions &options, c
                   " read-calls=" + std::to_string(report.readCalls) + " result=" +
                   (status == kExitOk ? "complete" : "failed"));
     }
-    std::fflush(stdout);
+    flushStandardOutput();
 
     if (!readError.empty()) {
         complain(readError);

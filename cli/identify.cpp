@@ -86,7 +86,7 @@ int identify(const hgfhost::FilterLibrary &library, const IdentifyOptions &optio
             status = kExitFailed;
         }
     }
-    std::fflush(stdout);
+    flushStandardOutput();
     return status;
 }
 

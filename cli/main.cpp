@@ -35,25 +35,31 @@ void removeTemporariesOnSignals() {
     }
 }
 
-// Every byte meant for standard output must have reached it: a failed write
-// (a full disk, /dev/full, a closed pipe) is an error, never a success.
-int checkStandardOutput(int status) {
-    errno = 0;
-    bool failed = std::fflush(stdout) != 0 || std::ferror(stdout) != 0;
-    int error = errno;
-    if (std::fclose(stdout) != 0 && !failed) {
-        failed = true;
-        error = errno;
-    }
-    if (!failed) return status;
-    hgfcli::complain(std::string("error: cannot write to standard output: ") +
-                     (error != 0 ? std::strerror(error) : "write error"));
-    return status == hgfcli::kExitOk || status == hgfcli::kExitDamaged ? hgfcli::kExitFailed : status;
-}
-
 }  // namespace
 
 namespace hgfcli {
+
+namespace {
+int gStandardOutputError = 0;  // the first failed flush's errno
+}
+
+void flushStandardOutput() {
+    errno = 0;
+    if (std::fflush(stdout) != 0 && gStandardOutputError == 0) gStandardOutputError = errno != 0 ? errno : EIO;
+}
+
+// Every byte meant for standard output must have reached it: a failed write
+// (a full disk, /dev/full, a closed pipe) is an error, never a success.
+int checkStandardOutput(int status) {
+    flushStandardOutput();
+    bool failed = gStandardOutputError != 0 || std::ferror(stdout) != 0;
+    errno = 0;
+    if (std::fclose(stdout) != 0 && gStandardOutputError == 0) gStandardOutputError = errno != 0 ? errno : EIO;
+    if (!failed && gStandardOutputError == 0) return status;
+    complain(std::string("error: cannot write to standard output: ") +
+             (gStandardOutputError != 0 ? std::strerror(gStandardOutputError) : "write error"));
+    return status == kExitOk || status == kExitDamaged ? kExitFailed : status;
+}
 
 std::optional<hgfrender::Charset> charsetNamed(const std::string &name) {
     try {
@@ -65,7 +71,7 @@ std::optional<hgfrender::Charset> charsetNamed(const std::string &name) {
 }
 
 void complain(const std::string &message) {
-    std::fflush(stdout);
+    flushStandardOutput();
     std::fprintf(stderr, "hgfilter: %s\n", message.c_str());
 }
 
@@ -84,9 +90,9 @@ int main(int argc, char **argv) {
         } catch (const hgfhost::HostError &error) {
             std::printf("filter not loaded: %s\n", error.what());
         }
-        return checkStandardOutput(hgfcli::kExitOk);
+        return hgfcli::checkStandardOutput(hgfcli::kExitOk);
     }
-    if (line.exitNow) return checkStandardOutput(*line.exitNow);
+    if (line.exitNow) return hgfcli::checkStandardOutput(*line.exitNow);
 
     std::optional<hgfhost::FilterLibrary> library;
     try {
@@ -107,5 +113,5 @@ int main(int argc, char **argv) {
         hgfcli::complain(std::string("error: ") + error.what());
         status = hgfcli::kExitFailed;
     }
-    return checkStandardOutput(status);
+    return hgfcli::checkStandardOutput(status);
 }

@@ -201,7 +201,7 @@ bool printFile(const hgfhost::FilterLibrary &library, const Input &input, const 
                  "\"}");
         }
     }
-    std::fflush(stdout);
+    flushStandardOutput();
     if (sink.missing.noChart()) {
         complain("error: " + file + ": the presentation lists no chart that could be opened");
         return false;
@@ -222,7 +222,7 @@ int text(const hgfhost::FilterLibrary &library, const TextOptions &options) {
         if (!printFile(library, input, options, *charset)) status = kExitFailed;
         if (std::ferror(stdout) != 0) break;  // reported on the way out
     }
-    std::fflush(stdout);
+    flushStandardOutput();
     return status;
 }
 
