@@ -215,7 +215,10 @@ int dump(const hgfhost::FilterLibrary &library, const DumpOptions &options) {
     int status = list.problems.empty() ? kExitOk : kExitFailed;
     const bool several = list.inputs.size() > 1 || options.common.recursive;
     for (const Input &input : list.inputs) {
-        if (!input.named && !isChart(library, input)) continue;  // found in a folder: charts only
+        if (!input.named && !isChart(library, input)) {  // found in a folder: charts only
+            if (options.common.verbose) complain(input.path + ": not a chart file the filter reads, passed over");
+            continue;
+        }
         int one = dumpOne(library, options, input, several);
         if (one != kExitOk && (status == kExitOk || one < status)) status = one;
         if (std::ferror(stdout) != 0) break;  // reported on the way out

@@ -169,7 +169,10 @@ bool printFile(const hgfhost::FilterLibrary &library, const Input &input, const 
         return false;
     }
     if (!report.open.recognised()) {
-        if (!input.named) return true;  // found in a folder: not a chart, passed over
+        if (!input.named) {  // found in a folder: not a chart, passed over
+            if (options.common.verbose) complain(file + ": not a chart file the filter reads, passed over");
+            return true;
+        }
         complain("error: " + file + ": not a chart file the filter reads");
         return false;
     }
