@@ -20,9 +20,7 @@
 #include <thread>
 
 #include "commands.h"
-#include "hgfhost/error.h"
-#include "hgfhost/session.h"
-#include "hgfhost/stream.h"
+#include "hgfhost/read.h"
 #include "hgfrender/output.h"
 #include "hgfrender/render_sink.h"
 #include "inputs.h"
@@ -133,8 +131,7 @@ public:
     Converter(const hgfhost::FilterLibrary &library, const ConvertOptions &options,
               const hgfrender::Charset &charset, hgfrender::Format format, const Plan &plan)
         : library_(library), options_(options), charset_(charset), format_(format), plan_(plan) {
-        folders_ = std::make_shared<hgfhost::SearchFolders>();
-        folders_->extra = options.common.searchDirs;
+        read_.searchDirs = options.common.searchDirs;
         output_.width = options.width;
         output_.height = options.height;
         if (options.dpi) output_.dpi = *options.dpi;
@@ -176,49 +173,27 @@ private:
     void convertInto(const PlannedInput &job, const std::string *single, Gathered *gathered,
                      Outcome &o) const {
         const std::string file = shownName(job.input);
-        std::unique_ptr<hgfhost::FileStream> stream;
-        try {
-            stream = openInput(job.input, folders_);
-        } catch (const hgfhost::HostError &error) {
-            o.failed = true;
-            o.messages.push_back(std::string("error: cannot open ") + error.what());
-            return;
-        }
         auto sinkOwner = std::make_unique<hgfrender::RenderSink>();
         hgfrender::RenderSink &sink = *sinkOwner;
-        hgfhost::Session session(library_, std::move(stream), sink);
-        hgfhost::ReadReport report = session.readAll();
+        hgfhost::FileReport report = readInput(library_, job.input, read_, sink);
         sink.finish();
-        const std::string &readError = session.stream().lastError();
-        if (!readError.empty()) {
-            o.failed = true;
-            o.messages.push_back("error: " + file + ": cannot be read: " + readError);
-            return;
-        }
-        if (!report.open.recognised()) {
-            if (!job.input.named) {
+        if (!report.ok()) {
+            // Files met in a folder that are not charts are passed over.
+            if (report.outcome == hgfhost::ReadOutcome::NotRecognised && !job.input.named) {
                 o.skipped = true;
                 return;
             }
             o.failed = true;
-            o.messages.push_back("error: " + file + ": not a chart file the filter reads");
+            o.messages.push_back(hgfhost::reportError(report));
             return;
         }
-        if (report.limitReached()) {
-            o.failed = true;
-            o.messages.push_back("error: " + file + ": damaged: gave up after " +
-                                 std::to_string(report.readCalls) +
-                                 " read calls without reaching the end of the data");
-            return;
-        }
-        for (const std::string &w : sink.missing.warnings())
-            o.messages.push_back("warning: " + file + " names " + w);
+        for (const std::string &w : hgfhost::reportWarnings(report)) o.messages.push_back(w);
+        o.damaged = damagedOrPartial(report);
 
         std::vector<const hgfrender::Section *> usable;
         for (const hgfrender::Section &s : sink.sections) {
             if (s.noChart) {
-                o.messages.push_back("warning: " + file +
-                                     ": the presentation names no chart that could be opened");
+                o.messages.push_back("warning: " + hgfhost::noChartMessage(file));
                 continue;
             }
             if (!options_.common.sections.contains(s.index + 1)) continue;
@@ -303,7 +278,7 @@ private:
     const hgfrender::Charset &charset_;
     hgfrender::Format format_;
     const Plan &plan_;
-    std::shared_ptr<hgfhost::SearchFolders> folders_;
+    hgfhost::ReadOptions read_;
     hgfrender::OutputOptions output_;
 };
 

@@ -3,12 +3,8 @@
 
 #include "commands.h"
 #include "hgfhost/describe.h"
-#include "hgfhost/error.h"
 #include "hgfhost/events.h"
-#include "hgfhost/missing.h"
-#include "hgfhost/names.h"
-#include "hgfhost/session.h"
-#include "hgfhost/stream.h"
+#include "hgfhost/read.h"
 #include "inputs.h"
 
 namespace hgfcli {
@@ -18,11 +14,8 @@ namespace {
 // Prints every event as it arrives (unless quiet) and counts them.
 class DumpSink final : public hgfhost::RecordingSink {
 public:
-    DumpSink(const DumpOptions &options, const std::string &file) : options_(options), file_(file) {
+    DumpSink(const DumpOptions &options) : options_(options) {
         keepEvents = false;
-        if (options.pause) {
-            breakAnswer = [](int32_t code) { return code == HGF_BREAK_CHECK ? 1 : 0; };
-        }
     }
 
     std::map<int32_t, unsigned long> items;
@@ -32,7 +25,6 @@ public:
     std::map<hgfhost::SiblingOutcome, unsigned long> siblingOutcomes;
     unsigned long siblingCloses = 0;
     uint64_t seq = 0;
-    hgfhost::MissingFiles missing;
 
     void line(const std::string &text) {
         std::fwrite(text.data(), 1, text.size(), stdout);
@@ -52,35 +44,25 @@ protected:
         case EventKind::SiblingRequest:
             ++siblingRequests;
             ++siblingOutcomes[event.sibling.outcome];
-            warnAbout(event);
             break;
-        case EventKind::NoChart: warnAbout(event); break;
         case EventKind::SiblingClose: ++siblingCloses; break;
         default: break;
         }
+        // Only the calls of the sections asked for (those before the first
+        // section count as the first's).
         if (options_.summary || !options_.common.sections.contains(section_ == 0 ? 1 : section_)) return;
         line(options_.json ? formatter_.json(event, seq) : formatter_.text(event));
     }
 
 private:
-    // A file the chart names that could not be had, or that the host would
-    // not follow: a warning on stderr as soon as it is known.
-    void warnAbout(const hgfhost::Event &event) {
-        const size_t before = missing.warnings().size();
-        missing.observe(event);
-        for (size_t i = before; i < missing.warnings().size() && !options_.common.quiet; ++i)
-            complain("warning: " + file_ + " names " + missing.warnings()[i]);
-    }
-
     const DumpOptions &options_;
-    const std::string &file_;
-    uint32_t section_ = 0;  // the section being read, from 1
     hgfhost::EventFormatter formatter_;
+    uint32_t section_ = 0;  // the section being read, from 1
 };
 
-std::string summaryText(const DumpSink &sink, const hgfhost::ReadReport &report,
+std::string summaryText(const DumpSink &sink, const hgfhost::FileReport &report,
                         const std::string &file, const std::string &result) {
-    std::string out = "file: " + file + "\nformat: " + report.open.formatName() +
+    std::string out = "file: " + file + "\nformat: " + report.format +
                       "\nsections: " + std::to_string(report.sections) +
                       "\nread calls: " + std::to_string(report.readCalls);
     unsigned long total = 0;
@@ -108,11 +90,11 @@ std::string summaryText(const DumpSink &sink, const hgfhost::ReadReport &report,
     return out;
 }
 
-std::string summaryJson(const DumpSink &sink, const hgfhost::ReadReport &report,
+std::string summaryJson(const DumpSink &sink, const hgfhost::FileReport &report,
                         const std::string &file, const std::string &result) {
     using hgfhost::jsonString;
     std::string out = "{\"call\":\"summary\",\"file\":" + jsonString(file) +
-                      ",\"format\":" + jsonString(report.open.formatName()) +
+                      ",\"format\":" + jsonString(report.format) +
                       ",\"sections\":" + std::to_string(report.sections) +
                       ",\"readCalls\":" + std::to_string(report.readCalls) + ",\"items\":{";
     bool first = true;
@@ -141,69 +123,59 @@ namespace {
 // One file: its calls or its summary on standard output.
 int dumpOne(const hgfhost::FilterLibrary &library, const DumpOptions &options, const Input &input,
             bool several) {
-    auto folders = std::make_shared<hgfhost::SearchFolders>();
-    folders->extra = options.common.searchDirs;
     const std::string file = shownName(input);
-    std::unique_ptr<hgfhost::FileStream> stream;
-    try {
-        stream = openInput(input, folders);
-    } catch (const hgfhost::HostError &error) {
-        complain(std::string("cannot open ") + error.what());
-        return kExitFailed;
-    }
-
-    DumpSink sink(options, file);
-    hgfhost::SessionOptions sessionOptions;
-    sessionOptions.maxReadCalls =
+    DumpSink sink(options);
+    hgfhost::ReadOptions read;
+    read.searchDirs = options.common.searchDirs;
+    read.maxReadCalls =
         options.maxReads > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(options.maxReads);
+    if (options.pause) read.breakAnswer = [](int32_t code) { return code == HGF_BREAK_CHECK ? 1 : 0; };
+    read.observer = &sink;
     // With several files, each one's calls are headed by its name.
     if (several && !options.summary)
         sink.line(options.json ? "{\"call\":\"file\",\"file\":" + hgfhost::jsonString(file) + "}"
                                : "file " + file);
-    hgfhost::Session session(library, std::move(stream), sink, sessionOptions);
-    hgfhost::ReadReport report = session.readAll();
+    hgfhost::ItemVisitor items;  // the dump prints the calls themselves
+    hgfhost::FileReport report = readInput(library, input, read, items);
+    if (report.outcome == hgfhost::ReadOutcome::CannotOpen) {
+        complain(hgfhost::reportError(report));
+        return kExitFailed;
+    }
 
     int status = kExitOk;
     std::string result;
-    if (!report.open.recognised()) {
-        result = "not a chart file the filter reads";
+    if (!report.ok()) {
+        result = hgfhost::failureReason(report);
         status = kExitFailed;
-    } else if (report.limitReached()) {
-        result = "gave up after " + std::to_string(report.readCalls) +
-                 " read calls without reaching the end of the data";
-        status = kExitFailed;
-    } else if (sink.missing.noChart()) {
+    } else if (report.noChart) {
         result = "the presentation lists no chart that could be opened";
         status = kExitFailed;
+    } else if (damagedOrPartial(report)) {
+        result = report.damaged ? "damaged: the data ends before the chart's end record"
+                                : "partial: the presentation names charts that could not be read";
+        status = kExitDamaged;
     } else {
         result = "complete";
     }
-    const std::string &readError = session.stream().lastError();
 
     if (options.summary) {
         sink.line(options.json ? summaryJson(sink, report, file, result)
                                : summaryText(sink, report, file, result));
     } else if (options.json) {
-        sink.line("{\"call\":\"end\",\"format\":" + hgfhost::jsonString(report.open.formatName()) +
+        sink.line("{\"call\":\"end\",\"format\":" + hgfhost::jsonString(report.format) +
                   ",\"sections\":" + std::to_string(report.sections) +
                   ",\"readCalls\":" + std::to_string(report.readCalls) +
                   ",\"result\":" + hgfhost::jsonString(result) + "}");
     } else {
         sink.line("end sections=" + std::to_string(report.sections) +
                   " read-calls=" + std::to_string(report.readCalls) + " result=" +
-                  (status == kExitOk ? "complete" : "failed"));
+                  (status == kExitOk ? "complete" : status == kExitDamaged ? "damaged" : "failed"));
     }
     flushStandardOutput();
 
-    if (!readError.empty()) {
-        complain(readError);
-        status = kExitFailed;
-    }
-    if (!report.open.recognised()) {
-        complain(file + ": not a chart file the filter reads");
-    } else if (report.limitReached() || sink.missing.noChart()) {
-        complain("error: " + file + ": " + result);
-    }
+    for (const std::string &w : hgfhost::reportWarnings(report)) complain(w);
+    if (!report.ok()) complain(hgfhost::reportError(report));
+    else if (report.noChart) complain("error: " + hgfhost::noChartMessage(file));
     return status;
 }
 

@@ -1,11 +1,10 @@
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "commands.h"
 #include "hgfhost/describe.h"
-#include "hgfhost/error.h"
-#include "hgfhost/session.h"
-#include "hgfhost/stream.h"
+#include "hgfhost/read.h"
 #include "inputs.h"
 
 namespace hgfcli {
@@ -29,7 +28,9 @@ const FormatFacts *factsOf(const std::string &name) {
     return nullptr;
 }
 
-void printJson(const std::string &file, const std::string *format, const std::string &error) {
+// One file's object; `damaged` only for a file read to its end.
+void printJson(const std::string &file, const std::string *format, const std::string &error,
+               std::optional<bool> damaged = std::nullopt) {
     using hgfhost::jsonString;
     std::string line = "{\"path\":" + jsonString(file);
     const FormatFacts *facts = format != nullptr ? factsOf(*format) : nullptr;
@@ -40,6 +41,7 @@ void printJson(const std::string &file, const std::string *format, const std::st
     } else {
         line += ",\"format\":null,\"formatId\":null,\"kind\":null";
     }
+    if (damaged) line += std::string(",\"damaged\":") + (*damaged ? "true" : "false");
     if (!error.empty()) line += ",\"error\":" + jsonString(error);
     line += "}";
     std::printf("%s\n", line.c_str());
@@ -49,42 +51,39 @@ void printJson(const std::string &file, const std::string *format, const std::st
 
 int identify(const hgfhost::FilterLibrary &library, const IdentifyOptions &options) {
     int status = kExitOk;
-    hgfhost::EventSink quiet;
     const bool json = options.json;
+    // The plain listing only opens each file; --json reads it to its end,
+    // to say whether it is damaged.
+    hgfhost::ReadOptions read;
+    read.openOnly = !json;
+    hgfhost::ItemVisitor quiet;
     InputList list = expandInputs(options.files, options.common.recursive);
     for (const std::string &problem : list.problems) complain(problem);
     if (!list.problems.empty()) status = kExitFailed;
     for (const Input &input : list.inputs) {
         const std::string file = shownName(input);
-        std::unique_ptr<hgfhost::FileStream> stream;
-        try {
-            stream = openInput(input, {});
-        } catch (const hgfhost::HostError &error) {
-            if (json) printJson(file, nullptr, std::string("cannot open ") + error.what());
-            else complain(std::string("cannot open ") + error.what());
-            status = kExitFailed;
+        hgfhost::FileReport report = readInput(library, input, read, quiet);
+        if (report.ok()) {
+            bool damaged = damagedOrPartial(report);
+            if (json) printJson(file, &report.format, "", damaged);
+            else std::printf("%s: %s\n", file.c_str(), report.format.c_str());
+            if (damaged) {
+                if (!options.common.quiet)
+                    for (const std::string &w : hgfhost::reportWarnings(report)) complain(w);
+                if (status == kExitOk) status = kExitDamaged;
+            }
             continue;
         }
-        hgfhost::Session session(library, std::move(stream), quiet);
-        hgfhost::OpenResult result = session.open();
-        if (!session.stream().lastError().empty()) {
-            if (json) printJson(file, nullptr, session.stream().lastError());
-            else complain(session.stream().lastError());
-            status = kExitFailed;
-            continue;
-        }
-        if (result.recognised()) {
-            std::string name = result.formatName();
-            if (json) printJson(file, &name, "");
-            else std::printf("%s: %s\n", file.c_str(), name.c_str());
-        } else if (!input.named) {
+        if (report.outcome == hgfhost::ReadOutcome::NotRecognised && !input.named) {
             // Found in a folder: only charts are listed.
             if (options.common.verbose) complain(file + ": not a chart file the filter reads, passed over");
-        } else {
-            if (json) printJson(file, nullptr, "not a chart file the filter reads");
-            else std::printf("%s: not a chart file the filter reads\n", file.c_str());
-            status = kExitFailed;
+            continue;
         }
+        status = kExitFailed;
+        if (json) printJson(file, nullptr, hgfhost::failureReason(report));
+        else if (report.outcome == hgfhost::ReadOutcome::NotRecognised)
+            std::printf("%s: %s\n", file.c_str(), hgfhost::failureReason(report).c_str());
+        else complain(hgfhost::reportError(report));
     }
     flushStandardOutput();
     return status;

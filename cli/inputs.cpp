@@ -11,7 +11,6 @@
 #include <filesystem>
 
 #include "hgfhost/error.h"
-#include "hgfhost/session.h"
 
 namespace hgfcli {
 
@@ -69,16 +68,34 @@ int spoolStandardInput() {
 
 }  // namespace
 
-bool isChart(const hgfhost::FilterLibrary &library, const Input &input) {
+hgfhost::FileReport readInput(const hgfhost::FilterLibrary &library, const Input &input,
+                              const hgfhost::ReadOptions &options, hgfhost::ItemVisitor &visitor) {
+    if (!input.standardInput) return hgfhost::readFile(library, input.path, options, visitor);
+    auto folders = std::make_shared<hgfhost::SearchFolders>();
+    folders->extra = options.searchDirs;
     std::unique_ptr<hgfhost::FileStream> stream;
     try {
-        stream = openInput(input, {});
-    } catch (const hgfhost::HostError &) {
-        return false;
+        stream = openInput(input, folders);
+    } catch (const hgfhost::HostError &error) {
+        hgfhost::FileReport report;
+        report.path = shownName(input);
+        report.outcome = hgfhost::ReadOutcome::CannotOpen;
+        std::string what = error.what();
+        report.reason = what.rfind(report.path + ": ", 0) == 0 ? what.substr(report.path.size() + 2) : what;
+        return report;
     }
-    hgfhost::EventSink none;
-    hgfhost::Session session(library, std::move(stream), none);
-    return session.open().recognised();
+    return hgfhost::readStream(library, std::move(stream), shownName(input), options, visitor);
+}
+
+bool damagedOrPartial(const hgfhost::FileReport &report) {
+    return report.ok() && (report.damaged || (report.format == HGF_NAME_PRESENTATION && !report.missingFiles.empty()));
+}
+
+bool isChart(const hgfhost::FilterLibrary &library, const Input &input) {
+    hgfhost::ReadOptions options;
+    options.openOnly = true;
+    hgfhost::ItemVisitor none;
+    return readInput(library, input, options, none).ok();
 }
 
 std::string shownName(const Input &input) {

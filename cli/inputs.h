@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "hgfhost/filter_library.h"
+#include "hgfhost/read.h"
 #include "hgfhost/stream.h"
 
 namespace hgfcli {
@@ -34,6 +35,16 @@ InputList expandInputs(const std::vector<std::string> &operands, bool recursive)
 // input when it cannot be opened.
 std::unique_ptr<hgfhost::FileStream> openInput(const Input &input,
                                                std::shared_ptr<const hgfhost::SearchFolders> folders);
+
+// Reads an input through hgfhost::readFile (readStream for standard input,
+// whose named files are looked for only in options.searchDirs).  The
+// report names the input as shownName() does.
+hgfhost::FileReport readInput(const hgfhost::FilterLibrary &library, const Input &input,
+                              const hgfhost::ReadOptions &options, hgfhost::ItemVisitor &visitor);
+
+// Damaged or partial: the data ended before a chart's end record, or a
+// presentation names charts that could not be had.
+bool damagedOrPartial(const hgfhost::FileReport &report);
 
 // True when the filter recognises the input (opened and closed again).
 bool isChart(const hgfhost::FilterLibrary &library, const Input &input);

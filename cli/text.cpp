@@ -1,6 +1,6 @@
 // hgfilter text: the words of each chart, in drawing order.
 //
-// Every file is read through its own Session into sections, and each
+// Every file is read through hgfhost::readFile into sections, and each
 // section's text is taken from the renderer (hgfrender::sectionText), so
 // that these are exactly the strings an SVG or PDF of the section carries:
 // one line per placed text, per string of a text object, and per special
@@ -11,75 +11,14 @@
 #include <cstdio>
 
 #include "commands.h"
-#include "hgfhost/error.h"
-#include "hgfhost/events.h"
-#include "hgfhost/missing.h"
-#include "hgfhost/session.h"
-#include "hgfhost/stream.h"
-#include "hgfrender/section.h"
+#include "hgfhost/read.h"
+#include "hgfrender/render_sink.h"
 #include "hgfrender/text_content.h"
 #include "inputs.h"
 
 namespace hgfcli {
 
 namespace {
-
-// Collects the sections of one file and reports missing files as they are
-// known, the way dump does.
-class TextSink final : public hgfhost::EventSink {
-public:
-    TextSink(const std::string &file, bool quiet) : file_(file), quiet_(quiet) {
-        builder_.onSection = [this](hgfrender::Section &&s) { sections.push_back(std::move(s)); };
-    }
-
-    std::vector<hgfrender::Section> sections;
-    hgfhost::MissingFiles missing;
-
-    int32_t onBreak(int32_t code) override {
-        if (code == HGF_BREAK_DATA_END || code == HGF_BREAK_SECTION) builder_.endSection();
-        return 0;
-    }
-    void onSectionStart(int32_t sectionType) override { builder_.sectionStart(sectionType); }
-    void onSectionName(std::string_view name) override { builder_.sectionName(name); }
-    void onNoChart(int32_t zero) override {
-        builder_.noChart();
-        hgfhost::Event e;
-        e.kind = hgfhost::EventKind::NoChart;
-        e.code = zero;
-        observe(e);
-    }
-    void onPaletteStart() override { builder_.paletteStart(); }
-    void onPaletteEntry(int32_t red, int32_t green, int32_t blue) override {
-        builder_.paletteEntry(red, green, blue);
-    }
-    void onSectionHeader(const SectionHeader &header) override { builder_.sectionHeader(header); }
-    void onObjectItem(int32_t id, uint16_t size, const uint8_t *payload) override {
-        builder_.objectItem(id, size, payload);
-    }
-    void onAttributeItem(int32_t id, uint16_t size, const uint8_t *payload) override {
-        builder_.attributeItem(id, size, payload);
-    }
-    void onSiblingRequest(const hgfhost::SiblingEvent &event) override {
-        hgfhost::Event e;
-        e.kind = hgfhost::EventKind::SiblingRequest;
-        e.sibling = event;
-        observe(e);
-    }
-
-    void finish() { builder_.endSection(); }
-
-private:
-    void observe(const hgfhost::Event &event) {
-        const size_t before = missing.warnings().size();
-        missing.observe(event);
-        for (size_t i = before; i < missing.warnings().size() && !quiet_; ++i)
-            complain("warning: " + file_ + " names " + missing.warnings()[i]);
-    }
-
-    const std::string &file_;
-    bool quiet_;
-    hgfrender::SectionBuilder builder_;
-};
 
 // A JSON string literal of UTF-8 text: quotes, backslashes and control
 // characters escaped; bytes that are not well-formed UTF-8 become U+FFFD.
@@ -146,41 +85,27 @@ void line(const std::string &text) {
     std::fputc('\n', stdout);
 }
 
-// One file; false when it could not be read to its end.
-bool printFile(const hgfhost::FilterLibrary &library, const Input &input, const TextOptions &options,
-               const hgfrender::Charset &charset) {
-    auto folders = std::make_shared<hgfhost::SearchFolders>();
-    folders->extra = options.common.searchDirs;
-    const std::string file = shownName(input);
-    std::unique_ptr<hgfhost::FileStream> stream;
-    try {
-        stream = openInput(input, folders);
-    } catch (const hgfhost::HostError &error) {
-        complain(std::string("error: cannot open ") + error.what());
-        return false;
-    }
-    TextSink sink(file, options.common.quiet);
-    hgfhost::Session session(library, std::move(stream), sink);
-    hgfhost::ReadReport report = session.readAll();
+// One file: kExitOk, kExitDamaged, or kExitFailed when it could not be
+// read to its end.
+int printFile(const hgfhost::FilterLibrary &library, const Input &input, const TextOptions &options,
+              const hgfrender::Charset &charset) {
+    hgfhost::ReadOptions read;
+    read.searchDirs = options.common.searchDirs;
+    hgfrender::RenderSink sink;
+    hgfhost::FileReport report = readInput(library, input, read, sink);
     sink.finish();
-    const std::string &readError = session.stream().lastError();
-    if (!readError.empty()) {
-        complain("error: " + file + ": cannot be read: " + readError);
-        return false;
-    }
-    if (!report.open.recognised()) {
-        if (!input.named) {  // found in a folder: not a chart, passed over
+    const std::string file = shownName(input);
+    if (!report.ok()) {
+        if (report.outcome == hgfhost::ReadOutcome::NotRecognised && !input.named) {
+            // Found in a folder: not a chart, passed over.
             if (options.common.verbose) complain(file + ": not a chart file the filter reads, passed over");
-            return true;
+            return kExitOk;
         }
-        complain("error: " + file + ": not a chart file the filter reads");
-        return false;
+        complain(hgfhost::reportError(report));
+        return kExitFailed;
     }
-    if (report.limitReached()) {
-        complain("error: " + file + ": damaged: gave up after " + std::to_string(report.readCalls) +
-                 " read calls without reaching the end of the data");
-        return false;
-    }
+    if (!options.common.quiet)
+        for (const std::string &w : hgfhost::reportWarnings(report)) complain(w);
 
     for (const hgfrender::Section &section : sink.sections) {
         if (section.noChart || !options.common.sections.contains(section.index + 1)) continue;
@@ -205,11 +130,11 @@ bool printFile(const hgfhost::FilterLibrary &library, const Input &input, const 
         }
     }
     flushStandardOutput();
-    if (sink.missing.noChart()) {
-        complain("error: " + file + ": the presentation lists no chart that could be opened");
-        return false;
+    if (report.noChart) {
+        complain("error: " + hgfhost::noChartMessage(file));
+        return kExitFailed;
     }
-    return true;
+    return damagedOrPartial(report) ? kExitDamaged : kExitOk;
 }
 
 }  // namespace
@@ -217,12 +142,12 @@ bool printFile(const hgfhost::FilterLibrary &library, const Input &input, const 
 int text(const hgfhost::FilterLibrary &library, const TextOptions &options) {
     std::optional<hgfrender::Charset> charset = charsetNamed(options.charset);
     if (!charset) return kExitUsage;
-    int status = kExitOk;
     InputList list = expandInputs(options.files, options.common.recursive);
     for (const std::string &problem : list.problems) complain(problem);
-    if (!list.problems.empty()) status = kExitFailed;
+    int status = list.problems.empty() ? kExitOk : kExitFailed;
     for (const Input &input : list.inputs) {
-        if (!printFile(library, input, options, *charset)) status = kExitFailed;
+        int one = printFile(library, input, options, *charset);
+        if (one != kExitOk && (status == kExitOk || one < status)) status = one;
         if (std::ferror(stdout) != 0) break;  // reported on the way out
     }
     flushStandardOutput();

@@ -182,6 +182,7 @@ DecodedItem decodeItem(int32_t id, uint16_t size, const uint8_t *payload) {
     d.id = id;
     d.info = itemInfo(id);
     d.size = size;
+    d.payload = payload;
     if (d.info == nullptr) return d;
     if (payload == nullptr && size != 0) {
         d.problem = "null payload with size " + std::to_string(size);
@@ -284,9 +285,12 @@ void ItemDispatcher::item(int32_t id, uint16_t size, const uint8_t *payload) {
         visitor_.onUnknownItem(id, size, payload, at);
         return;
     }
-    if (!d.problem.empty()) ++malformed_;
     visitItem(visitor_, d, at);
-    if (!d.problem.empty()) return;
+    if (!d.problem.empty()) {
+        ++malformed_;
+        if (onMalformed) onMalformed(id, at, d.problem);
+        return;
+    }
     switch (id) {
     case HGF_ITEM_BEGIN_POLY: {
         flushPolyline();

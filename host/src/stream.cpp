@@ -89,6 +89,16 @@ static int32_t streamRead(HostStream *self, void *destination, uint32_t count,
         }
     }
     if (delivered != nullptr) *delivered = got;
+    if (self != nullptr && result == 0 && count > 0 && got == 0) {
+        OpenScope *scope = OpenScope::current();
+        if (scope != nullptr && scope->sink() != nullptr) {
+            try {
+                scope->sink()->onReadPastEnd(Stream::fromHost(self)->name());
+            } catch (...) {
+                scope->sink()->onRoutineError(std::current_exception());
+            }
+        }
+    }
     return result;
 }
 

@@ -104,7 +104,7 @@ TEST(Convert, IdentifyJson) {
     EXPECT_EQ(r.status, 1);
     std::string first = r.out.substr(0, r.out.find('\n'));
     EXPECT_EQ(first, "{\"path\":\"" + dir + "/a.ch3\",\"format\":\"" HGF_NAME_CHART3
-                     "\",\"formatId\":1523,\"kind\":\"chart3\"}");
+                     "\",\"formatId\":1523,\"kind\":\"chart3\",\"damaged\":false}");
     EXPECT_NE(r.out.find("\"path\":\"" + dir + "/b.bin\",\"format\":null,\"formatId\":null,\"kind\":null,"
                          "\"error\":\"not a chart file the filter reads\"}"),
               std::string::npos)
@@ -123,7 +123,7 @@ TEST(Convert, PresentationPdfHasAPagePerUsableChart) {
     std::string dir = tempFolder("convert-show");
     Outcome r = convert(quote(std::string(HGF_EXAMPLES) + "/slides.prs") + " -o " +
                         quote(dir + "/slides.pdf") + " --format pdf");
-    ASSERT_EQ(r.status, 0) << r.out;
+    ASSERT_EQ(r.status, 4) << r.out;  // partial: one chart is missing
     EXPECT_NE(r.out.find("names \"C:\\\\HG\\\\CHARTS\\\\MISSING.CH2\": not found"), std::string::npos)
         << r.out;
     CommandResult info = run(std::string(HGF_PDFINFO) + " " + quote(dir + "/slides.pdf"));
@@ -153,7 +153,8 @@ TEST(Convert, ManyCopiesOfTheExamplesLeakNoFiles) {
     }
     CommandResult r = run("ulimit -n 64 && " + quote(cli()) + " convert -r " + quote(dir + "/in") +
                           " -o " + quote(dir + "/out") + " -j 4 --format png --width 64 2>&1");
-    EXPECT_EQ(r.status, 0) << r.out.substr(0, 2000);
+    // Status 4: every copy of slides.prs names a missing chart.
+    EXPECT_EQ(r.status, 4) << r.out.substr(0, 2000);
     const std::string done = "converted " + std::to_string(charts) + " of " + std::to_string(charts) + " files";
     EXPECT_NE(r.out.find(done), std::string::npos) << r.out.substr(r.out.size() > 2000 ? r.out.size() - 2000 : 0);
     fs::remove_all(dir);

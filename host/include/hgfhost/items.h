@@ -24,6 +24,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -121,6 +122,7 @@ struct DecodedItem {
     int32_t id = 0;
     const ItemInfo *info = nullptr;  // null: unknown id
     uint16_t size = 0;
+    const uint8_t *payload = nullptr;  // the bytes as passed; valid only during the call
     // The view.  For a payload that breaks its rule it holds what the bytes
     // there are give (missing bytes read as 0), for a dump to show.
     ItemView view;
@@ -261,6 +263,8 @@ public:
 
     ItemPosition position() const { return {section_, next_}; }
     uint32_t malformedItems() const { return malformed_; }
+    // Also told of every malformed item, after the visitor (for reports).
+    std::function<void(int32_t id, ItemPosition at, std::string_view reason)> onMalformed;
     uint32_t unknownItems() const { return unknown_; }
 
 private:
@@ -304,6 +308,7 @@ public:
     bool sectionOpen() const { return open_; }
     uint32_t sectionsEnded() const { return ended_; }
     uint32_t malformedItems() const { return items_.malformedItems(); }
+    ItemDispatcher &items() { return items_; }
 
 private:
     ItemVisitor &visitor_;
