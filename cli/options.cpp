@@ -201,8 +201,14 @@ CommandLine parseCommandLine(int argc, char **argv) {
     opterr = 0;
     optind = 1;
     int id;
-    while ((id = getopt_long(argc, argv, ":o:f:j:rqvh", kLongOptions, nullptr)) != -1) {
+    // "-" first: operands come back in order as 1, wherever they stand,
+    // even under POSIXLY_CORRECT; ":" next: a missing value is told apart.
+    while ((id = getopt_long(argc, argv, "-:o:f:j:rqvh", kLongOptions, nullptr)) != -1) {
         const char *v = optarg;
+        if (id == 1) {
+            operands.emplace_back(v);
+            continue;
+        }
         given.push_back(id);
         switch (id) {
         case 'h':

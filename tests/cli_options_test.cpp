@@ -41,6 +41,7 @@ TEST(Options, GnuSpellingsMeanTheSame) {
         {{"dump", "--max-reads", "5", a, "-v"}, 0},
         {{"text", "--section=1", a, "--search-dir=" + dir.path()}, 0},
         {{"text", "--section", "1-", "-rv", a}, 0},
+        {{"identify", a, "--json", "--", "-q"}, 1},  // after --, -q is a file name
     };
     for (const Case &c : cases) {
         std::vector<std::string> argv = {cliPath()};
