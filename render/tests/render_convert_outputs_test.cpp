@@ -171,6 +171,13 @@ TEST(ConvertOutputs, StandardInputAndOutput) {
     CommandResult pdf = run(c + " convert " + quote(dir + "/two.ch3") + " " + a + " -o - --format pdf 2>/dev/null");
     EXPECT_EQ(pdf.status, 0);
     EXPECT_EQ(pdf.out.rfind("%PDF-", 0), 0u);
+    // The files a chart on standard input names are looked for only under
+    // --search-dir (bars.ch3 names its palette, OCEAN.PAL).
+    std::string bars = quote(std::string(HGF_EXAMPLES) + "/bars.ch3");
+    CommandResult alone = run("cat " + bars + " | " + c + " text - 2>&1 >/dev/null");
+    EXPECT_NE(alone.out.find("standard input names \"OCEAN.PAL\": not found"), std::string::npos) << alone.out;
+    CommandResult searched = run("cat " + bars + " | " + c + " text - --search-dir " + quote(HGF_EXAMPLES) + " 2>&1 >/dev/null");
+    EXPECT_EQ(searched.out, "");
     // text, dump and identify read standard input too.
     EXPECT_EQ(run("cat " + a + " | " + c + " identify -").out, "standard input: " HGF_NAME_CHART3 "\n");
     EXPECT_EQ(run("cat " + a + " | " + c + " dump --quiet - | grep result").out, "result: complete\n");
