@@ -47,15 +47,23 @@ void printJson(const std::string &file, const std::string *format, const std::st
     std::printf("%s\n", line.c_str());
 }
 
+// True when one of the sections 1..count is selected.
+bool hasSection(uint32_t count, const SectionSelection &wanted) {
+    for (uint32_t n = 1; n <= count; ++n)
+        if (wanted.contains(n)) return true;
+    return false;
+}
+
 }  // namespace
 
 int identify(const hgfhost::FilterLibrary &library, const IdentifyOptions &options) {
     int status = kExitOk;
     const bool json = options.json;
     // The plain listing only opens each file; --json reads it to its end,
-    // to say whether it is damaged.
+    // to say whether it is damaged, and --section to count its sections.
+    const SectionSelection &wanted = options.common.sections;
     hgfhost::ReadOptions read;
-    read.openOnly = !json;
+    read.openOnly = !json && wanted.all();
     hgfhost::ItemVisitor quiet;
     InputList list = expandInputs(options.files, options.common.recursive);
     for (const std::string &problem : list.problems) complain(problem);
@@ -63,6 +71,12 @@ int identify(const hgfhost::FilterLibrary &library, const IdentifyOptions &optio
     for (const Input &input : list.inputs) {
         const std::string file = shownName(input);
         hgfhost::FileReport report = readInput(library, input, read, quiet);
+        if (report.ok() && !wanted.all() && !hasSection(report.sections, wanted)) {
+            complain("error: " + file + ": no section " + wanted.text() + " (it has " +
+                     std::to_string(report.sections) + ")");
+            status = kExitFailed;
+            continue;
+        }
         if (report.ok()) {
             bool damaged = damagedOrPartial(report);
             if (json) printJson(file, &report.format, "", damaged);
