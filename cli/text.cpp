@@ -7,6 +7,7 @@
 // symbol (as the bullet character).  Plain output puts a header line per
 // section and indents the strings by two spaces; --json writes one JSON
 // object per string instead.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -107,8 +108,15 @@ int printFile(const hgfhost::FilterLibrary &library, const Input &input, const T
     if (!options.common.quiet)
         for (const std::string &w : hgfhost::reportWarnings(report)) complain(w);
 
+    const SectionSelection &wanted = options.common.sections;
+    if (!wanted.all() && std::none_of(sink.sections.begin(), sink.sections.end(),
+                                      [&](const hgfrender::Section &s) { return wanted.contains(s.index + 1); })) {
+        complain("error: " + file + ": no section " + wanted.text() + " (it has " +
+                 std::to_string(sink.sections.size()) + ")");
+        return kExitFailed;
+    }
     for (const hgfrender::Section &section : sink.sections) {
-        if (section.noChart || !options.common.sections.contains(section.index + 1)) continue;
+        if (section.noChart || !wanted.contains(section.index + 1)) continue;
         std::string number1 = std::to_string(section.index + 1);
         std::string name = charset.decode(section.name);
         std::vector<hgfrender::TextEntry> entries = hgfrender::sectionText(section, charset);

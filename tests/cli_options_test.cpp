@@ -70,6 +70,7 @@ TEST(Options, RecursiveAndSectionsOnEveryCommand) {
     EXPECT_EQ(dump.out.find("notes.txt"), std::string::npos);
     hgftest::RunResult none = run({cliPath(), "text", "--section", "2", dir.path() + "/tree/a.ch3"});
     EXPECT_EQ(none.out, "");
+    EXPECT_EQ(none.status, 1);
     hgftest::RunResult noSection = run({cliPath(), "identify", "--section=2,4-", dir.path() + "/tree/a.ch3"});
     EXPECT_EQ(noSection.status, 1);
     EXPECT_NE(noSection.err.find("a.ch3: no section 2,4- (it has 1)"), std::string::npos) << noSection.err;
