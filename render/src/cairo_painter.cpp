@@ -3,7 +3,7 @@
 #include "hgfilter/hgfilter_items.h"
 #include "hgfrender/host_choices.h"
 #include "hatch.h"
-#include "text_metrics.h"
+#include "pango_text.h"
 
 #include <cairo.h>
 #include <pango/pangocairo.h>
@@ -33,7 +33,7 @@ CairoPainter::CairoPainter(cairo_t *cr, double width, double height, bool hidden
     // Layout follows each run's matrix; metrics are taken from a context
     // that never gets one, so that they come in text space units.
     pango_ = detail::newTextContext();
-    metrics_ = std::make_unique<detail::TextMetrics>();
+    metrics_ = newTextMetrics();
 }
 
 CairoPainter::~CairoPainter() { g_object_unref(pango_); }

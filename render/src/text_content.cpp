@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "hgfrender/renderer.h"
-#include "text_metrics.h"
+#include "hgfrender/text_metrics.h"
 
 namespace hgfrender {
 
@@ -19,7 +19,7 @@ public:
     void clear(Rgb) override {}
     void fill(const Path &, const Fill &) override {}
     void stroke(const Path &, const Stroke &) override {}
-    double lineHeight(const TextRun &run) override { return metrics_.lineHeight(run); }
+    double lineHeight(const TextRun &run) override { return metrics_->lineHeight(run); }
 
     void text(const TextRun &run) override {
         if (run.utf8.empty()) return;
@@ -53,7 +53,7 @@ public:
 private:
     const SectionRenderer &renderer_;
     std::vector<TextEntry> &out_;
-    detail::TextMetrics metrics_;
+    std::unique_ptr<TextMetrics> metrics_ = newTextMetrics();
 };
 
 }  // namespace
