@@ -4,6 +4,7 @@
 #include "commands.h"
 #include "hgfhost/describe.h"
 #include "hgfhost/events.h"
+#include "hgfhost/json.h"
 #include "hgfhost/read.h"
 #include "inputs.h"
 
@@ -16,7 +17,11 @@ class DumpSink final : public hgfhost::RecordingSink {
 public:
     DumpSink(const DumpOptions &options) : options_(options) {
         keepEvents = false;
+        // The answer readFile gives (ReadOptions::breakAnswer), recorded
+        // with each break.
+        if (options.pause) breakAnswer = pauseAnswer;
     }
+    static int32_t pauseAnswer(int32_t code) { return code == HGF_BREAK_CHECK ? 1 : 0; }
 
     std::map<int32_t, unsigned long> items;
     std::map<int32_t, unsigned long> breaks;
@@ -92,28 +97,25 @@ std::string summaryText(const DumpSink &sink, const hgfhost::FileReport &report,
 
 std::string summaryJson(const DumpSink &sink, const hgfhost::FileReport &report,
                         const std::string &file, const std::string &result) {
-    using hgfhost::jsonString;
-    std::string out = "{\"call\":\"summary\",\"file\":" + jsonString(file) +
-                      ",\"format\":" + jsonString(report.format) +
-                      ",\"sections\":" + std::to_string(report.sections) +
-                      ",\"readCalls\":" + std::to_string(report.readCalls) + ",\"items\":{";
-    bool first = true;
+    hgfhost::Json j = {{"call", "summary"}};
+    hgfhost::putHostText(j, "file", file);
+    j["format"] = report.format;
+    j["sections"] = report.sections;
+    j["readCalls"] = report.readCalls;
+    hgfhost::Json items = hgfhost::Json::object();
     char buffer[16];
     for (const auto &[id, n] : sink.items) {
         std::snprintf(buffer, sizeof buffer, "0x%03x", static_cast<unsigned>(id));
-        out += (first ? "\"" : ",\"") + std::string(buffer) + "\":" + std::to_string(n);
-        first = false;
+        items[buffer] = n;
     }
-    out += "},\"breaks\":{";
-    first = true;
-    for (const auto &[code, n] : sink.breaks) {
-        out += (first ? "\"" : ",\"") + std::to_string(code) + "\":" + std::to_string(n);
-        first = false;
-    }
-    out += "},\"paletteEntries\":" + std::to_string(sink.paletteEntries) +
-           ",\"siblingRequests\":" + std::to_string(sink.siblingRequests) +
-           ",\"result\":" + jsonString(result) + "}";
-    return out;
+    j["items"] = std::move(items);
+    hgfhost::Json breaks = hgfhost::Json::object();
+    for (const auto &[code, n] : sink.breaks) breaks[std::to_string(code)] = n;
+    j["breaks"] = std::move(breaks);
+    j["paletteEntries"] = sink.paletteEntries;
+    j["siblingRequests"] = sink.siblingRequests;
+    hgfhost::putHostText(j, "result", result);
+    return hgfhost::jsonLine(j, true);
 }
 
 }  // namespace
@@ -129,12 +131,18 @@ int dumpOne(const hgfhost::FilterLibrary &library, const DumpOptions &options, c
     read.searchDirs = options.common.searchDirs;
     read.maxReadCalls =
         options.maxReads > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(options.maxReads);
-    if (options.pause) read.breakAnswer = [](int32_t code) { return code == HGF_BREAK_CHECK ? 1 : 0; };
+    if (options.pause) read.breakAnswer = DumpSink::pauseAnswer;
     read.observer = &sink;
     // With several files, each one's calls are headed by its name.
-    if (several && !options.summary)
-        sink.line(options.json ? "{\"call\":\"file\",\"file\":" + hgfhost::jsonString(file) + "}"
-                               : "file " + file);
+    if (several && !options.summary) {
+        if (options.json) {
+            hgfhost::Json head = {{"call", "file"}};
+            hgfhost::putHostText(head, "file", file);
+            sink.line(hgfhost::jsonLine(head, true));
+        } else {
+            sink.line("file " + file);
+        }
+    }
     hgfhost::ItemVisitor items;  // the dump prints the calls themselves
     hgfhost::FileReport report = readInput(library, input, read, items);
     if (report.outcome == hgfhost::ReadOutcome::CannotOpen) {
@@ -162,10 +170,12 @@ int dumpOne(const hgfhost::FilterLibrary &library, const DumpOptions &options, c
         sink.line(options.json ? summaryJson(sink, report, file, result)
                                : summaryText(sink, report, file, result));
     } else if (options.json) {
-        sink.line("{\"call\":\"end\",\"format\":" + hgfhost::jsonString(report.format) +
-                  ",\"sections\":" + std::to_string(report.sections) +
-                  ",\"readCalls\":" + std::to_string(report.readCalls) +
-                  ",\"result\":" + hgfhost::jsonString(result) + "}");
+        hgfhost::Json end = {{"call", "end"},
+                             {"format", report.format},
+                             {"sections", report.sections},
+                             {"readCalls", report.readCalls}};
+        hgfhost::putHostText(end, "result", result);
+        sink.line(hgfhost::jsonLine(end, true));
     } else {
         sink.line("end sections=" + std::to_string(report.sections) +
                   " read-calls=" + std::to_string(report.readCalls) + " result=" +

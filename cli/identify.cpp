@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "commands.h"
-#include "hgfhost/describe.h"
+#include "hgfhost/json.h"
 #include "hgfhost/read.h"
 #include "inputs.h"
 
@@ -31,20 +31,15 @@ const FormatFacts *factsOf(const std::string &name) {
 // One file's object; `damaged` only for a file read to its end.
 void printJson(const std::string &file, const std::string *format, const std::string &error,
                std::optional<bool> damaged = std::nullopt) {
-    using hgfhost::jsonString;
-    std::string line = "{\"path\":" + jsonString(file);
+    hgfhost::Json j = hgfhost::Json::object();
+    hgfhost::putHostText(j, "path", file);
     const FormatFacts *facts = format != nullptr ? factsOf(*format) : nullptr;
-    if (format != nullptr) {
-        line += ",\"format\":" + jsonString(*format);
-        line += ",\"formatId\":" + (facts != nullptr ? std::to_string(facts->id) : std::string("null"));
-        line += ",\"kind\":" + (facts != nullptr ? jsonString(facts->kind) : std::string("null"));
-    } else {
-        line += ",\"format\":null,\"formatId\":null,\"kind\":null";
-    }
-    if (damaged) line += std::string(",\"damaged\":") + (*damaged ? "true" : "false");
-    if (!error.empty()) line += ",\"error\":" + jsonString(error);
-    line += "}";
-    std::printf("%s\n", line.c_str());
+    j["format"] = format != nullptr ? hgfhost::Json(*format) : hgfhost::Json(nullptr);
+    j["formatId"] = facts != nullptr ? hgfhost::Json(facts->id) : hgfhost::Json(nullptr);
+    j["kind"] = facts != nullptr ? hgfhost::Json(facts->kind) : hgfhost::Json(nullptr);
+    if (damaged) j["damaged"] = *damaged;
+    if (!error.empty()) hgfhost::putHostText(j, "error", error);
+    std::printf("%s\n", hgfhost::jsonLine(j).c_str());
 }
 
 // True when one of the sections 1..count is selected.

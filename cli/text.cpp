@@ -12,6 +12,7 @@
 #include <cstdio>
 
 #include "commands.h"
+#include "hgfhost/json.h"
 #include "hgfhost/read.h"
 #include "hgfrender/render_sink.h"
 #include "hgfrender/text_content.h"
@@ -21,58 +22,13 @@ namespace hgfcli {
 
 namespace {
 
-// A JSON string literal of UTF-8 text: quotes, backslashes and control
-// characters escaped; bytes that are not well-formed UTF-8 become U+FFFD.
-std::string json(std::string_view s) {
-    std::string out = "\"";
-    size_t i = 0;
-    while (i < s.size()) {
-        auto c = static_cast<unsigned char>(s[i]);
-        if (c < 0x80) {
-            if (c == '"' || c == '\\') {
-                out += '\\';
-                out += static_cast<char>(c);
-            } else if (c < 0x20 || c == 0x7F) {
-                char buffer[8];
-                std::snprintf(buffer, sizeof buffer, "\\u%04x", c);
-                out += buffer;
-            } else {
-                out += static_cast<char>(c);
-            }
-            ++i;
-            continue;
-        }
-        size_t n = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
-        uint32_t cp = n == 2 ? c & 0x1Fu : n == 3 ? c & 0x0Fu : c & 0x07u;
-        bool ok = n != 0 && i + n <= s.size();
-        for (size_t k = 1; ok && k < n; ++k) {
-            auto cc = static_cast<unsigned char>(s[i + k]);
-            ok = (cc & 0xC0) == 0x80;
-            cp = (cp << 6) | (cc & 0x3Fu);
-        }
-        ok = ok && !(n == 3 && cp < 0x800) && !(n == 4 && (cp < 0x10000 || cp > 0x10FFFF)) &&
-             !(cp >= 0xD800 && cp <= 0xDFFF);
-        if (ok) {
-            out.append(s.substr(i, n));
-            i += n;
-        } else {
-            out += "\xEF\xBF\xBD";
-            ++i;
-        }
-    }
-    return out + "\"";
-}
-
-// A coordinate or size: at most two decimals, no trailing zeros.
-std::string number(double v) {
-    if (!std::isfinite(v)) return "null";
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.2f", v);
-    std::string s = buffer;
-    while (s.back() == '0') s.pop_back();
-    if (s.back() == '.') s.pop_back();
-    if (s == "-0") s = "0";
-    return s;
+// A coordinate or size: at most two decimals, a whole number without any.
+hgfhost::Json number(double v) {
+    if (!std::isfinite(v)) return nullptr;
+    double rounded = std::round(v * 100) / 100;
+    if (rounded == std::trunc(rounded) && std::fabs(rounded) < 1e15)
+        return static_cast<long long>(rounded);
+    return rounded;
 }
 
 std::string colour(hgfrender::Rgb c) {
@@ -125,16 +81,24 @@ int printFile(const hgfhost::FilterLibrary &library, const Input &input, const T
             for (const hgfrender::TextEntry &e : entries) line("  " + e.utf8);
             continue;
         }
-        std::string head = "{\"file\":" + json(file) + ",\"section\":" + number1 +
-                           ",\"name\":" + (name.empty() ? std::string("null") : json(name));
         for (const hgfrender::TextEntry &e : entries) {
-            line(head + ",\"kind\":\"" + hgfrender::kindName(e.kind) + "\",\"text\":" + json(e.utf8) +
-                 ",\"x\":" + number(e.x) + ",\"y\":" + number(e.y) + ",\"align\":\"" +
-                 hgfrender::alignName(e.align) + "\",\"anchor\":\"" + hgfrender::anchorName(e.anchor) +
-                 "\",\"height\":" + number(e.height) + ",\"font\":" + json(e.family) +
-                 ",\"weight\":" + std::to_string(e.weight) + ",\"italic\":" + (e.italic ? "true" : "false") +
-                 ",\"underline\":" + (e.underline ? "true" : "false") + ",\"colour\":\"" + colour(e.colour) +
-                 "\"}");
+            hgfhost::Json j = hgfhost::Json::object();
+            hgfhost::putHostText(j, "file", file);
+            j["section"] = section.index + 1;
+            j["name"] = name.empty() ? hgfhost::Json(nullptr) : hgfhost::Json(name);
+            j["kind"] = hgfrender::kindName(e.kind);
+            j["text"] = e.utf8;
+            j["x"] = number(e.x);
+            j["y"] = number(e.y);
+            j["align"] = hgfrender::alignName(e.align);
+            j["anchor"] = hgfrender::anchorName(e.anchor);
+            j["height"] = number(e.height);
+            j["font"] = e.family;
+            j["weight"] = e.weight;
+            j["italic"] = e.italic;
+            j["underline"] = e.underline;
+            j["colour"] = colour(e.colour);
+            line(hgfhost::jsonLine(j));
         }
     }
     flushStandardOutput();

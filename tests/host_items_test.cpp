@@ -292,9 +292,11 @@ TEST(ItemReader, ASectionLeftOpenEndsAtFinishOrTheNextStart) {
     hgfhost::ItemReader reader(log);
     reader.onSectionStart(6);
     reader.onSectionStart(6);
+    reader.onPaletteStart();
+    reader.onPaletteEntry(1, 2, 3);
     reader.finish();
     reader.finish();
-    EXPECT_EQ(log.calls, "start6 end start6 end");
+    EXPECT_EQ(log.calls, "start6 end start6 palette1 end");
 }
 
 // A transform of a quarter turn about the origin, then (dx, dy).

@@ -286,7 +286,8 @@ void visitItem(ItemVisitor &visitor, const DecodedItem &item, ItemPosition at);
 
 // The EventSink that drives a visitor from the filter's routine calls:
 // sections end at break 2 (the data's end) and 3 (a section's end), palette
-// entries are handed over together at the palette's end.  Breaks answer 0.
+// entries are handed over together at the palette's end (or the section's,
+// when it leaves one open).  Breaks answer 0.
 class ItemReader : public EventSink {
 public:
     explicit ItemReader(ItemVisitor &visitor) : visitor_(visitor), items_(visitor) {}
@@ -314,6 +315,7 @@ private:
     ItemVisitor &visitor_;
     ItemDispatcher items_;
     std::vector<PaletteEntry> palette_;
+    bool paletteOpen_ = false;
     bool open_ = false;
     uint32_t ended_ = 0;
 };

@@ -40,6 +40,9 @@ struct ChartBox {
     double height() const { return top - bottom; }
 };
 ChartBox chartBoxOf(const Section &section);
+// What a page of the section shows: its chart box with a margin around it
+// (choice::kPageMarginFraction).
+ChartBox pageBoxOf(const Section &section);
 
 // ColourRef to red, green, blue against a palette.
 Rgb resolveColour(ColourRef colour, const std::vector<Rgb> &palette);
@@ -99,8 +102,20 @@ private:
     void onTextString(const hgfhost::TextString &text) override;
     void onEndText() override { textLines_ = 0; }
 
-    // Drawing with the current pen and brush.
-    void fillAndStroke(const Path &chartPath, bool fill, bool stroke);
+    // Drawing with the current pen and brush.  A marker shape (an
+    // ellipse, line or rectangle outside a path) waits in markers_ until
+    // an item shows whether a line joining the markers follows, which is
+    // then drawn first.
+    struct Drawn {
+        Path path;
+        std::optional<Fill> fill;
+        std::optional<Stroke> stroke;
+    };
+    void fillAndStroke(const Path &devicePath, bool fill, bool stroke, bool marker = false);
+    void paint(const Drawn &drawn);
+    void flushMarkers();
+    bool joinsMarkers(const Path &line) const;
+    std::vector<Drawn> markers_;
     std::optional<Fill> currentFill() const;
     std::optional<Stroke> currentStroke(const Affine &toDevice) const;
     Affine objectToDevice() const;
@@ -109,7 +124,8 @@ private:
     // Shapes in chart units.
     void onBox(int32_t id, int16_t x1, int16_t y1, int16_t x2, int16_t y2);
     void arc(int32_t id, const HgfArc &arc);
-    void drawShape(const Path &shape, bool closed);
+    // marker: the shape may be one of a marker set's (boxes, not rounded ones).
+    void drawShape(const Path &shape, bool closed, bool marker);
     TextRun textRun(std::string_view bytes) const;
 
     // Special symbols: a brush then a pen right after the text colour of a
