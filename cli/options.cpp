@@ -84,6 +84,7 @@ const char kHelp[] =
     "  --dpi=N            PNG, SVG: resolution for the 10-inch page (default\n"
     "                     96); not with --width or --height.  PDF pages are\n"
     "                     always 10 inches on the longer side: --dpi is refused\n"
+    "                     for PDF, as are --width, --height and --background\n"
     "  --background=C     PNG, SVG: the page colour instead of the chart's\n"
     "                     (#rrggbb, #rgb or a name such as white), or\n"
     "                     'transparent'\n"
