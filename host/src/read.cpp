@@ -127,14 +127,14 @@ private:
 
 FileReport readFile(const FilterLibrary &library, const std::string &path,
                     const ReadOptions &options, ItemVisitor &visitor) {
-    FileReport report;
-    report.path = path;
     auto folders = std::make_shared<SearchFolders>();
     folders->extra = options.searchDirs;
     std::unique_ptr<FileStream> stream;
     try {
         stream = FileStream::open(path, folders);
     } catch (const HostError &error) {
+        FileReport report;
+        report.path = path;
         report.outcome = ReadOutcome::CannotOpen;
         // HostError says "PATH: reason".
         std::string what = error.what();

@@ -11,9 +11,11 @@
 // the reason.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "hgfrender/charset.h"
@@ -80,6 +82,10 @@ struct PixelSize {
 };
 PixelSize pixelSizeOf(const Section &section, const OutputOptions &options);
 
+// One section as an SVG document (SvgPainter, text kept as text), handed to
+// `write` in pieces: the bytes writeSvg puts in its file.
+void writeSvgDocument(const Section &section, const OutputOptions &options, const Charset &charset,
+                      const std::function<void(std::string_view)> &write);
 // One section to one SVG file (written by SvgPainter, text kept as text)
 // or one PNG file.
 void writeSvg(const Section &section, const std::string &path, const OutputOptions &options,
