@@ -238,11 +238,16 @@ private:
             }
         }
         try {
+            auto noteLeftOut = [&](const hgfrender::WriteReport &written, const std::string &path) {
+                if (written.textLeftOut != 0)
+                    o.messages.push_back("warning: " + file + ": " + std::to_string(written.textLeftOut) +
+                                         " text(s) too large to draw left out of " + path);
+            };
             if (format_ == hgfrender::Format::Pdf) {
                 std::string path = single != nullptr ? *single : outputPath(job, format_, 1, 1);
                 refuseInput(path);
                 Gathered self{file, nullptr, usable};
-                hgfrender::writePdf(usable, path, charset_, outlineOf(file, {&self}));
+                noteLeftOut(hgfrender::writePdf(usable, path, charset_, outlineOf(file, {&self})), path);
                 ++o.outputs;
                 o.messages.push_back("wrote " + path);
                 return;
@@ -255,7 +260,7 @@ private:
                 if (format_ == hgfrender::Format::Svg)
                     hgfrender::writeSvg(*section, path, output_, charset_);
                 else
-                    hgfrender::writePng(*section, path, output_, charset_);
+                    noteLeftOut(hgfrender::writePng(*section, path, output_, charset_), path);
                 ++o.outputs;
                 o.messages.push_back("wrote " + path);
             }
@@ -312,6 +317,8 @@ int convert(const hgfhost::FilterLibrary &library, const ConvertOptions &options
                           "inches on the longer side");
 
     InputList list = expandInputs(options.inputs, options.common.recursive);
+    if (!options.common.quiet)
+        for (const std::string &warning : list.warnings) complain(warning);
     // Files found in folders that are not charts take no part in naming.
     std::vector<Input> inputs;
     size_t passedOver = 0;

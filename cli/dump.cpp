@@ -5,6 +5,7 @@
 #include "hgfhost/describe.h"
 #include "hgfhost/events.h"
 #include "hgfhost/json.h"
+#include "hgfhost/names.h"
 #include "hgfhost/read.h"
 #include "inputs.h"
 
@@ -32,7 +33,8 @@ public:
     uint64_t seq = 0;
 
     void line(const std::string &text) {
-        std::fwrite(text.data(), 1, text.size(), stdout);
+        const std::string shown = hgfhost::printableLines(text);
+        std::fwrite(shown.data(), 1, shown.size(), stdout);
         std::fputc('\n', stdout);
     }
 
@@ -194,6 +196,8 @@ int dumpOne(const hgfhost::FilterLibrary &library, const DumpOptions &options, c
 int dump(const hgfhost::FilterLibrary &library, const DumpOptions &options) {
     InputList list = expandInputs(options.files, options.common.recursive);
     for (const std::string &problem : list.problems) complain(problem);
+    if (!options.common.quiet)
+        for (const std::string &warning : list.warnings) complain(warning);
     int status = list.problems.empty() ? kExitOk : kExitFailed;
     const bool several = list.inputs.size() > 1 || options.common.recursive;
     for (const Input &input : list.inputs) {

@@ -5,6 +5,7 @@
 #include "commands.h"
 #include "hgfhost/json.h"
 #include "hgfhost/read.h"
+#include "hgfhost/names.h"
 #include "inputs.h"
 
 namespace hgfcli {
@@ -62,6 +63,8 @@ int identify(const hgfhost::FilterLibrary &library, const IdentifyOptions &optio
     hgfhost::ItemVisitor quiet;
     InputList list = expandInputs(options.files, options.common.recursive);
     for (const std::string &problem : list.problems) complain(problem);
+    if (!options.common.quiet)
+        for (const std::string &warning : list.warnings) complain(warning);
     if (!list.problems.empty()) status = kExitFailed;
     for (const Input &input : list.inputs) {
         const std::string file = shownName(input);
@@ -75,7 +78,7 @@ int identify(const hgfhost::FilterLibrary &library, const IdentifyOptions &optio
         if (report.ok()) {
             bool damaged = damagedOrPartial(report);
             if (json) printJson(file, &report.format, "", damaged);
-            else std::printf("%s: %s\n", file.c_str(), report.format.c_str());
+            else std::printf("%s: %s\n", hgfhost::printableText(file).c_str(), report.format.c_str());
             if (damaged) {
                 if (!options.common.quiet)
                     for (const std::string &w : hgfhost::reportWarnings(report)) complain(w);
@@ -91,7 +94,8 @@ int identify(const hgfhost::FilterLibrary &library, const IdentifyOptions &optio
         status = kExitFailed;
         if (json) printJson(file, nullptr, hgfhost::failureReason(report));
         else if (report.outcome == hgfhost::ReadOutcome::NotRecognised)
-            std::printf("%s: %s\n", file.c_str(), hgfhost::failureReason(report).c_str());
+            std::printf("%s: %s\n", hgfhost::printableText(file).c_str(),
+                        hgfhost::failureReason(report).c_str());
         else complain(hgfhost::reportError(report));
     }
     flushStandardOutput();

@@ -125,9 +125,24 @@ InputList expandInputs(const std::vector<std::string> &operands, bool recursive)
             continue;
         }
         std::vector<fs::path> found;
+        // Folder links are not followed; a file link is, when it leads to a
+        // file inside the tree (so -r never reads outside what was named).
+        const fs::path root = fs::canonical(operand, ec);
         fs::recursive_directory_iterator it(operand, fs::directory_options::skip_permission_denied, ec);
-        for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
-            if (it->is_regular_file(ec)) found.push_back(it->path());
+        for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+            std::error_code entryError;
+            if (!it->is_regular_file(entryError)) continue;
+            if (it->is_symlink(entryError)) {
+                const fs::path target = fs::canonical(it->path(), entryError);
+                const fs::path inside = target.lexically_relative(root);
+                if (entryError || inside.empty() || *inside.begin() == "..") {
+                    list.warnings.push_back("warning: " + it->path().string() + " leads to " + target.string() +
+                                            ", outside " + operand + ": skipped");
+                    continue;
+                }
+            }
+            found.push_back(it->path());
+        }
         if (ec) list.problems.push_back("error: " + operand + ": cannot read the folder: " + ec.message());
         std::sort(found.begin(), found.end());
         for (const fs::path &p : found) list.inputs.push_back({p.string(), operand, false, false});
@@ -146,7 +161,7 @@ std::unique_ptr<hgfhost::FileStream> openInput(const Input &input,
     } else {
         fd = spoolStandardInput();
     }
-    return hgfhost::FileStream::adopt(fd, shownName(input), std::move(folders));
+    return hgfhost::FileStream::fromDescriptor(fd, shownName(input), std::move(folders));
 }
 
 }  // namespace hgfcli

@@ -24,6 +24,9 @@ struct InputList {
     // "error: ..." for operands that give no file (missing, or a folder
     // without -r), in command-line order.
     std::vector<std::string> problems;
+    // "warning: ..." for files below a folder that are passed over (links
+    // leading out of the tree).
+    std::vector<std::string> warnings;
 };
 
 // Operands in order; a folder with -r gives the regular files below it in

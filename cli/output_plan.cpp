@@ -81,11 +81,14 @@ std::string outputPath(const PlannedInput &planned, hgfrender::Format format, si
 
 Plan planOutputs(const std::vector<Input> &inputs, const OutputTarget &target, hgfrender::Format format) {
     Plan plan;
-    // Each file once, in the order first given.
+    // A file named twice on the command line is converted once; names
+    // found in folders (a link to a file of the tree) are all converted.
+    std::set<FileId> named;
     for (const Input &input : inputs) {
         if (!input.standardInput) {
             if (std::optional<FileId> id = fileIdOf(input.path)) {
-                if (!plan.inputIds.insert(*id).second) {
+                plan.inputIds.insert(*id);
+                if (input.named && !named.insert(*id).second) {
                     plan.warnings.push_back("warning: " + input.path + ": given more than once, converted once");
                     continue;
                 }

@@ -15,6 +15,7 @@
 #include "hgfhost/json.h"
 #include "hgfhost/read.h"
 #include "hgfrender/render_sink.h"
+#include "hgfhost/names.h"
 #include "hgfrender/text_content.h"
 #include "inputs.h"
 
@@ -38,7 +39,8 @@ std::string colour(hgfrender::Rgb c) {
 }
 
 void line(const std::string &text) {
-    std::fwrite(text.data(), 1, text.size(), stdout);
+    const std::string shown = hgfhost::printableLines(text);
+    std::fwrite(shown.data(), 1, shown.size(), stdout);
     std::fputc('\n', stdout);
 }
 
@@ -116,6 +118,8 @@ int text(const hgfhost::FilterLibrary &library, const TextOptions &options) {
     if (!charset) return kExitUsage;
     InputList list = expandInputs(options.files, options.common.recursive);
     for (const std::string &problem : list.problems) complain(problem);
+    if (!options.common.quiet)
+        for (const std::string &warning : list.warnings) complain(warning);
     int status = list.problems.empty() ? kExitOk : kExitFailed;
     for (const Input &input : list.inputs) {
         int one = printFile(library, input, options, *charset);
