@@ -144,11 +144,10 @@ void SendBuiltInPalette(FilterProc &proc) {
 }
 
 // Reads the palette file name into the work area (cut to fit, always
-// terminated) and returns the count of bytes consumed, terminator included.
-uint32_t ReadPaletteName(FilterProc &proc) {
+// terminated).
+StoredName ReadPaletteName(FilterProc &proc) {
     return ReadStoredName([&proc] { return proc.getByte(proc); },
-                          reinterpret_cast<char *>(proc.work), kWorkSize)
-        .consumed;
+                          reinterpret_cast<char *>(proc.work), kWorkSize);
 }
 
 // Everything up to and including the last backslash or colon goes.
@@ -181,12 +180,15 @@ void SearchPalette(FilterProc &proc) {
             continue;
         }
         ReadWord(proc);
-        const uint32_t n = ReadPaletteName(proc);
+        const StoredName stored = ReadPaletteName(proc);
         const int32_t rest = static_cast<int16_t>(proc.recordLength) -
-                             static_cast<int16_t>(n + 4);
+                             static_cast<int16_t>(stored.consumed + 4);
         for (int32_t i = 0; i < rest; ++i) proc.getByte(proc);
+        // A name longer than the work area, or cut by the end of the data,
+        // opens nothing: the part read could name another file.
         const char *name = WithoutDirectory(reinterpret_cast<const char *>(proc.work));
-        StreamBuffer *sibling = OpenSibling(proc.stream, name);
+        StreamBuffer *sibling =
+            stored.fits && !stored.cut ? OpenSibling(proc.stream, name) : nullptr;
         if (sibling == nullptr) {
             SendBuiltInPalette(proc);
             return;
