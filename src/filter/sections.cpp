@@ -198,8 +198,10 @@ HGF_API int16_t VwStreamRead(void *handle, void *procp) {
         return 0;
     }
     if (proc->chartKind == hgf::kChartNone) {
-        // A presentation without a usable chart: nothing to draw.
-        hgf::CallBreak(*proc, HGF_BREAK_DATA_END);
+        // A presentation without a usable chart: nothing to draw.  Its data
+        // has ended, so the list is searched once more for a chart, from its
+        // start, as at the end of every chart's data.
+        hgf::EndOfData(*proc);
         return 0;
     }
     hgf::ReadChart3Records(*proc);
@@ -221,6 +223,8 @@ HGF_API int16_t VwStreamSeek(void *handle, void *procp) {
     if (proc == nullptr || stream == nullptr) return HGF_FAILED;
     proc->stream = stream;
     if (proc->fileKind == hgf::kFilePresentation) {
+        // No position can have been saved in a chart before one was found.
+        if (proc->noChartYet != 0) return HGF_FAILED;
         if (!hgf::ReturnToPresentationChart(*proc)) return HGF_FAILED;
     }
     hgf::BufferSeek(*stream, proc->save.streamOffset, 0);

@@ -101,8 +101,9 @@ uint16_t FindPresentationChart(int nameIt, FilterProc &proc) {
             continue;
         }
         ReadWordDirect(proc);
-        // A name longer than chartFileName is passed over unopened: cut to
-        // fit it could name another file.
+        // A name longer than chartFileName is passed over unopened, and so
+        // is one the end of the data cuts short (the walk then ends): the
+        // part read could name another file.
         const StoredName name = ReadStoredName([&stream] { return BufferGetByte(stream); },
                                                proc.chartFileName, kChartNameSize);
         const auto consumed = static_cast<int32_t>(name.consumed) + 4;
@@ -110,7 +111,7 @@ uint16_t FindPresentationChart(int nameIt, FilterProc &proc) {
              static_cast<int16_t>(proc.recordLength) > static_cast<int16_t>(done);
              ++done)
             BufferGetByte(stream);
-        if (name.fits) kind = TestChartFile(proc);
+        if (name.fits && !name.cut) kind = TestChartFile(proc);
     }
     if (nameIt != 0) CallSectionName(proc, proc.chartFileName);
     proc.save.nextListOffset = BufferTell(stream);
@@ -122,7 +123,9 @@ bool NextPresentationChart(FilterProc &proc) {
     const ChartSnapshot before(proc);
     ++proc.save.chartIndex;
     proc.save.blockOffset = 4;
-    proc.save.listOffset = proc.save.nextListOffset;
+    // Until a chart has been found nextListOffset was never set: the search
+    // starts again from the list's start, never from the file's start.
+    if (proc.noChartYet == 0) proc.save.listOffset = proc.save.nextListOffset;
     proc.save.blockNumber = 0;
     proc.chartKind = FindPresentationChart(0, proc);
     if (proc.chartKind != kChartNone) return true;
