@@ -163,25 +163,25 @@ const char *WithoutDirectory(const char *name) {
 // search has sent a palette.
 void SearchPalette(FilterProc &proc) {
     for (;;) {
-        proc.recordType = ReadWord(proc);
-        proc.recordLength = ReadWord(proc);
-        if (proc.recordType == kEndOfData || proc.recordType == kRecordEnd) {
+        const uint16_t type = ReadWord(proc);
+        const uint16_t length = ReadWord(proc);
+        if (type == kEndOfData || type == kRecordEnd) {
             // The chart ended without a palette reference.
             SendBuiltInPalette(proc);
             return;
         }
-        if (proc.recordType != kRecordReference) {
-            SkipBytes(proc.recordLength, proc);
+        if (type != kRecordReference) {
+            SkipBytes(length, proc);
             continue;
         }
         const uint16_t subType = ReadWord(proc);
         if (subType != kSubTypePalette) {
-            SkipBytes(static_cast<int32_t>(proc.recordLength) - 2, proc);
+            SkipBytes(static_cast<int32_t>(length) - 2, proc);
             continue;
         }
         ReadWord(proc);
         const StoredName stored = ReadPaletteName(proc);
-        const int32_t rest = static_cast<int16_t>(proc.recordLength) -
+        const int32_t rest = static_cast<int16_t>(length) -
                              static_cast<int16_t>(stored.consumed + 4);
         for (int32_t i = 0; i < rest; ++i) proc.getByte(proc);
         // A name longer than the work area, or cut by the end of the data,

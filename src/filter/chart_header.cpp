@@ -45,9 +45,6 @@ void SetChartDefaults(FilterProc &proc) {
     const uint32_t background = proc.header.backgroundColour;
     proc.header = SectionHeader{20, 0, 0, 0, 0, kUnits, kUnits,
                                 HGF_SECTION_TYPE, background};
-    proc.recordType = 0;
-    proc.recordLength = 0;
-    proc.scaleShift = 0;
 }
 
 int16_t ReadI16(FilterProc &proc) { return static_cast<int16_t>(ReadWord(proc)); }
@@ -72,12 +69,12 @@ void ReadPageRecord(FilterProc &proc) {
     proc.save.textY = proc.header.top;
 }
 
-void ReadChartStart(FilterProc &proc, uint16_t kind) {
+void ReadChartStart(FilterProc &proc, uint16_t kind, uint16_t length) {
     proc.header.left = ReadI16(proc);
     proc.header.bottom = ReadI16(proc);
     proc.header.right = ReadI16(proc);
     proc.header.top = ReadI16(proc);
-    for (uint32_t done = 8; done < proc.recordLength; ++done) ReadByte(proc);
+    for (uint32_t done = 8; done < length; ++done) ReadByte(proc);
     if (kind == kFileChart3Multi) SendSectionName(proc);
 }
 
@@ -89,9 +86,9 @@ int16_t ReadChartHeader(uint16_t kind, FilterProc &proc) {
         (kind == kFileChart3 || kind == kFileChart3Multi) ? kRecordChartStart
                                                           : kRecordPage;
     for (;;) {
-        proc.recordType = ReadWord(proc);
-        proc.recordLength = ReadWord(proc);
-        switch (proc.recordType) {
+        const uint16_t type = ReadWord(proc);
+        const uint16_t length = ReadWord(proc);
+        switch (type) {
             case kRecordFirst:  // a u16 and two more bytes
                 ReadWord(proc);
                 ReadWord(proc);
@@ -101,16 +98,16 @@ int16_t ReadChartHeader(uint16_t kind, FilterProc &proc) {
                 proc.record30[0] = ReadWord(proc);
                 proc.record30[1] = ReadWord(proc);
                 break;
-            case kRecordChartStart: ReadChartStart(proc, kind); break;
+            case kRecordChartStart: ReadChartStart(proc, kind, length); break;
             case kRecordDirectory:
                 if (proc.stream != nullptr)
                     proc.directoryOffset = BufferTell(*proc.stream);
-                SkipBytes(proc.recordLength, proc);
+                SkipBytes(length, proc);
                 break;
             case kEndOfData: return -1;
-            default: SkipBytes(proc.recordLength, proc); break;
+            default: SkipBytes(length, proc); break;
         }
-        if (proc.recordType == terminator) return 0;
+        if (type == terminator) return 0;
     }
 }
 

@@ -35,7 +35,7 @@ constexpr int kDirectoryEntrySize = 16;
 
 void StartGroup(FilterProc &proc) {
     proc.group.header.size = 12;
-    proc.save.insideGroup = 1;
+    SetResume(proc, kResumeInGroup);
     proc.group.header.left = static_cast<int16_t>(ReadWord(proc));
     proc.group.header.bottom = static_cast<int16_t>(ReadWord(proc));
     proc.group.header.right = static_cast<int16_t>(ReadWord(proc));
@@ -57,28 +57,24 @@ void EndOfData(FilterProc &proc) {
 }
 
 void ReadChart3Records(FilterProc &proc) {
-    if (proc.save.insideGroup != 0) {
+    if (ResumeAt(proc) == kResumeInGroup) {
         if (ReadObjectRecords(proc) != 0) return;
     }
     for (;;) {
         int16_t r = 0;
-        proc.recordType = ReadWord(proc);
-        if (proc.recordType == kEndOfData) break;
-        proc.recordLength = ReadWord(proc);
-        switch (proc.recordType) {
-            case kRecordEnd: {
+        const uint16_t type = ReadWord(proc);
+        if (type == kEndOfData) break;
+        const uint16_t length = ReadWord(proc);
+        switch (type) {
+            case kRecordEnd:
                 if (proc.fileKind == kFilePresentation &&
                     NextPresentationChart(proc)) {
                     CallBreak(proc, HGF_BREAK_SECTION);
                     return;
                 }
-                // The body length was read before any search for a next
-                // chart could reuse recordLength for the list's records.
-                const uint16_t length = proc.recordLength;
                 r = CallBreak(proc, HGF_BREAK_DATA_END);
                 SkipBytes(length, proc);
                 break;
-            }
             case kRecordChartEnd:
                 if (proc.chartKind == kFileChart3Multi && ScanToNextChart(proc))
                     r = CallBreak(proc, HGF_BREAK_SECTION);
@@ -92,7 +88,7 @@ void ReadChart3Records(FilterProc &proc) {
                 if (proc.group.transform.flags != 0)
                     proc.group.header.transformCount = 1;
                 break;
-            default: SkipBytes(proc.recordLength, proc); break;
+            default: SkipBytes(length, proc); break;
         }
         if (r != 0) return;
     }
@@ -123,9 +119,9 @@ void SendSectionName(FilterProc &proc) {
 
 bool ScanToNextChart(FilterProc &proc) {
     for (;;) {
-        proc.recordType = ReadWord(proc);
-        proc.recordLength = ReadWord(proc);
-        switch (proc.recordType) {
+        const uint16_t type = ReadWord(proc);
+        const uint16_t length = ReadWord(proc);
+        switch (type) {
             case kRecordChartStart:
                 ++proc.save.sectionIndex;
                 SkipBytes(-4, proc);
@@ -134,7 +130,7 @@ bool ScanToNextChart(FilterProc &proc) {
             case kRecordEnd:
             case kEndOfData:
                 return false;
-            default: SkipBytes(proc.recordLength, proc); break;
+            default: SkipBytes(length, proc); break;
         }
     }
 }
@@ -155,7 +151,7 @@ HGF_API int16_t VwStreamSection(void *handle, void *procp) {
     // A new chart resumes nothing: a group or picture left open by the last
     // section (a host that moved on in the middle of one) is closed, so that
     // a 2.x chart does not go on with a 3.x group's state or the reverse.
-    proc->save.insideGroup = 0;
+    hgf::SetResume(*proc, hgf::kResumeAtRecord);
     proc->save.pictureDone = 0;
     hgf::CallSectionStart(*proc);
     if (proc->fileKind == hgf::kFilePresentation) {

@@ -50,9 +50,9 @@ void SetBrushStyle(uint16_t fill, FilterProc &proc) {
 // the count never wraps back below it.
 void AddProgress(uint32_t bytes, FilterProc &proc) {
     const uint32_t done = uint32_t{proc.save.pictureDone} + bytes;
-    proc.save.pictureDone = done < proc.recordLength
+    proc.save.pictureDone = done < proc.save.pictureLength
                                 ? static_cast<uint16_t>(done)
-                                : proc.recordLength;
+                                : proc.save.pictureLength;
 }
 
 // Reads `total` points and sends the first `sent` of them (sent <= total)
@@ -181,18 +181,18 @@ void ReadPictureBlock(FilterProc &proc) {
 
 }  // namespace
 
-int16_t ReadChart2Picture(FilterProc &proc) {
-    if (proc.save.insideGroup == 0) {
-        // A new record: its length goes into the saved position with the
-        // progress, so that a return there bounds the walk by this record.
-        proc.save.pictureDone = 0;
-        proc.save.pictureLength = proc.recordLength;
-    } else {
-        proc.recordLength = proc.save.pictureLength;
-    }
-    proc.save.insideGroup = 1;
+int16_t ReadChart2Picture(uint16_t length, FilterProc &proc) {
+    // The record's length goes into the saved position with the progress,
+    // so that a return there bounds the walk by this record.
+    proc.save.pictureDone = 0;
+    proc.save.pictureLength = length;
+    return ResumeChart2Picture(proc);
+}
+
+int16_t ResumeChart2Picture(FilterProc &proc) {
+    SetResume(proc, kResumeInPicture);
     int16_t answer = 0;
-    while (proc.save.pictureDone < proc.recordLength) {
+    while (proc.save.pictureDone < proc.save.pictureLength) {
         const uint16_t code = ReadWord(proc);
         if (code == kCodeBlock) {
             ReadPictureBlock(proc);
@@ -202,7 +202,7 @@ int16_t ReadChart2Picture(FilterProc &proc) {
             AddProgress(2, proc);
         }
     }
-    proc.save.insideGroup = 0;
+    SetResume(proc, kResumeAtRecord);
     return 0;
 }
 

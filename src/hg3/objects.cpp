@@ -135,7 +135,7 @@ void EndGroup(ObjectCall &call) {
         proc.objectTransform.flags = HGF_XF_IDENTITY;
         EmitTransform(proc, proc.objectTransform);
     }
-    proc.save.insideGroup = 0;
+    SetResume(proc, kResumeAtRecord);
     EmitNoPayload(proc, HGF_ITEM_END_GROUP);
     SkipBytes(call.length, proc);
 }

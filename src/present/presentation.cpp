@@ -26,8 +26,6 @@ struct ChartSnapshot {
     uint16_t loadedChartIndex;
     int16_t loadedBlock;
     int16_t blockFill;
-    uint16_t recordType;
-    uint16_t recordLength;
     uint8_t blockBuffer[kBlockSize];
     char chartFileName[kChartNameSize];
 
@@ -35,8 +33,7 @@ struct ChartSnapshot {
         : listPosition(proc.stream != nullptr ? BufferTell(*proc.stream) : 0),
           save(proc.save), chartKind(proc.chartKind),
           loadedChartIndex(proc.loadedChartIndex), loadedBlock(proc.loadedBlock),
-          blockFill(proc.blockFill), recordType(proc.recordType),
-          recordLength(proc.recordLength) {
+          blockFill(proc.blockFill) {
         std::memcpy(blockBuffer, proc.blockBuffer, sizeof blockBuffer);
         std::memcpy(chartFileName, proc.chartFileName, sizeof chartFileName);
     }
@@ -49,8 +46,6 @@ struct ChartSnapshot {
         proc.loadedChartIndex = loadedChartIndex;
         proc.loadedBlock = loadedBlock;
         proc.blockFill = blockFill;
-        proc.recordType = recordType;
-        proc.recordLength = recordLength;
         std::memcpy(proc.blockBuffer, blockBuffer, sizeof blockBuffer);
         std::memcpy(proc.chartFileName, chartFileName, sizeof chartFileName);
     }
@@ -83,21 +78,21 @@ uint16_t FindPresentationChart(int nameIt, FilterProc &proc) {
     BufferSeek(stream, proc.save.listOffset, 0);
     uint16_t kind = kChartNone;
     while (kind == kChartNone) {
-        proc.recordType = ReadWordDirect(proc);
-        proc.recordLength = ReadWordDirect(proc);
+        const uint16_t type = ReadWordDirect(proc);
+        const uint16_t length = ReadWordDirect(proc);
         // The list ends at its end record, or at the end of the data when a
         // file has none.
-        if (proc.recordType == kRecordEnd || proc.recordType == kEndOfData) {
+        if (type == kRecordEnd || type == kEndOfData) {
             if (proc.noChartYet == 1) CallNoChart(proc);
             return kChartNone;
         }
-        if (proc.recordType != kRecordReference) {
-            BufferSeek(stream, proc.recordLength, 1);
+        if (type != kRecordReference) {
+            BufferSeek(stream, length, 1);
             continue;
         }
         const uint16_t subType = ReadWordDirect(proc);
         if (subType != kSubTypeChart) {
-            BufferSeek(stream, static_cast<uint32_t>(proc.recordLength - 2), 1);
+            BufferSeek(stream, static_cast<uint32_t>(length - 2), 1);
             continue;
         }
         ReadWordDirect(proc);
@@ -108,7 +103,7 @@ uint16_t FindPresentationChart(int nameIt, FilterProc &proc) {
                                                proc.chartFileName, kChartNameSize);
         const auto consumed = static_cast<int32_t>(name.consumed) + 4;
         for (int32_t done = consumed;
-             static_cast<int16_t>(proc.recordLength) > static_cast<int16_t>(done);
+             static_cast<int16_t>(length) > static_cast<int16_t>(done);
              ++done)
             BufferGetByte(stream);
         if (name.fits && !name.cut) kind = TestChartFile(proc);

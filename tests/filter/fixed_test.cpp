@@ -49,8 +49,7 @@ TEST(Fixed, ReadFixedTable) {
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.value << " shift " << c.shift);
         FloatReader r(Float(c.value));
-        r.s.Proc().scaleShift = c.shift;
-        EXPECT_EQ(hgf::ReadFixed(r.s.Proc()), c.expected);
+        EXPECT_EQ(hgf::ReadFixed(r.s.Proc(), c.shift), c.expected);
     }
 }
 
@@ -92,7 +91,6 @@ TEST(Fixed, ReadTransformTable) {
         EXPECT_EQ(t.m22, c.m22);
         EXPECT_EQ(t.xOffset, c.x);
         EXPECT_EQ(t.yOffset, c.y);
-        EXPECT_EQ(r.s.Proc().scaleShift, 0);
     }
 }
 

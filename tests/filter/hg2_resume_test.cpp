@@ -183,7 +183,6 @@ TEST(Hg2Resume, SavedPositionInsideAPictureRestoresItsLength) {
     EXPECT_EQ(saved.insideGroup, 1u);
     EXPECT_EQ(saved.pictureLength, pictureLength);
     const Items rest = r.ReadToEnd();
-    EXPECT_NE(r.s.Proc().recordLength, pictureLength);
     r.Restore(saved);
     EXPECT_EQ(r.ReadToEnd(), rest);
 }
