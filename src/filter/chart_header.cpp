@@ -47,7 +47,6 @@ void SetChartDefaults(FilterProc &proc) {
                                 HGF_SECTION_TYPE, background};
 }
 
-int16_t ReadI16(FilterProc &proc) { return static_cast<int16_t>(ReadWord(proc)); }
 
 // The page record of a 2.x chart: the page's far corner is scaled by the
 // size word, the origin as stored.

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "hgfilter/hgfilter.h"
 #include "hgfilter/hgfilter_items.h"
@@ -26,6 +27,15 @@ enum FileKind : uint8_t {
     kFileChart3 = 3,
     kFileChart3Multi = 4,
 };
+
+// The kind of file the first four bytes of its data name, or 0.  A 3.x
+// file is kFileChart3 here, whether it holds one chart or several.
+inline uint8_t KindOfSignature(const uint8_t *first) {
+    if (std::memcmp(first, "HGB3", 4) == 0) return kFileChart3;
+    if (std::memcmp(first, "Falc", 4) == 0) return kFileChart2;
+    if (std::memcmp(first, "HGB1", 4) == 0) return kFilePresentation;
+    return 0;
+}
 
 // Chart kinds of the current section; kChartNone when a presentation has no
 // chart to show.

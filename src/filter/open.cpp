@@ -43,16 +43,17 @@ extern "C" HGF_API int16_t VwStreamOpen(void *handle, uint32_t, void *,
     auto multiChart = static_cast<uint8_t>(hgf::BufferGetByte(*stream));
 
     const Format *format = nullptr;
-    if (std::memcmp(signature, "HGB3", 4) == 0) {
+    const uint8_t kind = hgf::KindOfSignature(signature);
+    if (kind == hgf::kFileChart3) {
         proc->getByte = &hgf::GetStreamByte;
         proc->fileKind = multiChart == kMultiChartMark ? hgf::kFileChart3Multi
                                                        : hgf::kFileChart3;
         format = &kFormats[0];
-    } else if (std::memcmp(signature, "Falc", 4) == 0) {
+    } else if (kind == hgf::kFileChart2) {
         proc->getByte = &hgf::GetStreamByte;
         proc->fileKind = hgf::kFileChart2;
         format = &kFormats[1];
-    } else if (std::memcmp(signature, "HGB1", 4) == 0) {
+    } else if (kind == hgf::kFilePresentation) {
         proc->loadedChartIndex = 0;
         proc->save.listOffset = 4;
         proc->save.chartIndex = 0;

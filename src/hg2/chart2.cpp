@@ -34,7 +34,6 @@ constexpr int16_t kLineTitle = 1;
 
 enum Justify : int8_t { kJustifyLeft = 1, kJustifyCentre = 2, kJustifyRight = 3 };
 
-int16_t ReadI16(FilterProc &proc) { return static_cast<int16_t>(ReadWord(proc)); }
 int8_t ReadI8(FilterProc &proc) { return static_cast<int8_t>(ReadByte(proc)); }
 
 bool BulletsEnabled(const FilterProc &proc) {

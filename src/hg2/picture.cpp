@@ -1,6 +1,8 @@
 // The pictures of version 2.x charts: picture records walked block by block
 // (resumable across breaks and saved positions), the form options at the
 // head of each block and the drawing list of each block.
+#include <iterator>
+
 #include "draw/items.h"
 #include "filter/host_calls.h"
 #include "hg2/chart2.h"
@@ -40,7 +42,6 @@ struct ListState {
     int16_t pending = 0;
 };
 
-int16_t ReadI16(FilterProc &proc) { return static_cast<int16_t>(ReadWord(proc)); }
 
 void SetBrushStyle(uint16_t fill, FilterProc &proc) {
     proc.brush.style = fill != 0 ? HGF_BRUSH_SOLID : HGF_BRUSH_HOLLOW;
@@ -155,17 +156,110 @@ bool ReadEntryCode(FilterProc &proc, uint16_t &code) {
     return true;
 }
 
-// Block-level words other than the block code that carry no progress: the
-// codes that are also drawing entries.
-bool IsEntryCode(uint16_t code) {
-    switch (code) {
-        case 2: case 3: case 5: case 6: case 7: case 8: case 9: case 10:
-        case 12: case 16: case 17: case 18: case 19: case 21: case 22:
-        case 23: case 24: case 25:
-            return true;
-        default:
-            return false;
-    }
+// The drawing entries with operands, one handler each; false ends the list.
+bool PolylineEntry(ListState &, FilterProc &proc) {
+    const uint16_t count = ReadWord(proc);
+    ReadWord(proc);
+    DrawPointList(kPolyOpen, count, proc);
+    return true;
+}
+
+bool ShapeEntry(ListState &, FilterProc &proc) {
+    const uint16_t count = ReadWord(proc);
+    const uint16_t closure = ReadWord(proc);
+    EmitBrush(proc);
+    DrawPointList(closure != 0 ? kPolyClosed : kPolyOpen, count, proc);
+    return true;
+}
+
+bool OneWordEntry(ListState &, FilterProc &proc) {
+    ReadWord(proc);
+    return true;
+}
+
+bool TextEntry(ListState &state, FilterProc &proc) {
+    DrawText(state, proc);
+    return true;
+}
+
+bool FontHeightEntry(ListState &, FilterProc &proc) {
+    proc.font.height = ReadI16(proc);
+    return true;
+}
+
+bool AlignEntry(ListState &state, FilterProc &proc) {
+    state.pending = ReadI16(proc);
+    state.alignFlags = state.pending == 2 ? 14 : state.pending == 3 ? 10 : 8;
+    return true;
+}
+
+bool PendingEntry(ListState &state, FilterProc &proc) {
+    state.pending = ReadI16(proc);
+    return true;
+}
+
+bool PointRunEntry(ListState &state, FilterProc &proc) {
+    DrawPointRun(state, proc);
+    return true;
+}
+
+bool EndEntry(ListState &, FilterProc &) { return false; }
+
+bool BrushEntry(ListState &state, FilterProc &proc) {
+    ReadWord(proc);
+    state.pending = ReadI16(proc);
+    SetBrushStyle(ReadWord(proc), proc);
+    EmitBrush(proc);
+    return true;
+}
+
+bool EllipseEntry(ListState &, FilterProc &proc) {
+    DrawEllipse(proc);
+    return true;
+}
+
+bool RoundRectEntry(ListState &, FilterProc &proc) {
+    DrawRoundRect(proc);
+    return true;
+}
+
+struct EntryCode {
+    uint16_t code;
+    bool (*read)(ListState &, FilterProc &);  // null: no operands
+};
+
+// Every drawing entry code.  Codes not listed are unknown entries, which
+// carry no operands; at block level every code listed here (and the block
+// code) carries no progress.
+constexpr EntryCode kEntryCodes[] = {
+    {kEntryPolyline, PolylineEntry},   {kEntryShape, ShapeEntry},
+    {5, OneWordEntry},                 {6, OneWordEntry},
+    {7, OneWordEntry},                 {kEntryText, TextEntry},
+    {kEntryFontHeight, FontHeightEntry}, {kEntryAlign, AlignEntry},
+    {kEntryPending, PendingEntry},     {kEntryPointRun, PointRunEntry},
+    {17, nullptr},                     {18, nullptr},
+    {kEntryEnd, EndEntry},             {21, OneWordEntry},
+    {kEntryBrush, BrushEntry},         {kEntryEllipse, EllipseEntry},
+    {kEntryPolyline2, PolylineEntry},  {kEntryRoundRect, RoundRectEntry},
+};
+
+// kEntryCodes by code, for a lookup without a search.
+constexpr uint16_t kLastEntryCode = kEntryRoundRect;
+struct EntryIndex {
+    int8_t at[kLastEntryCode + 1];
+};
+constexpr EntryIndex MakeEntryIndex() {
+    EntryIndex index{};
+    for (int8_t &at : index.at) at = -1;
+    for (size_t i = 0; i < std::size(kEntryCodes); ++i)
+        index.at[kEntryCodes[i].code] = static_cast<int8_t>(i);
+    return index;
+}
+constexpr EntryIndex kEntryIndex = MakeEntryIndex();
+
+const EntryCode *FindEntry(uint16_t code) {
+    if (code > kLastEntryCode || kEntryIndex.at[code] < 0) return nullptr;
+    return &kEntryCodes[kEntryIndex.at[code]];
 }
 
 // One picture block after its code word: form, table, drawing list, then
@@ -198,7 +292,7 @@ int16_t ResumeChart2Picture(FilterProc &proc) {
             ReadPictureBlock(proc);
             answer = CallBreak(proc, HGF_BREAK_CHECK);
             if (answer != 0) return answer;
-        } else if (!IsEntryCode(code)) {
+        } else if (FindEntry(code) == nullptr) {
             AddProgress(2, proc);
         }
     }
@@ -230,44 +324,9 @@ int16_t DrawChart2List(FilterProc &proc) {
     ListState state;
     uint16_t code = 0;
     while (ReadEntryCode(proc, code)) {
-        switch (code) {
-            case kEntryPolyline:
-            case kEntryPolyline2: {
-                const uint16_t count = ReadWord(proc);
-                ReadWord(proc);
-                DrawPointList(kPolyOpen, count, proc);
-                break;
-            }
-            case kEntryShape: {
-                const uint16_t count = ReadWord(proc);
-                const uint16_t closure = ReadWord(proc);
-                EmitBrush(proc);
-                DrawPointList(closure != 0 ? kPolyClosed : kPolyOpen, count, proc);
-                break;
-            }
-            case 5: case 6: case 7: case 21: ReadWord(proc); break;
-            case kEntryText: DrawText(state, proc); break;
-            case kEntryFontHeight: proc.font.height = ReadI16(proc); break;
-            case kEntryAlign: {
-                state.pending = ReadI16(proc);
-                state.alignFlags = state.pending == 2   ? 14
-                                   : state.pending == 3 ? 10
-                                                        : 8;
-                break;
-            }
-            case kEntryPending: state.pending = ReadI16(proc); break;
-            case kEntryPointRun: DrawPointRun(state, proc); break;
-            case kEntryEnd: return 0;
-            case kEntryBrush:
-                ReadWord(proc);
-                state.pending = ReadI16(proc);
-                SetBrushStyle(ReadWord(proc), proc);
-                EmitBrush(proc);
-                break;
-            case kEntryEllipse: DrawEllipse(proc); break;
-            case kEntryRoundRect: DrawRoundRect(proc); break;
-            default: break;  // unknown entries carry no operands
-        }
+        const EntryCode *entry = FindEntry(code);
+        if (entry == nullptr || entry->read == nullptr) continue;
+        if (!entry->read(state, proc)) return 0;
     }
     return 0;
 }

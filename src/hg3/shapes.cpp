@@ -9,7 +9,6 @@ namespace hgf {
 
 namespace {
 
-int16_t ReadI16(FilterProc &proc) { return static_cast<int16_t>(ReadWord(proc)); }
 
 // The box of the ellipse with centre (cx, cy) and radii rx, ry.
 struct EllipseBox {

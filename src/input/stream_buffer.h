@@ -75,6 +75,9 @@ inline uint16_t ReadWord(FilterProc &proc) {
     return ReadWordThroughGetter(proc);
 }
 
+// A word read as a signed 16-bit value.
+inline int16_t ReadI16(FilterProc &proc) { return static_cast<int16_t>(ReadWord(proc)); }
+
 // The next `count` bytes (their low 8 bits) into destination: from the
 // window when it holds them all, otherwise one by one through the byte
 // getter.  For the fixed-size fields of the decoders (colour references,

@@ -65,9 +65,9 @@ uint16_t TestChartFile(FilterProc &proc) {
     // Only bytes this read delivered count: a file shorter than its
     // signature is no chart, whatever the buffer held before.
     if (fill < 4) return kChartNone;
-    if (std::memcmp(proc.blockBuffer, "HGB3", 4) == 0) return kFileChart3;
-    if (std::memcmp(proc.blockBuffer, "Falc", 4) == 0) return kFileChart2;
-    return kChartNone;
+    const uint8_t kind = KindOfSignature(proc.blockBuffer);
+    // A presentation names charts only.
+    return kind == kFileChart3 || kind == kFileChart2 ? kind : kChartNone;
 }
 
 }  // namespace
