@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "filter/format.h"
 #include "filter/host_calls.h"
 #include "input/block_reader.h"
 #include "input/stored_name.h"
@@ -209,26 +210,11 @@ void SendDefaultPalette(FilterProc &proc) {
 }
 
 void ReadChartPalette(FilterProc &proc) {
-    const bool presentation = proc.fileKind == kFilePresentation;
-    const uint16_t savedBlock = proc.save.blockNumber;
-    const uint16_t savedOffset = proc.save.blockOffset;
-    const uint32_t savedOffsetInStream =
-        proc.stream != nullptr ? BufferTell(*proc.stream) : 0;
+    // The search reads ahead in the chart's records; they go on from here.
+    const ChartPlace place = proc.format->place(proc);
     proc.paletteCount = 0;
-
     SearchPalette(proc);
-
-    if (presentation) {
-        proc.save.blockNumber = savedBlock;
-        proc.save.blockOffset = savedOffset;
-        if (static_cast<uint16_t>(proc.loadedBlock) != savedBlock) {
-            int16_t result = 0;
-            if (LoadBlock(proc, static_cast<int16_t>(savedBlock), &result))
-                proc.loadedBlock = static_cast<int16_t>(savedBlock);
-        }
-    } else if (proc.stream != nullptr) {
-        BufferSeek(*proc.stream, savedOffsetInStream, 0);
-    }
+    proc.format->backTo(proc, place);
 }
 
 }  // namespace hgf

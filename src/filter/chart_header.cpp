@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "filter/filter_proc.h"
+#include "filter/format.h"
 #include "filter/sections.h"
 #include "input/stream_buffer.h"
 
@@ -68,22 +69,21 @@ void ReadPageRecord(FilterProc &proc) {
     proc.save.textY = proc.header.top;
 }
 
-void ReadChartStart(FilterProc &proc, uint16_t kind, uint16_t length) {
+void ReadChartStart(FilterProc &proc, const ChartFormat &chart, uint16_t length) {
     proc.header.left = ReadI16(proc);
     proc.header.bottom = ReadI16(proc);
     proc.header.right = ReadI16(proc);
     proc.header.top = ReadI16(proc);
     for (uint32_t done = 8; done < length; ++done) ReadByte(proc);
-    if (kind == kFileChart3Multi) SendSectionName(proc);
+    if (chart.afterChartStart != nullptr) chart.afterChartStart(proc);
 }
 
 }  // namespace
 
 int16_t ReadChartHeader(uint16_t kind, FilterProc &proc) {
     SetChartDefaults(proc);
-    const uint16_t terminator =
-        (kind == kFileChart3 || kind == kFileChart3Multi) ? kRecordChartStart
-                                                          : kRecordPage;
+    const ChartFormat &chart = ChartFormatOf(kind);
+    const uint16_t terminator = chart.headerEnd;
     for (;;) {
         const uint16_t type = ReadWord(proc);
         const uint16_t length = ReadWord(proc);
@@ -97,7 +97,7 @@ int16_t ReadChartHeader(uint16_t kind, FilterProc &proc) {
                 proc.record30[0] = ReadWord(proc);
                 proc.record30[1] = ReadWord(proc);
                 break;
-            case kRecordChartStart: ReadChartStart(proc, kind, length); break;
+            case kRecordChartStart: ReadChartStart(proc, chart, length); break;
             case kRecordDirectory:
                 if (proc.stream != nullptr)
                     proc.directoryOffset = BufferTell(*proc.stream);

@@ -14,6 +14,7 @@ namespace hgf {
 
 struct StreamBuffer;
 struct FilterProc;
+struct FileFormat;
 
 // The function that yields the next byte of the current chart's data: the
 // stream reader for files opened directly, the block reader for the charts
@@ -100,6 +101,8 @@ struct FilterProc {
     StreamBuffer *stream;      // call: the handle the host passed
 
     // ---- File and record state ---------------------------------------------
+    const FileFormat *format;  // file: the table of the file's kind; null
+                               // until a file is recognised
     uint8_t fileKind;          // file: FileKind; 0 until a file is recognised
     uint16_t chartKind;        // section: kind of the section's chart (a
                                // FileKind), kChartNone when a presentation

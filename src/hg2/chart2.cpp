@@ -9,7 +9,7 @@
 #include "hg2/text2.h"
 #include "hg3/fixed.h"
 #include "input/stream_buffer.h"
-#include "present/presentation.h"
+#include "filter/sections.h"
 
 namespace hgf {
 
@@ -142,15 +142,6 @@ void ReadBulletStyle(FilterProc &proc) {
     }
 }
 
-// The end of the current chart: break 3 when a presentation has a further
-// chart (answer 1: stop reading), otherwise break 2 and its answer.
-int16_t EndChart(FilterProc &proc) {
-    if (proc.fileKind == kFilePresentation && NextPresentationChart(proc)) {
-        CallBreak(proc, HGF_BREAK_SECTION);
-        return 1;
-    }
-    return CallBreak(proc, HGF_BREAK_DATA_END);
-}
 
 }  // namespace
 
@@ -182,13 +173,13 @@ int16_t ReadChart2Records(FilterProc &proc) {
         const uint16_t type = ReadWord(proc);
         if (type == kEndOfData) {
             // Whatever the host answers, the data is done.
-            EndChart(proc);
+            EndOfChartData(proc);
             return 0;
         }
         const uint16_t length = ReadWord(proc);
         int16_t answer = 0;
         switch (type) {
-            case kRecordEnd: answer = EndChart(proc); break;
+            case kRecordEnd: answer = EndOfChartData(proc); break;
             case kRecordTextLine: answer = ReadTextLine(length, proc); break;
             case kRecordLabel: answer = ReadLabel(length, proc); break;
             case kRecordBulletStyle: ReadBulletStyle(proc); break;

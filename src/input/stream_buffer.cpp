@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "input/block_reader.h"
+#include "filter/format.h"
 
 namespace hgf {
 
@@ -90,9 +90,8 @@ uint16_t ReadWordDirect(FilterProc &proc) {
 }
 
 int16_t SkipBytesBeyondWindow(int32_t count, FilterProc &proc) {
-    if (proc.fileKind == kFilePresentation) return BlockSkip(count, proc);
-    if (proc.stream == nullptr) return -1;
-    return BufferSeek(*proc.stream, static_cast<uint32_t>(count), 1);
+    if (proc.format == nullptr) return -1;
+    return proc.format->skip(count, proc);
 }
 
 }  // namespace hgf

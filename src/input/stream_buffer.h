@@ -100,7 +100,7 @@ inline void ReadBytes(FilterProc &proc, uint8_t *destination, uint32_t count) {
 // 4 GB so that BufferSeek's 32-bit offsets cannot wrap into it.
 inline int16_t SkipBytes(int32_t count, FilterProc &proc) {
     StreamBuffer *buffer = proc.stream;
-    if (proc.fileKind != kFilePresentation && buffer != nullptr && buffer->remaining >= 0 &&
+    if (proc.getByte == GetStreamByte && buffer != nullptr && buffer->remaining >= 0 &&
         static_cast<uint64_t>(buffer->baseOffset) + buffer->fillCount <= UINT32_MAX) {
         const int64_t into = static_cast<int64_t>(buffer->fillCount) - buffer->remaining + count;
         if (into >= 0 && into < static_cast<int64_t>(buffer->fillCount)) {

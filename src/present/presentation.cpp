@@ -160,4 +160,45 @@ bool ReturnToPresentationChart(FilterProc &proc) {
     return true;
 }
 
+void OpenPresentation(FilterProc &proc) {
+    proc.loadedChartIndex = 0;
+    proc.save.listOffset = 4;
+    proc.save.chartIndex = 0;
+}
+
+uint16_t StartPresentationSection(FilterProc &proc) {
+    const uint16_t kind = FindPresentationChart(1, proc);
+    if (kind == kChartNone) {
+        // No chart to show: the section holds the defaults alone.  The
+        // block reader is emptied so that the header meets the end of the
+        // data at once instead of reading a stale block.
+        proc.loadedBlock = 0;
+        proc.blockFill = 0;
+    }
+    proc.save.blockOffset = 4;
+    proc.save.blockNumber = static_cast<uint16_t>(proc.loadedBlock);
+    return kind;
+}
+
+bool ReturnToSavedChart(FilterProc &proc) {
+    // No position can have been saved in a chart before one was found.
+    if (proc.noChartYet != 0) return false;
+    return ReturnToPresentationChart(proc);
+}
+
+ChartPlace PresentationChartPlace(const FilterProc &proc) {
+    return {0, proc.save.blockNumber, proc.save.blockOffset};
+}
+
+void BackToPresentationChartPlace(FilterProc &proc, const ChartPlace &place) {
+    proc.save.blockNumber = place.blockNumber;
+    proc.save.blockOffset = place.blockOffset;
+    // The block is loaded again only when the buffer no longer holds it.
+    if (static_cast<uint16_t>(proc.loadedBlock) != place.blockNumber) {
+        int16_t result = 0;
+        if (LoadBlock(proc, static_cast<int16_t>(place.blockNumber), &result))
+            proc.loadedBlock = static_cast<int16_t>(place.blockNumber);
+    }
+}
+
 }  // namespace hgf

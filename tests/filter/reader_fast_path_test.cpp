@@ -9,6 +9,9 @@
 #include <cstdint>
 #include <string>
 
+#include <cstring>
+
+#include "filter/format.h"
 #include "harness.h"
 #include "input/stream_buffer.h"
 
@@ -17,6 +20,13 @@ namespace {
 using hgft::Bytes;
 
 uint16_t WrappedGetter(hgf::FilterProc &proc) { return hgf::GetStreamByte(proc); }
+
+// The format VwStreamOpen would choose for a file with this signature.
+const hgf::FileFormat *FormatOf(const char *signature) {
+    uint8_t head[12] = {};
+    std::memcpy(head, signature, 4);
+    return hgf::FileFormatOf(head);
+}
 
 Bytes Pattern(size_t n) {
     Bytes b(n);
@@ -32,6 +42,7 @@ struct Pair {
         Prepare(slow, &WrappedGetter);
     }
     static void Prepare(hgft::Session &s, hgf::ByteGetter getter) {
+        s.Proc().format = FormatOf("HGB3");
         s.Proc().getByte = getter;
         s.Proc().stream = static_cast<hgf::StreamBuffer *>(s.Handle());
     }
@@ -147,7 +158,8 @@ TEST(ReaderFastPath, RandomWalkMatchesTheByteGetter) {
 TEST(ReaderFastPath, PresentationSkipsGoToTheBlockReader) {
     Pair pair(Pattern(5000));
     pair.Run(Pair::kWord);
-    pair.fast.Proc().fileKind = hgf::kFilePresentation;
+    pair.fast.Proc().format = FormatOf("HGB1");
+    pair.fast.Proc().getByte = pair.fast.Proc().format->getByte;
     const uint32_t before = hgf::BufferTell(*pair.fast.Proc().stream);
     hgf::SkipBytes(10, pair.fast.Proc());
     EXPECT_EQ(hgf::BufferTell(*pair.fast.Proc().stream), before);
