@@ -7,6 +7,7 @@
 #include "filter/sections.h"
 #include "hg2/chart2.h"
 #include "hg3/chart3.h"
+#include "hg3/palette3.h"
 #include "input/block_reader.h"
 #include "input/stream_buffer.h"
 #include "present/presentation.h"
@@ -60,12 +61,6 @@ constexpr FileFormat kPresentationFile = {
 };
 
 // ---- Charts -----------------------------------------------------------------
-
-void SendBuiltInPalette(FilterProc &proc) {
-    CallPaletteStart(proc);
-    SendDefaultPalette(proc);
-    CallPaletteEnd(proc);
-}
 
 void ReadChart2(FilterProc &proc) { ReadChart2Records(proc); }
 

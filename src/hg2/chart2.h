@@ -4,6 +4,9 @@
 #include "filter/filter_proc.h"
 namespace hgf {
 int16_t ReadChart2Records(FilterProc &proc);
+// The page record of the chart header: the chart's extents and the text
+// cursor's start.
+void ReadPageRecord(FilterProc &proc);
 // A picture record of body length `length`, from its start.
 int16_t ReadChart2Picture(uint16_t length, FilterProc &proc);
 // The picture record a read call (or a saved position) left open, bounded

@@ -75,6 +75,15 @@ void ReadChart3Records(FilterProc &proc) {
     EndOfChartData(proc);
 }
 
+// The chart start record: the chart's extents.
+void ReadChartStart(uint16_t length, FilterProc &proc) {
+    proc.header.left = ReadI16(proc);
+    proc.header.bottom = ReadI16(proc);
+    proc.header.right = ReadI16(proc);
+    proc.header.top = ReadI16(proc);
+    for (uint32_t done = 8; done < length; ++done) ReadByte(proc);
+}
+
 void SendSectionName(FilterProc &proc) {
     if (proc.directoryOffset == kNoDirectory || proc.stream == nullptr) return;
     StreamBuffer &stream = *proc.stream;

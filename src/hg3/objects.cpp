@@ -7,7 +7,7 @@
 // unrecognised types use the body length.
 #include "hg3/objects.h"
 
-#include "draw/fill.h"
+#include "hg3/fill.h"
 #include "draw/items.h"
 #include "filter/host_calls.h"
 #include "hg3/fixed.h"
