@@ -8,7 +8,7 @@
 #include "filter/sections.h"
 #include "hg2/chart2.h"
 #include "hg3/chart3.h"
-#include "input/stream_buffer.h"
+#include "filter/reader.h"
 
 namespace hgf {
 

@@ -7,7 +7,7 @@
 #include "filter/host_calls.h"
 #include "filter/filter_proc.h"
 #include "filter/format.h"
-#include "input/stream_buffer.h"
+#include "filter/reader.h"
 
 using hgf::FilterProc;
 

@@ -9,6 +9,7 @@
 
 #include "hgfilter/hgfilter.h"
 #include "hgfilter/hgfilter_items.h"
+#include "input/stream_buffer.h"
 
 namespace hgf {
 
@@ -20,6 +21,15 @@ struct FileFormat;
 // stream reader for files opened directly, the block reader for the charts
 // of a presentation.  Only the low 8 bits count; 0xFF past the end.
 using ByteGetter = uint16_t (*)(FilterProc &);
+
+// Where the decoders take the current chart's data from (filter/reader.h):
+// a byte at a time from `next`, and `skip` for the moves of the read
+// position (negative: back) that the stream window cannot serve.  The file
+// format chosen at the open supplies it.
+struct ByteSource {
+    ByteGetter next;
+    int16_t (*skip)(int32_t count, FilterProc &proc);
+};
 
 // File kinds (set by VwStreamOpen).
 enum FileKind : uint8_t {
@@ -42,11 +52,6 @@ inline uint8_t KindOfSignature(const uint8_t *first) {
 // chart to show.
 constexpr uint16_t kChartNone = 0xFFFF;
 
-// What every word reads as once the data is exhausted, and so the type of
-// the end-of-data record of every record loop.  The byte getter also
-// answers it (not just 0xFF) for a byte past the end, so that loops over
-// bytes can end there too.
-constexpr uint16_t kEndOfData = 0xFFFF;
 
 // Record types that more than one reader meets.
 constexpr uint16_t kRecordEnd = 1;           // end of a chart or a list
@@ -156,7 +161,7 @@ struct FilterProc {
                                          // item payloads, palette names
 
     // ---- Byte getter -----------------------------------------------------------
-    ByteGetter getByte;        // file: installed by VwStreamOpen
+    ByteSource source;         // file: installed by VwStreamOpen
 
     // ---- Host routines and user words ----------------------------------------
     SoRtn routines[HGF_SORTN_COUNT];  // file: slot n at index n - 1 (VwLocalUp,

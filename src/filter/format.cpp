@@ -8,8 +8,8 @@
 #include "hg2/chart2.h"
 #include "hg3/chart3.h"
 #include "hg3/palette3.h"
-#include "input/block_reader.h"
-#include "input/stream_buffer.h"
+#include "present/block_reader.h"
+#include "filter/reader.h"
 #include "present/presentation.h"
 
 namespace hgf {
@@ -42,21 +42,21 @@ void BackToStreamPlace(FilterProc &proc, const ChartPlace &place) {
 }
 
 constexpr FileFormat kChart3File = {
-    kFileChart3, HGF_FORMAT_CHART3, HGF_NAME_CHART3, &GetStreamByte, nullptr, &StreamSkip,
+    kFileChart3, HGF_FORMAT_CHART3, HGF_NAME_CHART3, {&GetStreamByte, &StreamSkip}, nullptr,
     &StartDirectSection, &NoFurtherChart, &AnyPosition, &StreamPlace, &BackToStreamPlace,
 };
 // The same format id and name: only the charts it holds differ.
 constexpr FileFormat kChart3MultiFile = {
-    kFileChart3Multi, HGF_FORMAT_CHART3, HGF_NAME_CHART3, &GetStreamByte, nullptr, &StreamSkip,
+    kFileChart3Multi, HGF_FORMAT_CHART3, HGF_NAME_CHART3, {&GetStreamByte, &StreamSkip}, nullptr,
     &StartDirectSection, &NoFurtherChart, &AnyPosition, &StreamPlace, &BackToStreamPlace,
 };
 constexpr FileFormat kChart2File = {
-    kFileChart2, HGF_FORMAT_CHART2, HGF_NAME_CHART2, &GetStreamByte, nullptr, &StreamSkip,
+    kFileChart2, HGF_FORMAT_CHART2, HGF_NAME_CHART2, {&GetStreamByte, &StreamSkip}, nullptr,
     &StartDirectSection, &NoFurtherChart, &AnyPosition, &StreamPlace, &BackToStreamPlace,
 };
 constexpr FileFormat kPresentationFile = {
-    kFilePresentation, HGF_FORMAT_PRESENTATION, HGF_NAME_PRESENTATION, &GetBlockByte,
-    &OpenPresentation, &BlockSkip, &StartPresentationSection, &NextPresentationChart, &ReturnToSavedChart,
+    kFilePresentation, HGF_FORMAT_PRESENTATION, HGF_NAME_PRESENTATION, {&GetBlockByte, &BlockSkip},
+    &OpenPresentation, &StartPresentationSection, &NextPresentationChart, &ReturnToSavedChart,
     &PresentationChartPlace, &BackToPresentationChartPlace,
 };
 

@@ -21,11 +21,9 @@ struct FileFormat {
     uint8_t kind;          // FileKind
     uint16_t id;           // the format id VwGetInfo reports
     const char *name;      // the format name VwStreamOpen reports
-    ByteGetter getByte;    // yields the chart data's bytes
+    ByteSource source;     // the chart data's bytes and the skips past the window
     // What else a successful open sets up; null when nothing.
     void (*atOpen)(FilterProc &proc);
-    // Skips that the stream window cannot serve.
-    int16_t (*skip)(int32_t count, FilterProc &proc);
     // At a section start: finds the section's chart and answers its kind
     // (a FileKind, kChartNone when there is none).
     uint16_t (*startSection)(FilterProc &proc);

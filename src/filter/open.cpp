@@ -4,7 +4,7 @@
 
 #include "filter/filter_proc.h"
 #include "filter/format.h"
-#include "input/stream_buffer.h"
+#include "filter/reader.h"
 
 extern "C" HGF_API int16_t VwStreamOpen(void *handle, uint32_t, void *,
                                         StreamOpenInfo *info, void *procp) {
@@ -27,7 +27,7 @@ extern "C" HGF_API int16_t VwStreamOpen(void *handle, uint32_t, void *,
     if (format == nullptr) return HGF_NOT_RECOGNISED;
     proc->format = format;
     proc->fileKind = format->kind;
-    proc->getByte = format->getByte;
+    proc->source = format->source;
     if (format->atOpen != nullptr) format->atOpen(*proc);
     if (info != nullptr) {
         std::memset(info->formatName, 0, sizeof info->formatName);

@@ -6,7 +6,7 @@
 #include "filter/host_calls.h"
 #include "filter/sections.h"
 #include "draw/items.h"
-#include "input/stream_buffer.h"
+#include "filter/reader.h"
 
 namespace hgf {
 
@@ -15,7 +15,7 @@ inline FilterProc *AsProc(void *proc) { return static_cast<FilterProc *>(proc); 
 // A FilterProc that VwStreamOpen has not recognised has no format; the
 // stream calls then do nothing (a read ends the data at once).
 inline bool Ready(const FilterProc *proc) {
-    return proc != nullptr && proc->format != nullptr && proc->getByte != nullptr;
+    return proc != nullptr && proc->format != nullptr && proc->source.next != nullptr;
 }
 
 int16_t EndOfChartData(FilterProc &proc) {

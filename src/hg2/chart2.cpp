@@ -8,7 +8,7 @@
 #include "filter/host_calls.h"
 #include "hg2/text2.h"
 #include "hg3/fixed.h"
-#include "input/stream_buffer.h"
+#include "filter/reader.h"
 #include "filter/sections.h"
 
 namespace hgf {

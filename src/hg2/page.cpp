@@ -1,6 +1,6 @@
 // The page record of version 2.x charts: their extents.
 #include "hg2/chart2.h"
-#include "input/stream_buffer.h"
+#include "filter/reader.h"
 
 namespace hgf {
 

@@ -7,7 +7,7 @@
 #include "filter/host_calls.h"
 #include "hg2/chart2.h"
 #include "hg2/text2.h"
-#include "input/stream_buffer.h"
+#include "filter/reader.h"
 
 namespace hgf {
 
@@ -148,9 +148,9 @@ void DrawRoundRect(FilterProc &proc) {
 // Reads an entry code.  Only the byte getter's end-of-data value ends the
 // list early: a stored word 0xFFFF is an unknown entry like any other.
 bool ReadEntryCode(FilterProc &proc, uint16_t &code) {
-    const uint16_t low = proc.getByte(proc);
+    const uint16_t low = proc.source.next(proc);
     if (low == kEndOfData) return false;
-    const uint16_t high = proc.getByte(proc);
+    const uint16_t high = proc.source.next(proc);
     if (high == kEndOfData) return false;
     code = static_cast<uint16_t>((low & 0xFF) | ((high & 0xFF) << 8));
     return true;

@@ -1,6 +1,6 @@
 #include "hg3/fixed.h"
 
-#include "input/stream_buffer.h"
+#include "filter/reader.h"
 
 namespace hgf {
 

@@ -12,7 +12,7 @@
 #include "filter/host_calls.h"
 #include "hg3/fixed.h"
 #include "hg3/records.h"
-#include "input/stream_buffer.h"
+#include "filter/reader.h"
 
 namespace hgf {
 

@@ -7,9 +7,9 @@
 #include "draw/palette.h"
 #include "filter/format.h"
 #include "filter/host_calls.h"
-#include "input/block_reader.h"
+#include "present/block_reader.h"
 #include "input/stored_name.h"
-#include "input/stream_buffer.h"
+#include "filter/reader.h"
 
 namespace hgf {
 
@@ -123,7 +123,7 @@ void ReadPaletteFile(FilterProc &proc, StreamBuffer &sibling) {
 // Reads the palette file name into the work area (cut to fit, always
 // terminated).
 StoredName ReadPaletteName(FilterProc &proc) {
-    return ReadStoredName([&proc] { return proc.getByte(proc); },
+    return ReadStoredName([&proc] { return proc.source.next(proc); },
                           reinterpret_cast<char *>(proc.work), kWorkSize);
 }
 
@@ -160,7 +160,7 @@ void SearchPalette(FilterProc &proc) {
         const StoredName stored = ReadPaletteName(proc);
         const int32_t rest = static_cast<int16_t>(length) -
                              static_cast<int16_t>(stored.consumed + 4);
-        for (int32_t i = 0; i < rest; ++i) proc.getByte(proc);
+        for (int32_t i = 0; i < rest; ++i) proc.source.next(proc);
         // A name longer than the work area, or cut by the end of the data,
         // opens nothing: the part read could name another file.
         const char *name = WithoutDirectory(reinterpret_cast<const char *>(proc.work));

@@ -22,7 +22,7 @@
 #include "draw/items.h"
 #include "draw/symbols.h"
 #include "hg3/records.h"
-#include "input/stream_buffer.h"
+#include "filter/reader.h"
 
 namespace hgf {
 
@@ -44,7 +44,7 @@ public:
         uint8_t b[2] = {0xFF, 0xFF};
         for (uint8_t &byte : b) {
             if (ended_) break;
-            const uint16_t v = proc_.getByte(proc_);
+            const uint16_t v = proc_.source.next(proc_);
             if (v == kEndOfData) {
                 ended_ = true;
                 break;
@@ -121,7 +121,7 @@ SubPathList ReadSubPathList(FilterProc &proc, PointsOf pointsOf) {
 // file's length and never moves the position round the 32-bit range.
 void PassOverPoints(FilterProc &proc, uint64_t points) {
     for (uint64_t left = points * 4; left > 0; --left) {
-        if (proc.getByte(proc) == kEndOfData) return;
+        if (proc.source.next(proc) == kEndOfData) return;
     }
 }
 

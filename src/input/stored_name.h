@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "filter/filter_proc.h"
+#include "input/stream_buffer.h"
 
 namespace hgf {
 

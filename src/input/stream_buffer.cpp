@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 
-#include "filter/format.h"
 
 namespace hgf {
 
@@ -69,29 +68,6 @@ int16_t BufferSeek(StreamBuffer &buffer, uint32_t offset, uint16_t mode) {
     HostStream *host = buffer.host;
     if (host == nullptr || host->seek == nullptr) return -1;
     return host->seek(host, 0, offset) == 0 ? 0 : -1;
-}
-
-uint16_t GetStreamByte(FilterProc &proc) {
-    if (proc.stream == nullptr) return 0xFFFF;
-    return BufferGetByte(*proc.stream);
-}
-
-uint16_t ReadWordThroughGetter(FilterProc &proc) {
-    uint16_t low = static_cast<uint16_t>(proc.getByte(proc) & 0xFF);
-    uint16_t high = static_cast<uint16_t>(proc.getByte(proc) & 0xFF);
-    return static_cast<uint16_t>(low | (high << 8));
-}
-
-uint16_t ReadWordDirect(FilterProc &proc) {
-    if (proc.stream == nullptr) return 0xFFFF;
-    uint16_t low = static_cast<uint16_t>(BufferGetByte(*proc.stream) & 0xFF);
-    uint16_t high = static_cast<uint16_t>(BufferGetByte(*proc.stream) & 0xFF);
-    return static_cast<uint16_t>(low | (high << 8));
-}
-
-int16_t SkipBytesBeyondWindow(int32_t count, FilterProc &proc) {
-    if (proc.format == nullptr) return -1;
-    return proc.format->skip(count, proc);
 }
 
 }  // namespace hgf

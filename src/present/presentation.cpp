@@ -6,9 +6,9 @@
 #include <cstring>
 
 #include "filter/host_calls.h"
-#include "input/block_reader.h"
+#include "present/block_reader.h"
 #include "input/stored_name.h"
-#include "input/stream_buffer.h"
+#include "filter/reader.h"
 
 namespace hgf {
 

@@ -6,7 +6,7 @@
 
 #include "harness.h"
 #include "hg3/fixed.h"
-#include "input/stream_buffer.h"
+#include "filter/reader.h"
 
 namespace {
 
@@ -16,7 +16,7 @@ using hgft::Bytes;
 struct FloatReader {
     explicit FloatReader(Bytes bytes) : s(std::move(bytes)) {
         s.Proc().stream = static_cast<hgf::StreamBuffer *>(s.Handle());
-        s.Proc().getByte = &hgf::GetStreamByte;
+        s.Proc().source.next = &hgf::GetStreamByte;
     }
     hgft::Session s;
 };

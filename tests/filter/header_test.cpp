@@ -3,7 +3,7 @@
 
 #include "filter/sections.h"
 #include "harness.h"
-#include "input/stream_buffer.h"
+#include "filter/reader.h"
 #include "records.h"
 
 namespace {

@@ -110,7 +110,7 @@ TEST(Hg3Resume, BreakAnswerIsReturnedAndTheNextRecordFollows) {
     ASSERT_EQ(s.Open(), 0);
     VwStreamSection(s.Handle(), s.ProcPtr());
     hgf::FilterProc &proc = s.Proc();
-    for (int i = 0; i < 4 + 16; ++i) proc.getByte(proc);  // the group record
+    for (int i = 0; i < 4 + 16; ++i) proc.source.next(proc);  // the group record
     proc.save.insideGroup = 1;
     EXPECT_EQ(hgf::ReadObjectRecords(proc), 5);
     EXPECT_EQ(proc.pen.width, 40);

@@ -13,7 +13,7 @@
 
 #include "filter/format.h"
 #include "harness.h"
-#include "input/stream_buffer.h"
+#include "filter/reader.h"
 
 namespace {
 
@@ -43,7 +43,7 @@ struct Pair {
     }
     static void Prepare(hgft::Session &s, hgf::ByteGetter getter) {
         s.Proc().format = FormatOf("HGB3");
-        s.Proc().getByte = getter;
+        s.Proc().source = {getter, s.Proc().format->source.skip};
         s.Proc().stream = static_cast<hgf::StreamBuffer *>(s.Handle());
     }
     hgf::StreamBuffer &Buffer(hgft::Session &s) { return *s.Proc().stream; }
@@ -57,7 +57,7 @@ struct Pair {
                 break;
             case kByte:
                 ASSERT_EQ(hgf::ReadByte(fast.Proc()),
-                          static_cast<uint8_t>(slow.Proc().getByte(slow.Proc())));
+                          static_cast<uint8_t>(slow.Proc().source.next(slow.Proc())));
                 break;
             case kSkip:
                 ASSERT_EQ(hgf::SkipBytes(count, fast.Proc()),
@@ -159,7 +159,7 @@ TEST(ReaderFastPath, PresentationSkipsGoToTheBlockReader) {
     Pair pair(Pattern(5000));
     pair.Run(Pair::kWord);
     pair.fast.Proc().format = FormatOf("HGB1");
-    pair.fast.Proc().getByte = pair.fast.Proc().format->getByte;
+    pair.fast.Proc().source = pair.fast.Proc().format->source;
     const uint32_t before = hgf::BufferTell(*pair.fast.Proc().stream);
     hgf::SkipBytes(10, pair.fast.Proc());
     EXPECT_EQ(hgf::BufferTell(*pair.fast.Proc().stream), before);
