@@ -126,10 +126,11 @@ inline Bytes ManyBlocks3() {
     hgfw::ChartWriter w;
     w.chart3();
     w.chartStart({0, 0, 1000, 600});
-    for (int16_t i = 0; i < 60; ++i) {
-        w.group({i, 0, 500, 600});
-        w.lineWidth(static_cast<int16_t>(10 + i));
-        w.ellipse(i, 200, 30, 40, hgfw::kEllipse + 1);
+    for (uint16_t i = 0; i < 60; ++i) {
+        const auto x = static_cast<int16_t>(i);
+        w.group({x, 0, 500, 600});
+        w.lineWidth(static_cast<uint16_t>(10 + i));
+        w.ellipse(x, 200, 30, 40, hgfw::kEllipse + 1);
         w.lineColour(hgfw::Colour::entry(static_cast<uint8_t>(i % 16)));
         w.rectangle(5, i, 10, 5, 50, 20, hgfw::kRectangle + 2);
         w.endGroup();
