@@ -7,7 +7,7 @@
 
 #include "hatch.h"
 #include "hgfrender/host_choices.h"
-#include "text_metrics.h"
+#include "hgfrender/text_metrics.h"
 
 namespace hgfrender {
 
@@ -139,9 +139,9 @@ std::string xmlEscape(std::string_view s) {
     return out;
 }
 
-SvgPainter::SvgPainter(double width, double height, Writer write)
+SvgPainter::SvgPainter(double width, double height, Writer write, std::unique_ptr<TextMetrics> metrics)
     : width_(width), height_(height), write_(std::move(write)),
-      metrics_(std::make_unique<detail::TextMetrics>()) {
+      metrics_(metrics ? std::move(metrics) : newTextMetrics()) {
     put("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
     put("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + num(width) + "\" height=\"" + num(height) +
         "\" viewBox=\"0 0 " + num(width) + " " + num(height) + "\">\n");
@@ -227,7 +227,7 @@ double SvgPainter::lineHeight(const TextRun &run) { return metrics_->lineHeight(
 void SvgPainter::text(const TextRun &run) {
     if (run.utf8.empty() || !usable(run.toDevice) || !(run.height > 0)) return;
     double em = metrics_->emSize(run);
-    detail::TextMetrics::Extents e = metrics_->extents(run);
+    TextMetrics::Extents e = metrics_->lineBox(run);
     // The layout's top is at lineOffset (less its height when anchored at
     // the bottom); SVG places text by its baseline.
     double top = run.lineOffset + (run.anchor == TextRun::Bottom ? -e.height : 0);

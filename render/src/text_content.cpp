@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "hgfrender/renderer.h"
-#include "text_metrics.h"
+#include "hgfrender/text_metrics.h"
 
 namespace hgfrender {
 
@@ -19,7 +19,7 @@ public:
     void clear(Rgb) override {}
     void fill(const Path &, const Fill &) override {}
     void stroke(const Path &, const Stroke &) override {}
-    double lineHeight(const TextRun &run) override { return metrics_.lineHeight(run); }
+    double lineHeight(const TextRun &run) override { return metrics_->lineHeight(run); }
 
     void text(const TextRun &run) override {
         if (run.utf8.empty()) return;
@@ -53,7 +53,7 @@ public:
 private:
     const SectionRenderer &renderer_;
     std::vector<TextEntry> &out_;
-    detail::TextMetrics metrics_;
+    std::unique_ptr<TextMetrics> metrics_ = newTextMetrics();
 };
 
 }  // namespace
@@ -61,7 +61,7 @@ private:
 std::vector<TextEntry> sectionText(const Section &section, const Charset &charset) {
     std::vector<TextEntry> out;
     // A frame of the chart's own size: one device unit per chart unit.
-    ChartBox box = chartBoxOf(section);
+    ChartBox box = pageBoxOf(section);
     SectionRenderer renderer(section, charset);
     TextCollector collector(renderer, out);
     renderer.draw(collector, Frame{box.width(), box.height(), 1.0});

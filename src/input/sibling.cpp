@@ -47,9 +47,11 @@ int16_t CloseSibling(StreamBuffer *sibling) {
 int16_t ReadBlock(HostStream *host, void *destination, uint16_t count,
                   uint16_t *delivered) {
     uint32_t got = 0;
+    // A host that reports more bytes than were asked for has failed: none
+    // of what it delivered is believed.
     const bool ok = host != nullptr && host->read != nullptr &&
-                    host->read(host, destination, count, &got) == 0;
-    if (!ok || got > count) got = ok ? count : 0;
+                    host->read(host, destination, count, &got) == 0 && got <= count;
+    if (!ok) got = 0;
     if (delivered != nullptr) *delivered = static_cast<uint16_t>(got);
     return ok ? 0 : -1;
 }

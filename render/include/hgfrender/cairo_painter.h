@@ -13,9 +13,7 @@ typedef struct _PangoContext PangoContext;
 
 namespace hgfrender {
 
-namespace detail {
 class TextMetrics;
-}
 
 class CairoPainter final : public Painter {
 public:
@@ -41,7 +39,7 @@ private:
     double width_, height_;
     bool hiddenText_;
     PangoContext *pango_ = nullptr;    // laid out under each run's matrix
-    std::unique_ptr<detail::TextMetrics> metrics_;  // in text space units
+    std::unique_ptr<TextMetrics> metrics_;  // in text space units
 };
 
 }  // namespace hgfrender

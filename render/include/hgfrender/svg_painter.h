@@ -22,19 +22,18 @@
 #include <string_view>
 
 #include "hgfrender/painter.h"
+#include "hgfrender/text_metrics.h"
 
 namespace hgfrender {
-
-namespace detail {
-class TextMetrics;
-}
 
 class SvgPainter final : public Painter {
 public:
     using Writer = std::function<void(std::string_view)>;
 
     // Writes the document's start at once; width and height in pixels.
-    SvgPainter(double width, double height, Writer write);
+    // Text is measured with `metrics`, or the build's own (newTextMetrics)
+    // when none is given.
+    SvgPainter(double width, double height, Writer write, std::unique_ptr<TextMetrics> metrics = nullptr);
     ~SvgPainter() override;
     SvgPainter(const SvgPainter &) = delete;
     SvgPainter &operator=(const SvgPainter &) = delete;
@@ -58,7 +57,7 @@ private:
     std::string buffer_;
     unsigned clips_ = 0;
     bool finished_ = false;
-    std::unique_ptr<detail::TextMetrics> metrics_;
+    std::unique_ptr<TextMetrics> metrics_;
 };
 
 // Text as XML character data or attribute value: &, <, >, " and ' escaped;

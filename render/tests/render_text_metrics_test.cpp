@@ -1,0 +1,87 @@
+// Text metrics: what is measured once per face and size and kept gives the
+// same sizes as measuring every run afresh, for any order of faces and
+// sizes and for characters the face's font does not have.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "hgfrender/text_metrics.h"
+
+namespace {
+
+using hgfrender::TextMetrics;
+using hgfrender::TextRun;
+
+TextRun runOf(const std::string &text, double height, bool cell, int weight = 400, bool italic = false) {
+    TextRun run;
+    run.utf8 = text;
+    run.height = height;
+    run.heightIsCell = cell;
+    run.family = "DejaVu Sans";
+    run.weight = weight;
+    run.italic = italic;
+    return run;
+}
+
+// The line box kept for a face and size must be the one a full layout of
+// each run gives: characters outside the face's font (a fallback font may
+// make the line taller), line breaks and controls must not take it.
+TEST(TextMetrics, KeptLineBoxesEqualFullLayouts) {
+    const char *texts[] = {
+        "x",
+        "Item 12 of the series",
+        "\xC3\xA9t\xC3\xA9 \xE2\x80\xA2 \xE2\x94\x80",  // été • ─
+        "\xE6\xBC\xA2\xE5\xAD\x97",                       // CJK, not in the face
+        "\xF0\x9F\x98\x80 smile",                         // emoji
+        "two\nlines",
+        "tab\there",
+        "\xE2\x80\xA8separator",
+    };
+    const struct {
+        double height;
+        bool cell;
+        int weight;
+        bool italic;
+    } faces[] = {{12, true, 400, false}, {12, true, 700, false}, {37.5, true, 400, true},
+                 {250, false, 400, false}, {0.3, true, 700, true}};
+    std::unique_ptr<TextMetrics> metrics = hgfrender::newTextMetrics();
+    for (const auto &f : faces) {
+        // "x" first, so that every later run could be answered from what
+        // is kept for the face and size.
+        for (const char *text : texts) {
+            TextRun run = runOf(text, f.height, f.cell, f.weight, f.italic);
+            TextMetrics::Extents kept = metrics->lineBox(run);
+            TextMetrics::Extents full = metrics->extents(run);
+            EXPECT_EQ(kept.height, full.height) << text << " at " << f.height;
+            EXPECT_EQ(kept.baseline, full.baseline) << text << " at " << f.height;
+            EXPECT_GT(full.height, 0) << text;
+        }
+    }
+}
+
+// Sizes kept for one face or size never answer for another: one object
+// asked in a mixed order agrees with a fresh object per question.
+TEST(TextMetrics, KeptSizesAgreeWithFreshMeasurement) {
+    std::unique_ptr<TextMetrics> kept = hgfrender::newTextMetrics();
+    const struct {
+        double height;
+        bool cell;
+        int weight;
+        bool italic;
+    } order[] = {{10, true, 400, false}, {10, true, 700, false}, {10, false, 400, false},
+                 {20, false, 400, false}, {20, true, 400, true}, {10, true, 400, false},
+                 {10, false, 700, false}, {20, false, 400, false}, {10, true, 400, true}};
+    for (const auto &q : order) {
+        TextRun run = runOf("Sample", q.height, q.cell, q.weight, q.italic);
+        std::unique_ptr<TextMetrics> fresh = hgfrender::newTextMetrics();
+        EXPECT_EQ(kept->emSize(run), fresh->emSize(run)) << q.height << " " << q.weight;
+        EXPECT_EQ(kept->lineHeight(run), fresh->lineHeight(run)) << q.height << " " << q.weight;
+        EXPECT_EQ(kept->lineBox(run).baseline, fresh->extents(run).baseline) << q.height;
+    }
+    // A cell height gives the em that makes ascent plus descent that height.
+    TextRun cell = runOf("Sample", 30, true);
+    TextRun em = runOf("Sample", kept->emSize(cell), false);
+    EXPECT_NEAR(kept->lineHeight(em), 30, 1e-3);
+}
+
+}  // namespace
