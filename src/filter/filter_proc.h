@@ -13,7 +13,6 @@
 
 namespace hgf {
 
-struct StreamBuffer;
 struct FilterProc;
 struct FileFormat;
 
@@ -51,7 +50,6 @@ inline uint8_t KindOfSignature(const uint8_t *first) {
 // Chart kinds of the current section; kChartNone when a presentation has no
 // chart to show.
 constexpr uint16_t kChartNone = 0xFFFF;
-
 
 // Record types that more than one reader meets.
 constexpr uint16_t kRecordEnd = 1;           // end of a chart or a list
@@ -106,8 +104,6 @@ struct FilterProc {
     StreamBuffer *stream;      // call: the handle the host passed
 
     // ---- File and record state ---------------------------------------------
-    const FileFormat *format;  // file: the table of the file's kind; null
-                               // until a file is recognised
     uint8_t fileKind;          // file: FileKind; 0 until a file is recognised
     uint16_t chartKind;        // section: kind of the section's chart (a
                                // FileKind), kChartNone when a presentation
@@ -139,10 +135,10 @@ struct FilterProc {
                                // group's header and then the group transform
 
     // ---- Point buffer and drawing scratch ------------------------------------
-    HgfPoint points[kPointSlots];  // scratch: point lists, marker points and
-                                   // small payloads; a 2.x label takes its
-                                   // place from slot 0, where the last figure
-                                   // left its first point
+    HgfPoint points[kPointSlots];  // scratch: point lists and marker points;
+                                   // a 2.x label takes its place from slot 0,
+                                   // where the last figure left its first
+                                   // point
     uint16_t subPathCounts[kSubPathTableSize];  // scratch: one point record's
                                                 // sub-path counts
     HgfArc arcPayload;         // scratch: the arc item being sent
@@ -160,7 +156,7 @@ struct FilterProc {
     alignas(4) uint8_t work[kWorkSize];  // scratch: palette file block, text
                                          // item payloads, palette names
 
-    // ---- Byte getter -----------------------------------------------------------
+    // ---- Byte source -----------------------------------------------------------
     ByteSource source;         // file: installed by VwStreamOpen
 
     // ---- Host routines and user words ----------------------------------------
@@ -168,6 +164,11 @@ struct FilterProc {
                                       // VwSetSoRtn)
     uint32_t user1;            // file: VwSetUser
     uint32_t user2;
+
+    // ---- Format ----------------------------------------------------------------
+    const FileFormat *format;  // file: the table of the file's kind, chosen
+                               // by VwStreamOpen; null until a file is
+                               // recognised
 };
 
 inline ResumePoint ResumeAt(const FilterProc &proc) {
