@@ -1,6 +1,6 @@
 // hgfilter convert: charts to SVG, PNG or PDF.
 //
-// Every input file is read through its own Session (its own FilterProc)
+// Every input file is read through hgfhost::readFile (its own FilterProc)
 // into sections, which are then drawn and written: one SVG or PNG per
 // section (NAME.svg for a single section, NAME-1.svg, NAME-2.svg...
 // otherwise) or one PDF per file with a page per section.  Files are
@@ -18,9 +18,7 @@
 #include <thread>
 
 #include "commands.h"
-#include "hgfhost/error.h"
-#include "hgfhost/session.h"
-#include "hgfhost/stream.h"
+#include "hgfhost/read.h"
 #include "hgfrender/output.h"
 #include "hgfrender/render_sink.h"
 
@@ -106,8 +104,7 @@ public:
     Converter(const hgfhost::FilterLibrary &library, const ConvertOptions &options,
               const hgfrender::Charset &charset, hgfrender::Format format)
         : library_(library), charset_(charset), format_(format) {
-        folders_ = std::make_shared<hgfhost::SearchFolders>();
-        folders_->extra = options.searchDirs;
+        read_.searchDirs = options.searchDirs;
         output_.width = options.width;
         output_.dpi = options.dpi;
     }
@@ -125,48 +122,25 @@ public:
 
 private:
     void convertInto(const Job &job, Outcome &o) const {
-        std::unique_ptr<hgfhost::FileStream> stream;
-        try {
-            stream = hgfhost::FileStream::open(job.input, folders_);
-        } catch (const hgfhost::HostError &error) {
-            o.failed = true;
-            o.messages.push_back(std::string("error: cannot open ") + error.what());
-            return;
-        }
         hgfrender::RenderSink sink;
-        hgfhost::Session session(library_, std::move(stream), sink);
-        hgfhost::ReadReport report = session.readAll();
+        hgfhost::FileReport report = hgfhost::readFile(library_, job.input, read_, sink);
         sink.finish();
-        const std::string &readError = session.stream().lastError();
-        if (!readError.empty()) {
-            o.failed = true;
-            o.messages.push_back("error: " + job.input + ": cannot be read: " + readError);
-            return;
-        }
-        if (!report.open.recognised()) {
-            if (!job.named) {
+        if (!report.ok()) {
+            // Files met in a folder that are not charts are passed over.
+            if (report.outcome == hgfhost::ReadOutcome::NotRecognised && !job.named) {
                 o.skipped = true;
                 return;
             }
             o.failed = true;
-            o.messages.push_back("error: " + job.input + ": not a chart file the filter reads");
+            o.messages.push_back(hgfhost::reportError(report));
             return;
         }
-        if (report.limitReached()) {
-            o.failed = true;
-            o.messages.push_back("error: " + job.input + ": damaged: gave up after " +
-                                 std::to_string(report.readCalls) +
-                                 " read calls without reaching the end of the data");
-            return;
-        }
-        for (const std::string &w : sink.missing.warnings())
-            o.messages.push_back("warning: " + job.input + " names " + w);
+        for (const std::string &w : hgfhost::reportWarnings(report)) o.messages.push_back(w);
 
         std::vector<const hgfrender::Section *> usable;
         for (const hgfrender::Section &s : sink.sections) {
             if (s.noChart) {
-                o.messages.push_back("warning: " + job.input +
-                                     ": the presentation names no chart that could be opened");
+                o.messages.push_back("warning: " + hgfhost::noChartMessage(job.input));
                 continue;
             }
             if (s.truncated)
@@ -192,8 +166,15 @@ private:
         }
         std::string ext = std::string(".") + hgfrender::formatExtension(format_);
         try {
+            auto noteLeftOut = [&](const hgfrender::WriteReport &written, const std::string &path) {
+                if (written.textLeftOut != 0)
+                    o.messages.push_back("warning: " + job.input + ": " +
+                                         std::to_string(written.textLeftOut) +
+                                         " text(s) too large to draw left out of " + path);
+            };
             if (format_ == hgfrender::Format::Pdf) {
-                hgfrender::writePdf(usable, (folder / (job.stem + ext)).string(), charset_);
+                std::string path = (folder / (job.stem + ext)).string();
+                noteLeftOut(hgfrender::writePdf(usable, path, charset_), path);
                 ++o.outputs;
                 return;
             }
@@ -203,7 +184,7 @@ private:
                 if (format_ == hgfrender::Format::Svg)
                     hgfrender::writeSvg(*usable[i], path, output_, charset_);
                 else
-                    hgfrender::writePng(*usable[i], path, output_, charset_);
+                    noteLeftOut(hgfrender::writePng(*usable[i], path, output_, charset_), path);
                 ++o.outputs;
             }
         } catch (const hgfrender::OutputError &e) {
@@ -215,7 +196,7 @@ private:
     const hgfhost::FilterLibrary &library_;
     const hgfrender::Charset &charset_;
     hgfrender::Format format_;
-    std::shared_ptr<hgfhost::SearchFolders> folders_;
+    hgfhost::ReadOptions read_;
     hgfrender::OutputOptions output_;
 };
 
@@ -271,9 +252,24 @@ int convert(const hgfhost::FilterLibrary &library, const ConvertOptions &options
             continue;
         }
         std::vector<fs::path> found;
+        // Folder links are not followed; a file link is, when it leads to a
+        // file inside the tree (so -r never reads outside what was named).
+        const fs::path root = fs::canonical(input, ec);
         fs::recursive_directory_iterator it(input, fs::directory_options::skip_permission_denied, ec);
-        for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
-            if (it->is_regular_file(ec)) found.push_back(it->path());
+        for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+            std::error_code entryError;
+            if (!it->is_regular_file(entryError)) continue;
+            if (it->is_symlink(entryError)) {
+                const fs::path target = fs::canonical(it->path(), entryError);
+                const fs::path inside = target.lexically_relative(root);
+                if (entryError || inside.empty() || *inside.begin() == "..") {
+                    complain("warning: " + it->path().string() + " leads to " + target.string() +
+                             ", outside " + input + ": skipped");
+                    continue;
+                }
+            }
+            found.push_back(it->path());
+        }
         if (ec) problems.push_back("error: " + input + ": cannot read the folder: " + ec.message());
         std::sort(found.begin(), found.end());
         for (const fs::path &p : found) {

@@ -27,14 +27,6 @@ namespace {
 
 thread_local OpenScope *tCurrentScope = nullptr;
 
-// Counts a call on the stream's family; true when it is to fail.
-bool injectFailure(Stream &stream, int HostCallCounter::*field) {
-    HostCallCounter *counter = stream.counter();
-    if (counter == nullptr) return false;
-    ++(counter->*field);
-    return counter->shouldFail();
-}
-
 void report(OpenScope &scope, const SiblingEvent &event) {
     EventSink *sink = scope.sink();
     if (sink == nullptr) return;
@@ -62,7 +54,6 @@ static int32_t streamClose(HostStream *self) {
         stream->release();
         return 0;
     }
-    if (HostCallCounter *counter = stream->counter()) ++counter->closes;
     OpenScope *scope = OpenScope::current();
     std::string name = stream->name();
     if (scope != nullptr) scope->live().erase(stream);
@@ -83,19 +74,26 @@ static int32_t streamRead(HostStream *self, void *destination, uint32_t count,
     int32_t result = 1;
     if (self != nullptr) {
         Stream *stream = Stream::fromHost(self);
-        if (!injectFailure(*stream, &HostCallCounter::reads)) {
-            result = (destination == nullptr && count > 0) ? 1
-                                                          : stream->read(destination, count, &got);
-        }
+        result = (destination == nullptr && count > 0) ? 1
+                                                      : stream->read(destination, count, &got);
     }
     if (delivered != nullptr) *delivered = got;
+    if (self != nullptr && result == 0 && count > 0 && got == 0) {
+        OpenScope *scope = OpenScope::current();
+        if (scope != nullptr && scope->sink() != nullptr) {
+            try {
+                scope->sink()->onReadPastEnd(Stream::fromHost(self)->name());
+            } catch (...) {
+                scope->sink()->onRoutineError(std::current_exception());
+            }
+        }
+    }
     return result;
 }
 
 static int32_t streamSeek(HostStream *self, int32_t origin, uint32_t offset) {
     if (self == nullptr) return 1;
     Stream *stream = Stream::fromHost(self);
-    if (injectFailure(*stream, &HostCallCounter::seeks)) return 1;
     if (origin != 0) return 1;
     return stream->seek(offset);
 }
@@ -103,7 +101,6 @@ static int32_t streamSeek(HostStream *self, int32_t origin, uint32_t offset) {
 static int32_t streamTell(HostStream *self, uint32_t *position) {
     if (self == nullptr || position == nullptr) return 1;
     Stream *stream = Stream::fromHost(self);
-    if (injectFailure(*stream, &HostCallCounter::tells)) return 1;
     return stream->tell(position);
 }
 
@@ -118,7 +115,6 @@ static int32_t streamOpen(HostStream **newStream, uint32_t code, const void *nam
     SiblingEvent event;
     event.code = code;
     Stream *base = nullptr;
-    const bool fail = injectFailure(scope->base(), &HostCallCounter::opens);
     try {
         if (code == HGF_OPEN_BY_NAME) {
             if (name != nullptr) {
@@ -145,11 +141,6 @@ static int32_t streamOpen(HostStream **newStream, uint32_t code, const void *nam
             event.outcome = SiblingOutcome::Refused;
             event.reason = "no name given";
         }
-        if (base != nullptr && fail) {
-            base = nullptr;
-            event.outcome = SiblingOutcome::NotFound;
-            event.reason = "failure injected by the test";
-        }
         if (base != nullptr) {
             Resolution found = base->resolve(code, event.name);
             event.outcome = found.outcome;
@@ -158,9 +149,7 @@ static int32_t streamOpen(HostStream **newStream, uint32_t code, const void *nam
             if (found.outcome == SiblingOutcome::Opened && found.stream) {
                 Stream *opened = found.stream.release();
                 StreamAccess::setFilterOwned(*opened);
-                if (opened->counter() == nullptr) opened->setCounter(base->sharedCounter());
                 scope->live().insert(opened);
-                if (HostCallCounter *counter = opened->counter()) ++counter->opened;
                 *newStream = opened->host();
             }
         }
@@ -247,12 +236,46 @@ std::string matchEntry(const std::string &folder, const std::string &component) 
     return folder + "/" + matches.front();
 }
 
+// Opens real, a path without links inside root (both real paths), one
+// component at a time from root's descriptor and following no link.  A
+// folder on the way swapped for a link since real was checked makes the
+// open fail (ELOOP, ENOTDIR) instead of leading elsewhere: what is opened
+// is what was checked.  A descriptor, or -1 with errno set.
+int openBeneath(const std::string &root, const std::string &real) {
+    const std::string rest = root == "/" ? real.substr(1) : real.substr(root.size() + 1);
+    int dir = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return -1;
+    size_t at = 0;
+    for (;;) {
+        const size_t slash = rest.find('/', at);
+        const bool last = slash == std::string::npos;
+        const std::string part = rest.substr(at, last ? std::string::npos : slash - at);
+        const int flags = O_RDONLY | O_CLOEXEC | O_NOFOLLOW |
+                          (last ? O_NONBLOCK | O_NOCTTY : O_DIRECTORY);
+        const int next = ::openat(dir, part.c_str(), flags);
+        const int error = errno;
+        ::close(dir);
+        errno = error;
+        if (next < 0 || last) return next;
+        dir = next;
+        at = slash + 1;
+    }
+}
+
 }  // namespace
 
 std::unique_ptr<FileStream> FileStream::open(const std::string &path,
                                              std::shared_ptr<const SearchFolders> folders) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // O_NONBLOCK: opening a FIFO or a device must not wait for a writer or
+    // a carrier; such files are refused below, and a regular file reads the
+    // same with or without the flag.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) throw HostError(path + ": " + errnoText(errno));
+    return adopt(fd, path, std::move(folders));
+}
+
+std::unique_ptr<FileStream> FileStream::adopt(int fd, const std::string &path,
+                                              std::shared_ptr<const SearchFolders> folders) {
     struct stat info {};
     if (::fstat(fd, &info) != 0) {
         int error = errno;
@@ -274,6 +297,8 @@ std::unique_ptr<FileStream> FileStream::open(const std::string &path,
         throw HostError(path + ": too large to read (" + std::to_string(info.st_size) +
                         " bytes; at most " + std::to_string(UINT32_MAX) + ")");
     }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     return std::unique_ptr<FileStream>(new FileStream(fd, path, std::move(folders)));
 }
 
@@ -379,9 +404,9 @@ Resolution FileStream::resolve(uint32_t code, std::string_view name) {
             if (notRegular.empty()) notRegular = candidate + ": " + errnoText(errno);
             continue;
         }
-        bool allowed = std::any_of(roots.begin(), roots.end(),
-                                   [&](const std::string &r) { return isInside(real, r); });
-        if (!allowed) {
+        const auto within = std::find_if(roots.begin(), roots.end(),
+                                         [&](const std::string &r) { return isInside(real, r); });
+        if (within == roots.end()) {
             if (refusal.empty())
                 refusal = candidate + " leads to " + real + ", outside the allowed folders";
             continue;
@@ -391,8 +416,14 @@ Resolution FileStream::resolve(uint32_t code, std::string_view name) {
             if (notRegular.empty()) notRegular = candidate + " is not a regular file";
             continue;
         }
+        const int fd = openBeneath(*within, real);
+        if (fd < 0) {
+            if (notRegular.empty())
+                notRegular = candidate + " changed while it was opened: " + errnoText(errno);
+            continue;
+        }
         try {
-            result.stream = FileStream::open(real, folders_);
+            result.stream = FileStream::adopt(fd, real, folders_);
         } catch (const HostError &error) {
             if (notRegular.empty()) notRegular = error.what();
             continue;
@@ -417,6 +448,10 @@ Resolution FileStream::resolve(uint32_t code, std::string_view name) {
 
 void MemoryFolder::add(std::string name, std::vector<uint8_t> bytes) {
     files_[std::move(name)] = std::make_shared<const std::vector<uint8_t>>(std::move(bytes));
+}
+
+void MemoryFolder::add(std::string name, std::shared_ptr<const std::vector<uint8_t>> bytes) {
+    files_[std::move(name)] = std::move(bytes);
 }
 
 const std::pair<const std::string, std::shared_ptr<const std::vector<uint8_t>>> *

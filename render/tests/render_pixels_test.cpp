@@ -377,7 +377,7 @@ TEST(RenderPixels, MalformedItemsAreSkipped) {
     m.item(HGF_ITEM_PEN, junk, 3)
         .item(HGF_ITEM_RECTANGLE, junk, 3)
         .item(HGF_ITEM_BEGIN_GROUP, junk, 3)
-        .item(HGF_ITEM_POINTS, junk, 3)        // outside a point list: ignored
+        .item(HGF_ITEM_POINTS, junk, 3)        // not whole points
         .item(HGF_ITEM_DRAW_PATH, junk, 2)     // no path open
         .item(HGF_ITEM_PLACED_TEXT, junk, 3)
         .item(0x7777, junk, 3)
@@ -385,7 +385,7 @@ TEST(RenderPixels, MalformedItemsAreSkipped) {
         .pen(HGF_PEN_NONE, 0, 0)
         .box(HGF_ITEM_RECTANGLE, 100, 500, 400, 300);
     Image image = render(m.section());
-    EXPECT_EQ(image.skipped, 5u);
+    EXPECT_EQ(image.skipped, 6u);
     EXPECT_EQ(image.atChart(250, 400), kRed);
 }
 
@@ -432,6 +432,25 @@ TEST(Charset, DecodesSingleByteText) {
     EXPECT_EQ(latin1.decode("\xe9"), "\xC3\xA9");
     EXPECT_THROW(hgfrender::Charset("NO-SUCH-CHARSET"), std::invalid_argument);
     EXPECT_THROW(hgfrender::Charset("UTF-16"), std::invalid_argument);
+}
+
+// Multi-byte sets are refused, whatever share of single bytes they define.
+TEST(Charset, RefusesMultiByteSets) {
+    for (const char *name : {"UTF-8", "SHIFT_JIS", "GB18030", "EUC-KR", "BIG5"}) {
+        SCOPED_TRACE(name);
+        EXPECT_THROW(hgfrender::Charset{name}, std::invalid_argument);
+    }
+    for (const char *name : {"CP437", "ISO-8859-1", "ISO-8859-8", "CP1252", "KOI8-R"}) {
+        SCOPED_TRACE(name);
+        EXPECT_NO_THROW(hgfrender::Charset{name});
+    }
+}
+
+// Bytes that decode to C1 controls become spaces, as C0 controls do.
+TEST(Charset, C1ControlsBecomeSpaces) {
+    hgfrender::Charset latin1("ISO-8859-1");
+    EXPECT_EQ(latin1.decode("a\x85" "b\x9b" "c\x80\x9f\xa0"), "a b c  \xC2\xA0");
+    EXPECT_EQ(latin1.decode("\x1b\x7f"), "  ");
 }
 
 }  // namespace
