@@ -1,11 +1,13 @@
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <set>
 
 #include "commands.h"
 #include "hgfhost/json.h"
 #include "hgfhost/read.h"
 #include "hgfhost/names.h"
+#include "inputs.h"
 
 namespace hgfcli {
 
@@ -68,12 +70,12 @@ hgfhost::Json namedFiles(const std::vector<hgfhost::SiblingEvent> &requests) {
     return files;
 }
 
-// One JSON object: what the file is and, when it was read, how many
-// sections hold a chart, the files it names and whether its data ran out
-// before a chart's end.
-void printJson(const hgfhost::FileReport &report) {
+// One file's object: what it is and, for a chart file read to its end, how
+// many sections hold a chart, the files it names and whether it is damaged
+// or partial.
+void printJson(const std::string &file, const hgfhost::FileReport &report) {
     hgfhost::Json j = hgfhost::Json::object();
-    hgfhost::putHostText(j, "path", report.path);
+    hgfhost::putHostText(j, "path", file);
     const FormatFacts *facts = report.format.empty() ? nullptr : factsOf(report.format);
     j["format"] = !report.format.empty() ? hgfhost::Json(report.format) : hgfhost::Json(nullptr);
     j["formatId"] = facts != nullptr ? hgfhost::Json(facts->id) : hgfhost::Json(nullptr);
@@ -84,33 +86,68 @@ void printJson(const hgfhost::FileReport &report) {
         // one section, in which there is nothing to see.
         j["sections"] = report.noChart ? 0u : report.sections;
         j["files"] = namedFiles(report.namedFiles);
-        j["damaged"] = report.damaged;
+        j["damaged"] = report.outcome == hgfhost::ReadOutcome::GaveUp || damagedOrPartial(report);
     }
     if (!report.ok()) hgfhost::putHostText(j, "error", hgfhost::failureReason(report));
     std::printf("%s\n", hgfhost::jsonLine(j).c_str());
 }
 
+// True when one of the sections 1..count is selected.
+bool hasSection(uint32_t count, const SectionSelection &wanted) {
+    for (uint32_t n = 1; n <= count; ++n)
+        if (wanted.contains(n)) return true;
+    return false;
+}
+
 }  // namespace
 
-int identify(const hgfhost::FilterLibrary &library, const std::vector<std::string> &files,
-             bool json) {
+int identify(const hgfhost::FilterLibrary &library, const IdentifyOptions &options) {
     int status = kExitOk;
-    // With --json every file is read to its end; otherwise only opened.
+    const bool json = options.json;
+    // The plain listing only opens each file; --json reads it to its end,
+    // to say whether it is damaged, and --section to count its sections.
+    const SectionSelection &wanted = options.common.sections;
     hgfhost::ReadOptions read;
-    read.openOnly = !json;
+    read.openOnly = !json && wanted.all();
     hgfhost::ItemVisitor quiet;
-    for (const std::string &file : files) {
-        hgfhost::FileReport report = hgfhost::readFile(library, file, read, quiet);
-        if (!report.ok()) status = kExitFailed;
-        if (json) printJson(report);
-        else if (report.ok())
-            std::printf("%s: %s\n", hgfhost::printableText(file).c_str(), report.format.c_str());
+    InputList list = expandInputs(options.files, options.common.recursive);
+    for (const std::string &problem : list.problems) complain(problem);
+    if (!options.common.quiet)
+        for (const std::string &warning : list.warnings) complain(warning);
+    if (!list.problems.empty()) status = kExitFailed;
+    for (const Input &input : list.inputs) {
+        const std::string file = shownName(input);
+        hgfhost::FileReport report = readInput(library, input, read, quiet);
+        if (report.ok() && !wanted.all() && !hasSection(report.sections, wanted)) {
+            complain("error: " + file + ": no section " + wanted.text() + " (it has " +
+                     std::to_string(report.sections) + ")");
+            status = kExitFailed;
+            continue;
+        }
+        if (report.ok()) {
+            bool damaged = damagedOrPartial(report);
+            if (json) printJson(file, report);
+            else std::printf("%s: %s\n", hgfhost::printableText(file).c_str(), report.format.c_str());
+            if (damaged) {
+                if (!options.common.quiet)
+                    for (const std::string &w : hgfhost::reportWarnings(report)) complain(w);
+                if (status == kExitOk) status = kExitDamaged;
+            }
+            continue;
+        }
+        if (report.outcome == hgfhost::ReadOutcome::NotRecognised && !input.named) {
+            // Found in a folder: only charts are listed.
+            if (options.common.verbose) complain(file + ": not a chart file the filter reads, passed over");
+            continue;
+        }
+        status = kExitFailed;
+        if (json) printJson(file, report);
         else if (report.outcome == hgfhost::ReadOutcome::NotRecognised)
             std::printf("%s: %s\n", hgfhost::printableText(file).c_str(),
                         hgfhost::failureReason(report).c_str());
         else complain(hgfhost::reportError(report));
     }
-    std::fflush(stdout);
+    flushStandardOutput();
     return status;
 }
 

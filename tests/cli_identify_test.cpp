@@ -42,6 +42,7 @@ TEST(Identify, NamesTheFormatOfEachFile) {
 TEST(Identify, JsonTellsTypeSectionsNamedFilesAndDamage) {
     struct Case {
         std::string path;
+        int status;                      // 4: damaged or partial
         std::vector<std::string> parts;  // each found in the file's line
     };
     TempDir dir;
@@ -49,27 +50,29 @@ TEST(Identify, JsonTellsTypeSectionsNamedFilesAndDamage) {
     Bytes cutShort = chart3();
     cutShort.resize(cutShort.size() - 4);  // the end record gone
     const Case cases[] = {
-        {examples + "/bars.ch3",
+        {examples + "/bars.ch3", 0,
          {"\"mimeType\":\"application/x-hgfilter-chart3\",\"sections\":1,",
           "\"files\":[{\"name\":\"OCEAN.PAL\",\"outcome\":\"opened\",\"path\":\"" + examples +
               "/ocean.pal\"}],\"damaged\":false}"}},
-        {examples + "/two-charts.ch3",
+        {examples + "/two-charts.ch3", 0,
          {"\"mimeType\":\"application/x-hgfilter-chart3\",\"sections\":2,\"files\":[],\"damaged\":false}"}},
-        {examples + "/bullets.ch2", {"\"mimeType\":\"application/x-hgfilter-chart2\",\"sections\":1,"}},
+        {examples + "/bullets.ch2", 0, {"\"mimeType\":\"application/x-hgfilter-chart2\",\"sections\":1,"}},
         // Three of its four charts are there, one found in other case;
-        // each name once, however often the filter asked for it.
-        {examples + "/slides.prs",
+        // each name once, however often the filter asked for it.  The
+        // missing chart makes it partial.
+        {examples + "/slides.prs", 4,
          {"\"mimeType\":\"application/x-hgfilter-presentation\",\"sections\":3,",
           "{\"name\":\"C:\\\\HG\\\\CHARTS\\\\BULLETS.CH2\",\"outcome\":\"opened\",\"path\":\"" + examples +
               "/bullets.ch2\"},{\"name\":\"bars.ch3\",\"outcome\":\"opened\"",
-          "{\"name\":\"C:\\\\HG\\\\CHARTS\\\\MISSING.CH2\",\"outcome\":\"not found\",\"reason\":"}},
-        {dir.write("none.prs", std::string("HGB1\1\0\0\0", 8)),
+          "{\"name\":\"C:\\\\HG\\\\CHARTS\\\\MISSING.CH2\",\"outcome\":\"not found\",\"reason\":",
+          "\"damaged\":true}"}},
+        {dir.write("none.prs", std::string("HGB1\1\0\0\0", 8)), 0,
          {"\"mimeType\":\"application/x-hgfilter-presentation\",\"sections\":0,"}},
-        {dir.write("cut.ch3", cutShort), {"\"sections\":1,\"files\":[],\"damaged\":true}"}},
+        {dir.write("cut.ch3", cutShort), 4, {"\"sections\":1,\"files\":[],\"damaged\":true}"}},
     };
     for (const Case &c : cases) {
         hgftest::RunResult r = run({cliPath(), "identify", "--json", c.path});
-        EXPECT_EQ(r.status, 0) << c.path << ": " << r.err;
+        EXPECT_EQ(r.status, c.status) << c.path << ": " << r.err;
         for (const std::string &part : c.parts) EXPECT_TRUE(contains(r.out, part)) << part << "\n" << r.out;
         EXPECT_EQ(r.out.find("OCEAN.PAL", r.out.find("OCEAN.PAL") + 1), std::string::npos) << r.out;
     }
@@ -167,7 +170,9 @@ TEST(Identify, ReportsAReadErrorAsSuch) {
 TEST(Command, UsageErrorsExitTwo) {
     for (const std::vector<std::string> &args :
          {std::vector<std::string>{}, {"identify"}, {"frobnicate", "x"}, {"identify", "--bogus", "x"},
-          {"dump"}, {"dump", "a", "b"}, {"dump", "a", "--max-reads", "0"}, {"identify", "--quiet", "x"}}) {
+          {"dump"}, {"dump", "a", "--width", "5"}, {"dump", "a", "--max-reads", "0"},
+          {"identify", "--search-dir", "d", "x"}, {"identify", "x", "--section", "0"},
+          {"text", "x", "--section=2-1"}, {"convert", "x", "--format"}, {"dump", "-", "-"}}) {
         std::vector<std::string> argv = {cliPath()};
         argv.insert(argv.end(), args.begin(), args.end());
         hgftest::RunResult r = run(argv);
@@ -202,9 +207,11 @@ TEST(Dump, EndsGarbageAndTruncatedFilesWithAClearMessage) {
     truncated.resize(15);
     std::string cut = dir.write("cut.ch3", truncated);
     hgftest::RunResult t = run({cliPath(), "dump", cut});
-    EXPECT_EQ(t.status, 0) << t.err;
+    // Read as far as it goes, and said to be damaged (status 4).
+    EXPECT_EQ(t.status, 4) << t.err;
     EXPECT_TRUE(contains(t.out, "section-start type=6\n"));
-    EXPECT_TRUE(contains(t.out, "break 2\nend sections=1 read-calls=1 result=complete\n")) << t.out;
+    EXPECT_TRUE(contains(t.out, "break 2\nend sections=1 read-calls=1 result=damaged\n")) << t.out;
+    EXPECT_TRUE(contains(t.err, "warning: " + cut + ": damaged: the data ends before")) << t.err;
 }
 
 TEST(Dump, HittingTheReadCallBoundIsAnError) {
@@ -217,8 +224,10 @@ TEST(Dump, HittingTheReadCallBoundIsAnError) {
     hgftest::RunResult r = run({cliPath(), "dump", open, "--max-reads", "1"});
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(contains(r.err, "gave up after 1 read calls")) << r.err;
+    // Without the bound it reads to the end of the data, which ends
+    // before the end record: damaged.
     hgftest::RunResult ok = run({cliPath(), "dump", open});
-    EXPECT_EQ(ok.status, 0) << ok.err;
+    EXPECT_EQ(ok.status, 4) << ok.err;
 }
 
 TEST(Dump, JsonLinesAndQuietSummary) {
@@ -284,7 +293,8 @@ TEST(Dump, PresentationWarnsAboutEachMissingChartByItsEntry) {
     dir.write("here.ch3", chart3());
     std::string show = dir.write("show.shw", presentation({"C:\\CHARTS\\GONE.CH3", "HERE.CH3"}));
     hgftest::RunResult r = run({cliPath(), "dump", "--quiet", show});
-    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.status, 4) << r.err;  // partial
+    EXPECT_TRUE(contains(r.out, "result: partial")) << r.out;
     EXPECT_TRUE(contains(r.err, "warning: " + show + " names \"C:\\\\CHARTS\\\\GONE.CH3\": not found"))
         << r.err;
     EXPECT_FALSE(contains(r.err, "HERE.CH3")) << r.err;

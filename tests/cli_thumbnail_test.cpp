@@ -86,6 +86,18 @@ TEST(Thumbnail, OneFileForAFileOfSeveralCharts) {
               2);
 }
 
+TEST(Thumbnail, ADamagedChartIsDrawnButNotCalledClean) {
+    TempDir dir;
+    hgftest::Bytes bytes = chart(400, 300);
+    bytes.resize(bytes.size() - 4);  // the end record gone
+    std::string input = dir.write("cut.ch3", bytes);
+    std::string output = dir.path() + "/cut.png";
+    hgftest::RunResult r = run({cliPath(), "thumbnail", "-s", "64", input, output});
+    EXPECT_EQ(r.status, 4) << r.err;
+    EXPECT_NE(r.err.find("damaged"), std::string::npos) << r.err;
+    EXPECT_EQ(pngSize(output).first, 64);
+}
+
 TEST(Thumbnail, BadInputsFailAndLeaveTheOutputAlone) {
     TempDir dir;
     const std::string kept = "an earlier thumbnail";
@@ -120,13 +132,16 @@ TEST(Thumbnail, UsageErrorsExitTwo) {
         {"-s", "128", input, "a.png", "b.png"},
         {"-s"},
         {"-s", "128", "--bogus", input, "out.png"},
+        {"-s", "128", "-r", input, "out.png"},  // one file, never a folder
+        {"-s", "128", input, "-"},              // a file, not standard output
+        {"--size=64", "--json", input, "out.png"},
     };
     for (const std::vector<std::string> &args : lines) {
         std::vector<std::string> argv = {cliPath(), "thumbnail"};
         argv.insert(argv.end(), args.begin(), args.end());
         hgftest::RunResult r = run(argv);
         EXPECT_EQ(r.status, 2) << testing::PrintToString(args);
-        EXPECT_NE(r.err.find("Usage: hgfilter thumbnail"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("thumbnail -s SIZE INPUT OUTPUT"), std::string::npos) << r.err;
     }
 }
 

@@ -188,9 +188,11 @@ check_desktop() {
     chmod +x "$scratch/bin/xdg-open"
     cp "$source/examples/slides.prs" "$source/examples/bars.ch3" "$source/examples/picture.ch2" \
         "$scratch/in folder/"
+    # slides.prs names charts that are not there: partial, shown all the same.
+    local status=0
     PATH="$scratch/bin:$PATH" XDG_CACHE_HOME="$scratch/cache" \
-        "$program" "$scratch/in folder/slides.prs" "$scratch/in folder/bars.ch3" ||
-        fail "$program failed"
+        "$program" "$scratch/in folder/slides.prs" "$scratch/in folder/bars.ch3" || status=$?
+    [ "$status" -eq 4 ] || fail "$program answered $status, not 4 for a partial presentation"
     [ "$(wc -l <"$scratch/opened")" -eq 2 ] || fail "xdg-open was not asked for two files"
     while IFS= read -r pdf; do
         [ "$(head -c 5 "$pdf")" = "%PDF-" ] || fail "$pdf is not a PDF"
