@@ -23,12 +23,31 @@
 #include "hgfhost/stream.h"
 #include "hgfrender/output.h"
 #include "hgfrender/render_sink.h"
+#ifdef HGF_HAVE_REVENGE
+#include "hgfrevenge/documents.h"
+#endif
 
 namespace hgfcli {
 
 namespace {
 
 namespace fs = std::filesystem;
+
+// One file of pages, a page per section.
+void writeDocument(hgfrender::Format format, const std::vector<const hgfrender::Section *> &sections,
+                   const std::string &path, const hgfrender::Charset &charset) {
+    switch (format) {
+    case hgfrender::Format::Pdf: hgfrender::writePdf(sections, path, charset); return;
+#ifdef HGF_HAVE_REVENGE
+    case hgfrender::Format::Odg: hgfrevenge::writeOdg(sections, path, charset); return;
+    case hgfrender::Format::Fodg: hgfrevenge::writeFodg(sections, path, charset); return;
+    case hgfrender::Format::Raw: hgfrevenge::writeRaw(sections, path, charset); return;
+#endif
+    default: break;
+    }
+    throw hgfrender::OutputError(path + ": this build of hgfilter cannot write " +
+                                 hgfrender::formatExtension(format) + " (built without librevenge)");
+}
 
 struct Job {
     std::string input;
@@ -192,8 +211,8 @@ private:
         }
         std::string ext = std::string(".") + hgfrender::formatExtension(format_);
         try {
-            if (format_ == hgfrender::Format::Pdf) {
-                hgfrender::writePdf(usable, (folder / (job.stem + ext)).string(), charset_);
+            if (hgfrender::formatHoldsPages(format_)) {
+                writeDocument(format_, usable, (folder / (job.stem + ext)).string(), charset_);
                 ++o.outputs;
                 return;
             }

@@ -15,7 +15,7 @@ const char kUsage[] =
     "Usage: hgfilter [--filter LIB] identify FILE... [--json]\n"
     "       hgfilter [--filter LIB] dump FILE [--json] [--quiet] [--search-dir DIR]...\n"
     "                                    [--pause] [--max-reads N]\n"
-    "       hgfilter [--filter LIB] convert INPUT... [-o OUT] [--format svg|png|pdf]\n"
+    "       hgfilter [--filter LIB] convert INPUT... [-o OUT] [--format svg|png|pdf|odg|fodg|raw]\n"
     "                                    [--width N] [--dpi N] [-r] [-j N]\n"
     "                                    [--charset NAME] [--search-dir DIR]...\n"
     "       hgfilter [--filter LIB] text FILE... [--json] [--charset NAME]\n"
@@ -58,7 +58,9 @@ const char kHelp[] =
     "  -o OUT             convert: the folder for the outputs (made when missing),\n"
     "                     or, for one input file, the output's name; default:\n"
     "                     beside each input\n"
-    "  --format F         convert: svg (default), png or pdf\n"
+    "  --format F         convert: svg (default), png, pdf, odg (an editable\n"
+    "                     drawing: a page per section), fodg (the same as\n"
+    "                     flat XML) or raw (the drawing calls, for bug reports)\n"
     "  --width N          convert: width of PNG and SVG in pixels\n"
     "  --dpi N            convert: PNG and SVG resolution for a 10-inch page\n"
     "                     (default 96)\n"
@@ -172,7 +174,7 @@ int main(int argc, char **argv) {
         } else if (!endOfOptions && arg == "--format") {
             const std::string *v = value("--format");
             auto format = v != nullptr ? hgfrender::formatFromName(*v) : std::nullopt;
-            if (!format || (*v)[0] == '.') return usage("--format needs svg, png or pdf");
+            if (!format || (*v)[0] == '.') return usage("--format needs svg, png, pdf, odg, fodg or raw");
             convertOptions.format = format;
             convertOnly = true;
         } else if (!endOfOptions && arg == "--width") {

@@ -269,6 +269,8 @@ void SectionRenderer::draw(Painter &painter, const Frame &frame) {
     for (const ItemRef &it : section_.items) item(it.id, section_.payload(it), it.size);
     flushMarkers();
     if (symbol_) endSymbol();
+    if (inGroup_) painter_->endGroup();
+    inGroup_ = false;
     painter_ = nullptr;
 }
 
@@ -491,12 +493,15 @@ void SectionRenderer::itemState(int32_t id, const uint8_t *p, uint16_t size) {
     // Groups.
     case HGF_ITEM_BEGIN_GROUP:
         if (!need(size, sizeof(HgfGroupHeader))) break;
+        if (inGroup_) painter_->endGroup();
         inGroup_ = true;
+        painter_->beginGroup();
         groupTransform_ = Affine{};
         if (u16At(p, 10) == 1 && size >= sizeof(HgfBeginGroup))
             groupTransform_ = affineOf(load<TransformRecord>(p + sizeof(HgfGroupHeader)));
         break;
     case HGF_ITEM_END_GROUP:
+        if (inGroup_) painter_->endGroup();
         inGroup_ = false;
         groupTransform_ = Affine{};
         break;

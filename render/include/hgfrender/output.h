@@ -9,6 +9,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "hgfrender/charset.h"
@@ -16,9 +17,14 @@
 
 namespace hgfrender {
 
-enum class Format { Svg, Png, Pdf };
-const char *formatExtension(Format format);  // "svg", "png", "pdf"
+// Odg, Fodg (OpenDocument drawings) and Raw (a call dump) are written by
+// the drawing adapter (hgfrevenge), in builds that have it.
+enum class Format { Svg, Png, Pdf, Odg, Fodg, Raw };
+const char *formatExtension(Format format);  // "svg", "png", "pdf", "odg", "fodg", "raw"
 std::optional<Format> formatFromName(const std::string &name);  // "svg"... or ".svg"
+// A format of pages: one file holds every section of an input (PDF and the
+// drawings), rather than one file per section.
+inline bool formatHoldsPages(Format format) { return format != Format::Svg && format != Format::Png; }
 
 class OutputError : public std::runtime_error {
 public:
@@ -55,5 +61,9 @@ void writePng(const Section &section, const std::string &path, const OutputOptio
 // extractable, symbols included (see kSymbolText).
 void writePdf(const std::vector<const Section *> &sections, const std::string &path,
               const Charset &charset);
+
+// Bytes made elsewhere (another document format) written as the writers
+// above write theirs: to a temporary file renamed into place once written.
+void writeFileAtomically(const std::string &path, std::string_view bytes);
 
 }  // namespace hgfrender
