@@ -393,8 +393,7 @@ void RevengePainter::emitOnPage(const Path &path, const Fill *f, const Stroke *s
 void RevengePainter::text(const TextRun &run) {
     flush();
     if (run.utf8.empty() || !usable(run.toDevice) || !(run.height > 0)) return;
-    if (run.kind == TextRun::Symbol && !revenge_choice::kSymbolTextInShapeColour) return;
-    hgfrender::TextMetrics::Extents e = metrics_->extents(run);
+        hgfrender::TextMetrics::Extents e = metrics_->extents(run);
     double em = metrics_->emSize(run);
     const Affine m = shift_.after(run.toDevice);
     double scale = m.lengthScale();
@@ -427,7 +426,9 @@ void RevengePainter::text(const TextRun &run) {
         box.insert(side, 0.0, RVNG_INCH);
     box.insert("draw:auto-grow-height", false);
     box.insert("draw:auto-grow-width", false);
-    box.insert("draw:textarea-vertical-align", run.anchor == TextRun::Bottom ? "bottom" : "top");
+    box.insert("draw:textarea-vertical-align", run.kind == TextRun::Symbol      ? "middle"
+                                               : run.anchor == TextRun::Bottom ? "bottom"
+                                                                               : "top");
     box.insert("fo:wrap-option", "no-wrap");
     out_.startTextObject(box);
 
@@ -440,7 +441,8 @@ void RevengePainter::text(const TextRun &run) {
     out_.openParagraph(paragraph);
     RVNGPropertyList span;
     span.insert("style:font-name", run.family.empty() ? hgfrender::choice::kDefaultFontFamily : run.family.c_str());
-    span.insert("fo:font-size", em * scale, RVNG_POINT);
+    span.insert("fo:font-size", run.kind == TextRun::Symbol ? revenge_choice::kSymbolTextPoints : em * scale,
+                RVNG_POINT);
     span.insert("fo:font-weight", run.weight >= 600 ? "bold" : run.weight == 400 ? "normal" : std::to_string(run.weight).c_str());
     span.insert("fo:font-style", run.italic ? "italic" : "normal");
     if (run.underline) {

@@ -201,10 +201,12 @@ inline constexpr bool kHatchIsDouble[6] = {false, false, false, false, true, tru
 // standing on it), with no padding.
 inline constexpr double kTextBoxSlack = 0.25;
 
-// A symbol's text (kSymbolText) is written as visible text in the symbol's
-// colour, centred over the symbol's shapes, which hide it: the drawing
-// format has no invisible text, and the text keeps the bullet findable.
-inline constexpr bool kSymbolTextInShapeColour = true;
+// A symbol's text (kSymbolText) is written in the symbol's colour at this
+// size in points, centred over the symbol's shapes: the drawing format has
+// no invisible text, a one-point bullet is a speck under the shapes (a
+// check mark of lines does not hide a full-size one), and the text keeps
+// the bullet findable and copyable.
+inline constexpr double kSymbolTextPoints = 1.0;
 
 // Every page of a document has one size, the widest and the tallest of the
 // renderer's pages of its sections, each chart drawn at its own page's
