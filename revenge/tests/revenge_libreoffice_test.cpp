@@ -63,6 +63,10 @@ protected:
             GTEST_SKIP() << "soffice not found (Debian: libreoffice-draw); LibreOffice checks skipped";
     }
 
+    void convertsEveryExampleToPdf();
+    void pagesAgreeWithTheRenderersPictures();
+    void pdfHoldsTheTextInOrder();
+
     static fs::path pdfOf(const std::string &example) { return work_ / "pdf" / (stemOf(example) + ".pdf"); }
 
     static fs::path work_;
@@ -72,7 +76,7 @@ protected:
 fs::path LibreOffice::work_;
 rtest::CommandResult LibreOffice::office_;
 
-TEST_F(LibreOffice, ConvertsEveryExampleToPdf) {
+void LibreOffice::convertsEveryExampleToPdf() {
     EXPECT_EQ(office_.status, 0) << office_.out;
     for (const char *example : kExamples) {
         SCOPED_TRACE(example);
@@ -105,7 +109,7 @@ double agreement(const rtest::Image &picture, const rtest::Image &page) {
     return static_cast<double>(same) / static_cast<double>(picture.pixels.size());
 }
 
-TEST_F(LibreOffice, PagesAgreeWithTheRenderersPictures) {
+void LibreOffice::pagesAgreeWithTheRenderersPictures() {
     for (const char *example : kExamples) {
         size_t pages = reportedText(example).size();
         for (size_t page = 1; page <= pages; ++page) {
@@ -125,7 +129,7 @@ TEST_F(LibreOffice, PagesAgreeWithTheRenderersPictures) {
     }
 }
 
-TEST_F(LibreOffice, PdfHoldsTheTextInOrder) {
+void LibreOffice::pdfHoldsTheTextInOrder() {
     for (const char *example : kExamples) {
         SCOPED_TRACE(example);
         std::vector<std::vector<std::string>> sections = reportedText(example);
@@ -142,6 +146,23 @@ TEST_F(LibreOffice, PdfHoldsTheTextInOrder) {
                 if (found != std::string::npos) at = found + s.size();
             }
         }
+    }
+}
+
+// One test, since each test runs in a process of its own and LibreOffice
+// is started once per process.
+TEST_F(LibreOffice, OpensEveryExampleAndShowsWhatTheRendererShows) {
+    {
+        SCOPED_TRACE("every example converts to PDF");
+        convertsEveryExampleToPdf();
+    }
+    {
+        SCOPED_TRACE("pages agree with the renderer's PNGs");
+        pagesAgreeWithTheRenderersPictures();
+    }
+    {
+        SCOPED_TRACE("the PDF holds the text in order");
+        pdfHoldsTheTextInOrder();
     }
 }
 
