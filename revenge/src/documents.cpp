@@ -196,31 +196,35 @@ std::string rawBytes(const std::vector<const hgfrender::Section *> &sections,
     return bytes;
 }
 
-void writeOdg(const std::vector<const hgfrender::Section *> &sections, const std::string &path,
-              const hgfrender::Charset &charset) {
+namespace {
+
+// Makes a document's bytes and writes them under path; a failure names it.
+template <typename Make>
+void writeDocument(const std::string &path, Make make) {
     std::string bytes;
     try {
-        bytes = odgBytes(sections, charset);
+        bytes = make();
     } catch (const OutputError &e) {
         throw OutputError(path + ": " + e.what());
     }
     hgfrender::writeFileAtomically(path, bytes);
+}
+
+}  // namespace
+
+void writeOdg(const std::vector<const hgfrender::Section *> &sections, const std::string &path,
+              const hgfrender::Charset &charset) {
+    writeDocument(path, [&] { return odgBytes(sections, charset); });
 }
 
 void writeFodg(const std::vector<const hgfrender::Section *> &sections, const std::string &path,
                const hgfrender::Charset &charset) {
-    hgfrender::writeFileAtomically(path, fodgBytes(sections, charset));
+    writeDocument(path, [&] { return fodgBytes(sections, charset); });
 }
 
 void writeRaw(const std::vector<const hgfrender::Section *> &sections, const std::string &path,
               const hgfrender::Charset &charset) {
-    std::string bytes;
-    try {
-        bytes = rawBytes(sections, charset);
-    } catch (const OutputError &e) {
-        throw OutputError(path + ": " + e.what());
-    }
-    hgfrender::writeFileAtomically(path, bytes);
+    writeDocument(path, [&] { return rawBytes(sections, charset); });
 }
 
 }  // namespace hgfrevenge
