@@ -26,6 +26,15 @@ rtest::CommandResult convert(const std::string &input, const std::string &format
                       quote(out) + " 2>&1");
 }
 
+// The command's own lines of output (not a sanitizer's report).
+std::string messages(const std::string &out) {
+    std::istringstream lines(out);
+    std::string kept;
+    for (std::string line; std::getline(lines, line);)
+        if (line.starts_with("hgfilter") || line.starts_with("converted ")) kept += line + "\n";
+    return kept;
+}
+
 std::string unzipped(const std::string &odg, const std::string &entry) {
     return rtest::run("unzip -p " + quote(odg) + " " + quote(entry)).out;
 }
@@ -118,7 +127,8 @@ TEST(Documents, DamagedChartGivesADrawingOfWhatWasRead) {
         rtest::CommandResult r = convert(folder + "/cut.ch3", format, folder);
         // Reported as for the other formats: the same status and messages.
         EXPECT_EQ(r.status, svg.status);
-        EXPECT_EQ(r.out, svg.out);
+        EXPECT_EQ(messages(r.out), messages(svg.out));
+        EXPECT_NE(messages(r.out).find("damaged"), std::string::npos) << r.out;
     }
     expectSoundOdg(folder + "/cut.odg", 1);
     EXPECT_NE(unzipped(folder + "/cut.odg", "content.xml").find("<draw:rect"), std::string::npos);
