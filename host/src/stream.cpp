@@ -408,6 +408,10 @@ void MemoryFolder::add(std::string name, std::vector<uint8_t> bytes) {
     files_[std::move(name)] = std::make_shared<const std::vector<uint8_t>>(std::move(bytes));
 }
 
+void MemoryFolder::add(std::string name, std::shared_ptr<const std::vector<uint8_t>> bytes) {
+    files_[std::move(name)] = std::move(bytes);
+}
+
 const std::pair<const std::string, std::shared_ptr<const std::vector<uint8_t>>> *
 MemoryFolder::find(std::string_view name) const {
     auto exact = files_.find(std::string(name));

@@ -147,47 +147,15 @@ std::optional<Format> formatFromName(const std::string &raw) {
     return std::nullopt;
 }
 
-PageSize pageSizeOf(const Section &section) {
-    ChartBox box = pageBoxOf(section);
-    double longSide = std::max(box.width(), box.height());
-    double k = choice::kPageLongSideInches / longSide;
-    return {box.width() * k, box.height() * k};
-}
-
-PixelSize pixelSizeOf(const Section &section, const OutputOptions &options) {
-    PageSize page = pageSizeOf(section);
-    double w, h;
-    if (options.width) {
-        w = *options.width;
-        h = w * page.heightInches / page.widthInches;
-    } else {
-        double dpi = options.dpi > 0 ? options.dpi : choice::kDefaultDpi;
-        w = page.widthInches * dpi;
-        h = page.heightInches * dpi;
-    }
-    auto clamp = [](double v) {
-        if (!std::isfinite(v)) return 1;
-        return static_cast<int>(std::clamp(std::lround(v), 1L, static_cast<long>(kMaxPixels)));
-    };
-    return {clamp(w), clamp(h)};
-}
-
 void writeSvg(const Section &section, const std::string &path, const OutputOptions &options,
               const Charset &charset) {
-    PixelSize size = pixelSizeOf(section, options);
     TemporaryFile file(path);
     cairo_status_t status = CAIRO_STATUS_SUCCESS;
-    {
-        auto w = static_cast<double>(size.width), h = static_cast<double>(size.height);
-        SvgPainter painter(w, h, [&](std::string_view s) {
-            if (status == CAIRO_STATUS_SUCCESS)
-                status = TemporaryFile::write(&file, reinterpret_cast<const unsigned char *>(s.data()),
-                                              static_cast<unsigned int>(s.size()));
-        });
-        SectionRenderer renderer(section, charset);
-        renderer.draw(painter, Frame{w, h, 1.0});
-        painter.finish();
-    }
+    writeSvgDocument(section, options, charset, [&](std::string_view s) {
+        if (status == CAIRO_STATUS_SUCCESS)
+            status = TemporaryFile::write(&file, reinterpret_cast<const unsigned char *>(s.data()),
+                                          static_cast<unsigned int>(s.size()));
+    });
     file.commit(status);
 }
 

@@ -23,9 +23,39 @@ std::string num(double v, int decimals = 3) {
     if (!std::isfinite(v)) return "0";
     if (std::fabs(v) < 0.5 * std::pow(10.0, -decimals)) return "0";
     char buffer[400];
+#if defined(__cpp_lib_to_chars)
     auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed, decimals);
     if (ec != std::errc{}) return "0";
     std::string s(buffer, end);
+#else
+    // Standard libraries without floating-point to_chars (libc++ before
+    // 16).  The value scaled to whole units of the last decimal, when it is
+    // moderate and not within a millionth of a tie, rounds the same as its
+    // exact decimal expansion does; other values go through printf's %f,
+    // which rounds the exact value as to_chars does.
+    static constexpr double kTenTo[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+    double scaled = decimals >= 0 && decimals <= 9 ? v * kTenTo[decimals] : HUGE_VAL;
+    double rounded = std::nearbyint(scaled);
+    std::string s;
+    if (std::fabs(scaled) < 1e15 && std::fabs(std::fabs(scaled - rounded) - 0.5) > 1e-6) {
+        // Digits from the last, the point after `decimals` of them.
+        auto units = static_cast<long long>(rounded);
+        unsigned long long rest = units < 0 ? 0ULL - static_cast<unsigned long long>(units)
+                                            : static_cast<unsigned long long>(units);
+        char *end = buffer + sizeof buffer, *p = end;
+        for (int k = 0; k <= decimals || rest != 0; ++k) {
+            if (k == decimals && decimals > 0) *--p = '.';
+            *--p = static_cast<char>('0' + rest % 10);
+            rest /= 10;
+        }
+        if (units < 0) *--p = '-';
+        s.assign(p, static_cast<size_t>(end - p));
+    } else {
+        int n = std::snprintf(buffer, sizeof buffer, "%.*f", decimals, v);
+        if (n <= 0 || static_cast<size_t>(n) >= sizeof buffer) return "0";
+        s.assign(buffer, static_cast<size_t>(n));
+    }
+#endif
     if (s.find('.') != std::string::npos) {
         while (s.back() == '0') s.pop_back();
         if (s.back() == '.') s.pop_back();

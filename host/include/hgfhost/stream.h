@@ -120,6 +120,8 @@ private:
 class MemoryFolder {
 public:
     void add(std::string name, std::vector<uint8_t> bytes);
+    // The same bytes shared with whoever else holds them.
+    void add(std::string name, std::shared_ptr<const std::vector<uint8_t>> bytes);
     // The entry matching name (exact spelling first), or null.
     const std::pair<const std::string, std::shared_ptr<const std::vector<uint8_t>>> *
     find(std::string_view name) const;

@@ -6,6 +6,7 @@
 // final name.  Failures throw OutputError naming the file and the reason.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -51,6 +52,10 @@ struct PixelSize {
 };
 PixelSize pixelSizeOf(const Section &section, const OutputOptions &options);
 
+// One section as an SVG document (SvgPainter, text kept as text), handed to
+// `write` in pieces: the bytes writeSvg puts in its file.
+void writeSvgDocument(const Section &section, const OutputOptions &options, const Charset &charset,
+                      const std::function<void(std::string_view)> &write);
 // One section to one SVG file (written by SvgPainter, text kept as text)
 // or one PNG file.
 void writeSvg(const Section &section, const std::string &path, const OutputOptions &options,
