@@ -55,16 +55,6 @@ private:
     std::string out_;
 };
 
-// One XML stream of the document: the sections drawn through a generator
-// writing only that stream.
-std::string odfStream(const std::vector<const hgfrender::Section *> &sections,
-                      const hgfrender::Charset &charset, OdfStreamType type) {
-    XmlWriter writer;
-    OdgGenerator generator;
-    generator.addDocumentHandler(&writer, type);
-    drawDocument(sections, generator, charset);
-    return writer.text();
-}
 
 // A zip archive built in memory with libzip.
 class ZipBuilder {
@@ -135,11 +125,16 @@ private:
 std::string odgBytes(const std::vector<const hgfrender::Section *> &sections,
                      const hgfrender::Charset &charset) {
     const std::string mimetype = "application/vnd.oasis.opendocument.graphics";
-    std::string content = odfStream(sections, charset, ODF_CONTENT_XML);
-    std::string styles = odfStream(sections, charset, ODF_STYLES_XML);
-    std::string settings = odfStream(sections, charset, ODF_SETTINGS_XML);
-    std::string meta = odfStream(sections, charset, ODF_META_XML);
-    std::string manifest = odfStream(sections, charset, ODF_MANIFEST_XML);
+    // One drawing pass feeds every stream of the package, so that the
+    // manifest lists them all.
+    XmlWriter streams[5];
+    const OdfStreamType types[5] = {ODF_CONTENT_XML, ODF_STYLES_XML, ODF_SETTINGS_XML, ODF_META_XML,
+                                    ODF_MANIFEST_XML};
+    OdgGenerator generator;
+    for (size_t i = 0; i < 5; ++i) generator.addDocumentHandler(&streams[i], types[i]);
+    drawDocument(sections, generator, charset);
+    const std::string &content = streams[0].text(), &styles = streams[1].text(), &settings = streams[2].text(),
+                      &meta = streams[3].text(), &manifest = streams[4].text();
     ZipBuilder zip;
     // The mimetype comes first and uncompressed, so that a reader can tell
     // the kind of document from its first bytes.
@@ -154,7 +149,11 @@ std::string odgBytes(const std::vector<const hgfrender::Section *> &sections,
 
 std::string fodgBytes(const std::vector<const hgfrender::Section *> &sections,
                       const hgfrender::Charset &charset) {
-    return odfStream(sections, charset, ODF_FLAT_XML);
+    XmlWriter writer;
+    OdgGenerator generator;
+    generator.addDocumentHandler(&writer, ODF_FLAT_XML);
+    drawDocument(sections, generator, charset);
+    return writer.text();
 }
 
 std::string rawBytes(const std::vector<const hgfrender::Section *> &sections,

@@ -72,6 +72,9 @@ void expectSoundOdg(const std::string &odg, size_t pages) {
     EXPECT_EQ(unzipped(odg, "mimetype"), "application/vnd.oasis.opendocument.graphics");
     for (const char *entry : {"content.xml", "styles.xml", "meta.xml", "settings.xml", "META-INF/manifest.xml"})
         EXPECT_TRUE(wellFormedXml(unzipped(odg, entry))) << entry;
+    std::string manifest = unzipped(odg, "META-INF/manifest.xml");
+    for (const char *entry : {"\"/\"", "\"content.xml\"", "\"styles.xml\"", "\"meta.xml\"", "\"settings.xml\""})
+        EXPECT_NE(manifest.find(std::string("manifest:full-path=") + entry), std::string::npos) << entry << manifest;
     std::string content = unzipped(odg, "content.xml");
     EXPECT_EQ(pageNames(content).size(), pages);
     EXPECT_NE(content.find("<draw:"), std::string::npos);
