@@ -32,14 +32,15 @@ namespace {
 namespace fs = std::filesystem;
 
 // One file of pages, a page per section.
-void writeDocument(hgfrender::Format format, const std::vector<const hgfrender::Section *> &sections,
-                   const std::string &path, const hgfrender::Charset &charset) {
+hgfrender::WriteReport writeDocument(hgfrender::Format format,
+                                     const std::vector<const hgfrender::Section *> &sections,
+                                     const std::string &path, const hgfrender::Charset &charset) {
     switch (format) {
-    case hgfrender::Format::Pdf: hgfrender::writePdf(sections, path, charset); return;
+    case hgfrender::Format::Pdf: return hgfrender::writePdf(sections, path, charset);
 #ifdef HGF_HAVE_REVENGE
-    case hgfrender::Format::Odg: hgfrevenge::writeOdg(sections, path, charset); return;
-    case hgfrender::Format::Fodg: hgfrevenge::writeFodg(sections, path, charset); return;
-    case hgfrender::Format::Raw: hgfrevenge::writeRaw(sections, path, charset); return;
+    case hgfrender::Format::Odg: return hgfrevenge::writeOdg(sections, path, charset);
+    case hgfrender::Format::Fodg: return hgfrevenge::writeFodg(sections, path, charset);
+    case hgfrender::Format::Raw: return hgfrevenge::writeRaw(sections, path, charset);
 #endif
     default: break;
     }
@@ -185,8 +186,15 @@ private:
         }
         std::string ext = std::string(".") + hgfrender::formatExtension(format_);
         try {
+            auto noteLeftOut = [&](const hgfrender::WriteReport &written, const std::string &path) {
+                if (written.textLeftOut != 0)
+                    o.messages.push_back("warning: " + job.input + ": " +
+                                         std::to_string(written.textLeftOut) +
+                                         " text(s) too large to draw left out of " + path);
+            };
             if (hgfrender::formatHoldsPages(format_)) {
-                writeDocument(format_, usable, (folder / (job.stem + ext)).string(), charset_);
+                std::string path = (folder / (job.stem + ext)).string();
+                noteLeftOut(writeDocument(format_, usable, path, charset_), path);
                 ++o.outputs;
                 return;
             }
@@ -196,7 +204,7 @@ private:
                 if (format_ == hgfrender::Format::Svg)
                     hgfrender::writeSvg(*usable[i], path, output_, charset_);
                 else
-                    hgfrender::writePng(*usable[i], path, output_, charset_);
+                    noteLeftOut(hgfrender::writePng(*usable[i], path, output_, charset_), path);
                 ++o.outputs;
             }
         } catch (const hgfrender::OutputError &e) {
@@ -264,9 +272,24 @@ int convert(const hgfhost::FilterLibrary &library, const ConvertOptions &options
             continue;
         }
         std::vector<fs::path> found;
+        // Folder links are not followed; a file link is, when it leads to a
+        // file inside the tree (so -r never reads outside what was named).
+        const fs::path root = fs::canonical(input, ec);
         fs::recursive_directory_iterator it(input, fs::directory_options::skip_permission_denied, ec);
-        for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
-            if (it->is_regular_file(ec)) found.push_back(it->path());
+        for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+            std::error_code entryError;
+            if (!it->is_regular_file(entryError)) continue;
+            if (it->is_symlink(entryError)) {
+                const fs::path target = fs::canonical(it->path(), entryError);
+                const fs::path inside = target.lexically_relative(root);
+                if (entryError || inside.empty() || *inside.begin() == "..") {
+                    complain("warning: " + it->path().string() + " leads to " + target.string() +
+                             ", outside " + input + ": skipped");
+                    continue;
+                }
+            }
+            found.push_back(it->path());
+        }
         if (ec) problems.push_back("error: " + input + ": cannot read the folder: " + ec.message());
         std::sort(found.begin(), found.end());
         for (const fs::path &p : found) {

@@ -5,6 +5,7 @@
 #include "hgfhost/describe.h"
 #include "hgfhost/events.h"
 #include "hgfhost/json.h"
+#include "hgfhost/names.h"
 #include "hgfhost/read.h"
 
 namespace hgfcli {
@@ -31,7 +32,8 @@ public:
     uint64_t seq = 0;
 
     void line(const std::string &text) {
-        std::fwrite(text.data(), 1, text.size(), stdout);
+        const std::string shown = hgfhost::printableLines(text);
+        std::fwrite(shown.data(), 1, shown.size(), stdout);
         std::fputc('\n', stdout);
     }
 

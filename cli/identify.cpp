@@ -4,6 +4,7 @@
 #include "commands.h"
 #include "hgfhost/json.h"
 #include "hgfhost/read.h"
+#include "hgfhost/names.h"
 
 namespace hgfcli {
 
@@ -49,13 +50,14 @@ int identify(const hgfhost::FilterLibrary &library, const std::vector<std::strin
         hgfhost::FileReport report = hgfhost::readFile(library, file, read, quiet);
         if (report.ok()) {
             if (json) printJson(file, &report.format, "");
-            else std::printf("%s: %s\n", file.c_str(), report.format.c_str());
+            else std::printf("%s: %s\n", hgfhost::printableText(file).c_str(), report.format.c_str());
             continue;
         }
         status = kExitFailed;
         if (json) printJson(file, nullptr, hgfhost::failureReason(report));
         else if (report.outcome == hgfhost::ReadOutcome::NotRecognised)
-            std::printf("%s: %s\n", file.c_str(), hgfhost::failureReason(report).c_str());
+            std::printf("%s: %s\n", hgfhost::printableText(file).c_str(),
+                        hgfhost::failureReason(report).c_str());
         else complain(hgfhost::reportError(report));
     }
     std::fflush(stdout);

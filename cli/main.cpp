@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "hgfhost/names.h"
 #include "hgfhost/error.h"
 
 namespace {
@@ -104,7 +105,9 @@ std::optional<hgfrender::Charset> charsetNamed(const std::string &name) {
 
 void complain(const std::string &message) {
     std::fflush(stdout);
-    std::fprintf(stderr, "hgfilter: %s\n", message.c_str());
+    // Names from the command line, from folders and from files reach the
+    // message as they are: the terminal gets them in printable form.
+    std::fprintf(stderr, "hgfilter: %s\n", hgfhost::printableText(message).c_str());
 }
 
 }  // namespace hgfcli
@@ -138,10 +141,10 @@ int main(int argc, char **argv) {
             std::printf("hgfilter %s\n", HGF_VERSION);
             try {
                 hgfhost::FilterLibrary library = hgfhost::FilterLibrary::load(filterPath);
-                std::printf("filter %s, built %s %s\n", library.path().c_str(),
+                std::printf("filter %s, built %s %s\n", hgfhost::printableText(library.path()).c_str(),
                             library.buildDate().c_str(), library.buildTime().c_str());
             } catch (const hgfhost::HostError &error) {
-                std::printf("filter not loaded: %s\n", error.what());
+                std::printf("filter not loaded: %s\n", hgfhost::printableText(error.what()).c_str());
             }
             return hgfcli::kExitOk;
         } else if (!endOfOptions && arg == "--filter") {

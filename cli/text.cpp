@@ -14,6 +14,7 @@
 #include "hgfhost/json.h"
 #include "hgfhost/read.h"
 #include "hgfrender/render_sink.h"
+#include "hgfhost/names.h"
 #include "hgfrender/text_content.h"
 
 namespace hgfcli {
@@ -36,7 +37,8 @@ std::string colour(hgfrender::Rgb c) {
 }
 
 void line(const std::string &text) {
-    std::fwrite(text.data(), 1, text.size(), stdout);
+    const std::string shown = hgfhost::printableLines(text);
+    std::fwrite(shown.data(), 1, shown.size(), stdout);
     std::fputc('\n', stdout);
 }
 

@@ -80,6 +80,32 @@ TEST(Identify, RefusesAFileTooLargeToAddress) {
     EXPECT_TRUE(contains(r.err, huge + ": too large to read")) << r.err;
 }
 
+TEST(Identify, RefusesAFifoAtOnce) {
+    // Opening a FIFO for reading waits for a writer; the command must not.
+    // The run is bounded, so a command that waited fails here, not hangs.
+    TempDir dir;
+    const std::string fifo = dir.path() + "/pipe.ch3";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    hgftest::RunResult r = run({"/usr/bin/timeout", "10", cliPath(), "identify", fifo});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_TRUE(contains(r.err, fifo + ": not a regular file")) << r.err;
+}
+
+// Names reach the terminal in printable form: control characters (C0, DEL,
+// C1) and bytes that are not UTF-8 as \xNN, in listings and in messages.
+TEST(Identify, NamesAreShownPrintable) {
+    TempDir dir;
+    const std::string raw = "a\x1b[2Jb\xc2\x9b" "c\x7f\xff\xc3\xa9.ch3";
+    const std::string shown = "a\\x1b[2Jb\\xc2\\x9b" "c\\x7f\\xff\xc3\xa9.ch3";
+    std::string chart = dir.write(raw, chart3());
+    std::string missing = dir.path() + "/gone\n" + raw;
+    hgftest::RunResult r = run({cliPath(), "identify", chart, missing});
+    EXPECT_EQ(r.out, dir.path() + "/" + shown + ": " HGF_NAME_CHART3 "\n");
+    EXPECT_TRUE(contains(r.err, dir.path() + "/gone\\x0a" + shown + ": No such file")) << r.err;
+    for (const std::string &text : {r.out, r.err})
+        for (char c : text) EXPECT_FALSE(static_cast<unsigned char>(c) < 0x20 && c != '\n') << text;
+}
+
 TEST(Identify, ExplainsAFileItMayNotRead) {
     // Root reads any file whatever its mode, so as root the command is run
     // as the user nobody (65534); when that is not possible the case is

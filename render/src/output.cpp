@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <random>
 #include <cerrno>
 #include <cmath>
@@ -97,18 +99,94 @@ private:
     bool committed_ = false;
 };
 
-void drawSection(cairo_surface_t *surface, const Section &section, double width, double height,
-                 double pixel, const Charset &charset) {
+// The memory budget of the surfaces drawn at the same time.
+class SurfaceBudget {
+public:
+    static SurfaceBudget &instance() {
+        static SurfaceBudget budget;
+        return budget;
+    }
+    uint64_t total() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return total_;
+    }
+    void set(uint64_t bytes) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        total_ = bytes;
+        peak_ = used_;
+        changed_.notify_all();
+    }
+    uint64_t peak() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return peak_;
+    }
+    // Waits until `bytes` fit beside the surfaces held; false when they
+    // can never fit.
+    bool acquire(uint64_t bytes) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [&] { return bytes > total_ || used_ + bytes <= total_; });
+        if (bytes > total_) return false;
+        used_ += bytes;
+        peak_ = std::max(peak_, used_);
+        return true;
+    }
+    void release(uint64_t bytes) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        used_ -= bytes;
+        changed_.notify_all();
+    }
+
+private:
+    SurfaceBudget() {
+        const long pages = ::sysconf(_SC_PHYS_PAGES);
+        const long pageSize = ::sysconf(_SC_PAGESIZE);
+        const uint64_t physical =
+            pages > 0 && pageSize > 0 ? static_cast<uint64_t>(pages) * static_cast<uint64_t>(pageSize) : 0;
+        total_ = std::clamp<uint64_t>(physical / 2, uint64_t{256} << 20, uint64_t{2} << 30);
+    }
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    uint64_t total_ = 0, used_ = 0, peak_ = 0;
+};
+
+// Holds a share of the budget for one surface.
+class SurfaceReservation {
+public:
+    SurfaceReservation(const std::string &path, PixelSize size)
+        : bytes_(uint64_t{4} * static_cast<uint64_t>(size.width) * static_cast<uint64_t>(size.height)) {
+        if (!SurfaceBudget::instance().acquire(bytes_)) {
+            const uint64_t total = SurfaceBudget::instance().total();
+            throw OutputError(path + ": a " + std::to_string(size.width) + " x " +
+                              std::to_string(size.height) + " picture needs " +
+                              std::to_string((bytes_ + (1 << 20) - 1) >> 20) +
+                              " MiB to draw, more than the " + std::to_string(total >> 20) +
+                              " MiB allowed for pictures (choose a smaller --width or --dpi)");
+        }
+    }
+    ~SurfaceReservation() { SurfaceBudget::instance().release(bytes_); }
+    SurfaceReservation(const SurfaceReservation &) = delete;
+    SurfaceReservation &operator=(const SurfaceReservation &) = delete;
+
+private:
+    uint64_t bytes_;
+};
+
+// Returns the text runs left out.
+unsigned drawSection(cairo_surface_t *surface, const Section &section, double width, double height,
+                     double pixel, const Charset &charset) {
     cairo_t *cr = cairo_create(surface);
+    unsigned leftOut = 0;
     {
         CairoPainter painter(cr, width, height);
         SectionRenderer renderer(section, charset);
         renderer.draw(painter, Frame{width, height, pixel});
+        leftOut = painter.textLeftOut();
     }
     cairo_status_t status = cairo_status(cr);
     cairo_destroy(cr);
     if (status != CAIRO_STATUS_SUCCESS)
         throw OutputError(std::string("drawing failed: ") + cairo_status_to_string(status));
+    return leftOut;
 }
 
 // Finishes the surface and hands its status to the file.
@@ -120,6 +198,10 @@ void finish(cairo_surface_t *surface, TemporaryFile &file) {
 }
 
 }  // namespace
+
+uint64_t surfaceBudget() { return SurfaceBudget::instance().total(); }
+void setSurfaceBudget(uint64_t bytes) { SurfaceBudget::instance().set(bytes); }
+uint64_t surfaceBudgetPeak() { return SurfaceBudget::instance().peak(); }
 
 const char *formatExtension(Format format) {
     switch (format) {
@@ -159,9 +241,11 @@ void writeSvg(const Section &section, const std::string &path, const OutputOptio
     file.commit(status);
 }
 
-void writePng(const Section &section, const std::string &path, const OutputOptions &options,
-              const Charset &charset) {
+WriteReport writePng(const Section &section, const std::string &path, const OutputOptions &options,
+                     const Charset &charset) {
+    WriteReport report;
     PixelSize size = pixelSizeOf(section, options);
+    SurfaceReservation reservation(path, size);
     TemporaryFile file(path);
     cairo_surface_t *surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, size.width, size.height);
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
@@ -170,7 +254,7 @@ void writePng(const Section &section, const std::string &path, const OutputOptio
         throw OutputError(path + ": " + why);
     }
     try {
-        drawSection(surface, section, size.width, size.height, 1.0, charset);
+        report.textLeftOut = drawSection(surface, section, size.width, size.height, 1.0, charset);
     } catch (const OutputError &e) {
         cairo_surface_destroy(surface);
         throw OutputError(path + ": " + e.what());
@@ -178,11 +262,13 @@ void writePng(const Section &section, const std::string &path, const OutputOptio
     cairo_status_t status = cairo_surface_write_to_png_stream(surface, &TemporaryFile::write, &file);
     cairo_surface_destroy(surface);
     file.commit(status);
+    return report;
 }
 
-void writePdf(const std::vector<const Section *> &sections, const std::string &path,
-              const Charset &charset) {
+WriteReport writePdf(const std::vector<const Section *> &sections, const std::string &path,
+                     const Charset &charset) {
     if (sections.empty()) throw OutputError(path + ": no section to write");
+    WriteReport report;
     TemporaryFile file(path);
     PageSize first = pageSizeOf(*sections.front());
     cairo_surface_t *surface = cairo_pdf_surface_create_for_stream(
@@ -197,6 +283,7 @@ void writePdf(const std::vector<const Section *> &sections, const std::string &p
                 CairoPainter painter(cr, w, h, true);  // symbols' text kept
                 SectionRenderer renderer(*section, charset);
                 renderer.draw(painter, Frame{w, h, 72.0 / choice::kDefaultDpi});
+                report.textLeftOut += painter.textLeftOut();
             }
             cairo_show_page(cr);
             cairo_status_t status = cairo_status(cr);
@@ -208,6 +295,7 @@ void writePdf(const std::vector<const Section *> &sections, const std::string &p
         throw;
     }
     finish(surface, file);
+    return report;
 }
 
 void writeFileAtomically(const std::string &path, std::string_view bytes) {

@@ -133,6 +133,53 @@ TEST(Convert, FolderTreeIsMirroredAndFailuresAreNamed) {
     fs::remove_all(dir);
 }
 
+// -r follows a file link inside the tree and skips, with a warning, one
+// that leads out of it.
+TEST(Convert, FolderTreeFileLinksStayInsideTheTree) {
+    std::string dir = tempFolder("convert-links");
+    save(redRectangleChart(), dir + "/in/a.ch3");
+    save(redRectangleChart(), dir + "/outside/secret.ch3");
+    fs::create_symlink(dir + "/outside/secret.ch3", dir + "/in/leak.ch3");
+    fs::create_directories(dir + "/in/sub");
+    fs::create_symlink("../a.ch3", dir + "/in/sub/alias.ch3");
+    Outcome r = convert("-r " + quote(dir + "/in") + " -o " + quote(dir + "/out"));
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(tree(dir + "/out"), (std::vector<std::string>{"a.svg", "sub/alias.svg"}));
+    const std::string real = fs::canonical(dir).string();
+    EXPECT_NE(r.out.find("warning: " + dir + "/in/leak.ch3 leads to " + real +
+                         "/outside/secret.ch3, outside " + dir + "/in: skipped"),
+              std::string::npos)
+        << r.out;
+    fs::remove_all(dir);
+}
+
+// A line far too large to lay out is left out with a warning; the rest of
+// the chart is drawn and the conversion succeeds.
+TEST(Convert, HugeTextIsLeftOutWithAWarning) {
+    std::string dir = tempFolder("convert-huge-text");
+    hgfw::ChartWriter w;
+    w.chart3();
+    w.chartStart({0, 0, 2, 2});
+    w.group({0, 0, 2, 2});
+    hgfw::Text3 t;
+    t.p1 = 0, t.p2 = 1, t.p3 = 2, t.p4 = 2;
+    t.text = std::string(41, 'W');
+    t.size = 5000;  // percent of the smaller side: 100 units
+    w.text(t);
+    w.endGroup();
+    w.endRecord();
+    save(w.bytes(), dir + "/huge.ch3");
+    for (const char *format : {"png", "pdf"}) {
+        Outcome r = convert(quote(dir + "/huge.ch3") + " -o " + quote(dir + "/out") + " --format " + format);
+        EXPECT_EQ(r.status, 0) << r.out;
+        EXPECT_NE(r.out.find("warning: " + dir + "/huge.ch3: 1 text(s) too large to draw left out of " +
+                             dir + "/out/huge." + format),
+                  std::string::npos)
+            << r.out;
+    }
+    fs::remove_all(dir);
+}
+
 TEST(Convert, ManyFilesInParallel) {
     std::string dir = tempFolder("convert-many");
     hgfw::Bytes chart = redRectangleChart();

@@ -56,6 +56,10 @@ private:
 };
 
 
+void note(hgfrender::WriteReport *report, const hgfrender::WriteReport &drawn) {
+    if (report != nullptr) report->textLeftOut += drawn.textLeftOut;
+}
+
 // A zip archive built in memory with libzip.
 class ZipBuilder {
 public:
@@ -123,7 +127,7 @@ private:
 }  // namespace
 
 std::string odgBytes(const std::vector<const hgfrender::Section *> &sections,
-                     const hgfrender::Charset &charset) {
+                     const hgfrender::Charset &charset, hgfrender::WriteReport *report) {
     const std::string mimetype = "application/vnd.oasis.opendocument.graphics";
     // One drawing pass feeds every stream of the package, so that the
     // manifest lists them all.
@@ -132,7 +136,7 @@ std::string odgBytes(const std::vector<const hgfrender::Section *> &sections,
                                     ODF_MANIFEST_XML};
     OdgGenerator generator;
     for (size_t i = 0; i < 5; ++i) generator.addDocumentHandler(&streams[i], types[i]);
-    drawDocument(sections, generator, charset);
+    note(report, drawDocument(sections, generator, charset));
     const std::string &content = streams[0].text(), &styles = streams[1].text(), &settings = streams[2].text(),
                       &meta = streams[3].text(), &manifest = streams[4].text();
     ZipBuilder zip;
@@ -148,16 +152,16 @@ std::string odgBytes(const std::vector<const hgfrender::Section *> &sections,
 }
 
 std::string fodgBytes(const std::vector<const hgfrender::Section *> &sections,
-                      const hgfrender::Charset &charset) {
+                     const hgfrender::Charset &charset, hgfrender::WriteReport *report) {
     XmlWriter writer;
     OdgGenerator generator;
     generator.addDocumentHandler(&writer, ODF_FLAT_XML);
-    drawDocument(sections, generator, charset);
+    note(report, drawDocument(sections, generator, charset));
     return writer.text();
 }
 
 std::string rawBytes(const std::vector<const hgfrender::Section *> &sections,
-                     const hgfrender::Charset &charset) {
+                     const hgfrender::Charset &charset, hgfrender::WriteReport *report) {
     // librevenge's raw generator prints to standard output: for the time of
     // the dump, standard output is an unnamed temporary file, read back
     // afterwards.  One dump at a time, since standard output is the
@@ -180,7 +184,7 @@ std::string rawBytes(const std::vector<const hgfrender::Section *> &sections,
     };
     try {
         librevenge::RVNGRawDrawingGenerator raw(false);
-        drawDocument(sections, raw, charset);
+        note(report, drawDocument(sections, raw, charset));
     } catch (...) {
         restore();
         throw;
@@ -199,31 +203,33 @@ namespace {
 
 // Makes a document's bytes and writes them under path; a failure names it.
 template <typename Make>
-void writeDocument(const std::string &path, Make make) {
+hgfrender::WriteReport writeDocument(const std::string &path, Make make) {
+    hgfrender::WriteReport report;
     std::string bytes;
     try {
-        bytes = make();
+        bytes = make(&report);
     } catch (const OutputError &e) {
         throw OutputError(path + ": " + e.what());
     }
     hgfrender::writeFileAtomically(path, bytes);
+    return report;
 }
 
 }  // namespace
 
-void writeOdg(const std::vector<const hgfrender::Section *> &sections, const std::string &path,
+hgfrender::WriteReport writeOdg(const std::vector<const hgfrender::Section *> &sections, const std::string &path,
               const hgfrender::Charset &charset) {
-    writeDocument(path, [&] { return odgBytes(sections, charset); });
+    return writeDocument(path, [&](hgfrender::WriteReport *r) { return odgBytes(sections, charset, r); });
 }
 
-void writeFodg(const std::vector<const hgfrender::Section *> &sections, const std::string &path,
+hgfrender::WriteReport writeFodg(const std::vector<const hgfrender::Section *> &sections, const std::string &path,
                const hgfrender::Charset &charset) {
-    writeDocument(path, [&] { return fodgBytes(sections, charset); });
+    return writeDocument(path, [&](hgfrender::WriteReport *r) { return fodgBytes(sections, charset, r); });
 }
 
-void writeRaw(const std::vector<const hgfrender::Section *> &sections, const std::string &path,
+hgfrender::WriteReport writeRaw(const std::vector<const hgfrender::Section *> &sections, const std::string &path,
               const hgfrender::Charset &charset) {
-    writeDocument(path, [&] { return rawBytes(sections, charset); });
+    return writeDocument(path, [&](hgfrender::WriteReport *r) { return rawBytes(sections, charset, r); });
 }
 
 }  // namespace hgfrevenge

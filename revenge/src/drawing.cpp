@@ -7,6 +7,7 @@
 #include <numbers>
 #include <optional>
 
+#include "hgfrender/cairo_painter.h"
 #include "hgfrender/host_choices.h"
 #include "hgfrender/output.h"
 #include "hgfrender/painter.h"
@@ -277,6 +278,7 @@ public:
         flush();
         for (; groups_ > 0; --groups_) out_.closeGroup();
     }
+    unsigned textLeftOut() const { return textLeftOut_; }
 
 private:
     void flush() {
@@ -297,6 +299,7 @@ private:
     Path pendingPath_;
     std::optional<Fill> pendingFill_;
     unsigned groups_ = 0;
+    unsigned textLeftOut_ = 0;
 };
 
 void RevengePainter::styleFill(RVNGPropertyList &style, const Fill *f) {
@@ -393,12 +396,25 @@ void RevengePainter::emitOnPage(const Path &path, const Fill *f, const Stroke *s
 void RevengePainter::text(const TextRun &run) {
     flush();
     if (run.utf8.empty() || !usable(run.toDevice) || !(run.height > 0)) return;
-        hgfrender::TextMetrics::Extents e = metrics_->extents(run);
-    double em = metrics_->emSize(run);
     const Affine m = shift_.after(run.toDevice);
+    // Measured in a text space of device size, as the cairo painter lays
+    // text out, and left out beyond the same bounds (a font or a line that
+    // large fails inside the font machinery).
     double scale = m.lengthScale();
-    // The box in text space: one line, as wide as the run plus slack on the
-    // sides away from the anchor.
+    TextRun sized = run;
+    sized.height = run.height * scale;
+    sized.lineOffset = run.lineOffset * scale;
+    double em = metrics_->emSize(sized);
+    auto characters = static_cast<double>(std::count_if(
+        run.utf8.begin(), run.utf8.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+    if (!(em <= hgfrender::CairoPainter::kMaxTextEm) ||
+        !(2 * em * characters <= hgfrender::CairoPainter::kMaxTextWidth)) {
+        ++textLeftOut_;
+        return;
+    }
+    hgfrender::TextMetrics::Extents e = metrics_->extents(sized);
+    // The box in that text space: one line, as wide as the run plus slack
+    // on the sides away from the anchor.
     double slack = e.width * revenge_choice::kTextBoxSlack + em * 0.5;
     double left = 0, right = 0;
     switch (run.align) {
@@ -406,12 +422,12 @@ void RevengePainter::text(const TextRun &run) {
     case TextRun::Right: left = -e.width - slack, right = 0; break;
     case TextRun::Centre: left = -e.width / 2 - slack / 2, right = e.width / 2 + slack / 2; break;
     }
-    double top = run.lineOffset + (run.anchor == TextRun::Bottom ? -e.height : 0);
+    double top = sized.lineOffset + (run.anchor == TextRun::Bottom ? -e.height : 0);
     // Its place on the page: the box's centre taken through the run's
-    // matrix, its size scaled, turned by the matrix's angle.
-    Point centre = m.apply({(left + right) / 2, top + e.height / 2});
+    // matrix, turned by the matrix's angle.
+    Point centre = m.apply({(left + right) / 2 / scale, (top + e.height / 2) / scale});
     double angle = std::atan2(m.yx, m.xx);
-    double w = (right - left) * scale, h = e.height * scale;
+    double w = right - left, h = e.height;
     RVNGPropertyList box;
     box.insert("svg:x", inches(centre.x - w / 2), RVNG_INCH);
     box.insert("svg:y", inches(centre.y - h / 2), RVNG_INCH);
@@ -441,8 +457,7 @@ void RevengePainter::text(const TextRun &run) {
     out_.openParagraph(paragraph);
     RVNGPropertyList span;
     span.insert("style:font-name", run.family.empty() ? hgfrender::choice::kDefaultFontFamily : run.family.c_str());
-    span.insert("fo:font-size", run.kind == TextRun::Symbol ? revenge_choice::kSymbolTextPoints : em * scale,
-                RVNG_POINT);
+    span.insert("fo:font-size", run.kind == TextRun::Symbol ? revenge_choice::kSymbolTextPoints : em, RVNG_POINT);
     span.insert("fo:font-weight", run.weight >= 600 ? "bold" : run.weight == 400 ? "normal" : std::to_string(run.weight).c_str());
     span.insert("fo:font-style", run.italic ? "italic" : "normal");
     if (run.underline) {
@@ -473,8 +488,9 @@ std::string pageName(const hgfrender::Section &section, const hgfrender::Charset
 
 }  // namespace
 
-void drawDocument(const std::vector<const hgfrender::Section *> &sections,
-                  librevenge::RVNGDrawingInterface &drawing, const hgfrender::Charset &charset) {
+hgfrender::WriteReport drawDocument(const std::vector<const hgfrender::Section *> &sections,
+                                    librevenge::RVNGDrawingInterface &drawing, const hgfrender::Charset &charset) {
+    hgfrender::WriteReport report;
     drawing.startDocument(RVNGPropertyList());
     // Every page of the document has one size (choice::revenge::kOnePageSize).
     double pageWidth = 0, pageHeight = 0;
@@ -496,9 +512,11 @@ void drawDocument(const std::vector<const hgfrender::Section *> &sections,
         hgfrender::SectionRenderer renderer(*section, charset);
         renderer.draw(painter, hgfrender::Frame{w, h, kPointsPerInch / hgfrender::choice::kDefaultDpi});
         painter.finish();
+        report.textLeftOut += painter.textLeftOut();
         drawing.endPage();
     }
     drawing.endDocument();
+    return report;
 }
 
 }  // namespace hgfrevenge

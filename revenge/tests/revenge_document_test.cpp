@@ -150,11 +150,44 @@ TEST(Documents, RawDumpsTheCallsOfEveryPage) {
     fs::remove_all(out);
 }
 
+// Text far larger than any page (a 41-character line 100 units and more
+// high on a 2 x 2 chart) is left out and counted, the rest drawn, as the
+// renderer's writers do; text of an ordinary size is all there.
+TEST(Documents, HugeTextIsLeftOutAndTheRestDrawn) {
+    using Bytes = std::string (*)(const std::vector<const hgfrender::Section *> &, const hgfrender::Charset &,
+                                  hgfrender::WriteReport *);
+    const struct {
+        const char *format;
+        Bytes bytes;
+    } writers[] = {{"odg", hgfrevenge::odgBytes}, {"fodg", hgfrevenge::fodgBytes}, {"raw", hgfrevenge::rawBytes}};
+    hgfrender::Charset charset;
+    for (const auto &w : writers) {
+        for (int16_t height : {int16_t{100}, int16_t{30000}}) {
+            SCOPED_TRACE(std::string(w.format) + " " + std::to_string(height));
+            SectionMaker m(0, 2, 2, 0, 0);
+            m.brush(HGF_BRUSH_SOLID, HGF_PALETTE_INDEX(1)).box(HGF_ITEM_RECTANGLE, 0, 2, 1, 0)
+                .textColour(0x02FFFFFF).font(height).placedText(0, 1, 0, std::string(41, 'W'));
+            hgfrender::WriteReport report;
+            std::string bytes = w.bytes({&m.section()}, charset, &report);
+            EXPECT_EQ(report.textLeftOut, 1u);
+            if (std::string(w.format) == "raw") {
+                EXPECT_EQ(bytes.find("insertText"), std::string::npos);
+                EXPECT_NE(bytes.find("draw:fill-color: #ff0000"), std::string::npos);
+            }
+        }
+        SectionMaker m;
+        m.textColour(0x02FFFFFF).font(60).placedText(100, 300, 0, std::string(200, 'W'));
+        hgfrender::WriteReport report;
+        w.bytes({&m.section()}, charset, &report);
+        EXPECT_EQ(report.textLeftOut, 0u) << w.format;
+    }
+}
+
 // ---- The adapter, call by call ------------------------------------------------
 
 std::string rawOf(const SectionMaker &m) {
     hgfrender::Charset charset;
-    return hgfrevenge::rawBytes({&m.section()}, charset);
+    return hgfrevenge::rawBytes({&m.section()}, charset, nullptr);
 }
 
 TEST(Adapter, ShapesKeepTheirKind) {

@@ -110,6 +110,10 @@ public:
 
 private:
     FileStream(int fd, std::string path, std::shared_ptr<const SearchFolders> folders);
+    // Takes over fd, opened from path: checks that it is a regular file the
+    // filter can address, else closes it and throws HostError.
+    static std::unique_ptr<FileStream> adopt(int fd, const std::string &path,
+                                             std::shared_ptr<const SearchFolders> folders);
     int fd_ = -1;
     std::shared_ptr<const SearchFolders> folders_;
 };

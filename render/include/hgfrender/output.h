@@ -6,6 +6,7 @@
 // final name.  Failures throw OutputError naming the file and the reason.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <stdexcept>
@@ -52,6 +53,25 @@ struct PixelSize {
 };
 PixelSize pixelSizeOf(const Section &section, const OutputOptions &options);
 
+// PNG pictures are drawn into a surface in memory, 4 bytes a pixel (up to
+// 1 GiB at kMaxPixels a side).  The surfaces of the pictures being drawn at
+// the same time, on any thread, stay within one budget: writePng waits
+// until its surface fits beside the others, and refuses (OutputError) a
+// picture whose surface alone passes the budget.  The default budget is
+// 2 GiB, or half the machine's physical memory when that is less (at
+// least 256 MiB).
+uint64_t surfaceBudget();
+void setSurfaceBudget(uint64_t bytes);
+// The most surface memory held at once since the budget was last set.
+uint64_t surfaceBudgetPeak();
+
+// What a writer drew short of the section: text runs too large to lay out
+// (see CairoPainter::kMaxTextEm), left out while the rest is drawn.
+struct WriteReport {
+    unsigned textLeftOut = 0;
+};
+
+
 // One section as an SVG document (SvgPainter, text kept as text), handed to
 // `write` in pieces: the bytes writeSvg puts in its file.
 void writeSvgDocument(const Section &section, const OutputOptions &options, const Charset &charset,
@@ -60,12 +80,12 @@ void writeSvgDocument(const Section &section, const OutputOptions &options, cons
 // or one PNG file.
 void writeSvg(const Section &section, const std::string &path, const OutputOptions &options,
               const Charset &charset);
-void writePng(const Section &section, const std::string &path, const OutputOptions &options,
-              const Charset &charset);
+WriteReport writePng(const Section &section, const std::string &path, const OutputOptions &options,
+                     const Charset &charset);
 // Sections as the pages of one PDF file (at least one section), its text
 // extractable, symbols included (see kSymbolText).
-void writePdf(const std::vector<const Section *> &sections, const std::string &path,
-              const Charset &charset);
+WriteReport writePdf(const std::vector<const Section *> &sections, const std::string &path,
+                     const Charset &charset);
 
 // Bytes made elsewhere (another document format) written as the writers
 // above write theirs: to a temporary file renamed into place once written.

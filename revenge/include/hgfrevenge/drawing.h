@@ -22,12 +22,15 @@
 #include <vector>
 
 #include "hgfrender/charset.h"
+#include "hgfrender/output.h"
 #include "hgfrender/section.h"
 
 namespace hgfrevenge {
 
-// startDocument, a page per section, endDocument.
-void drawDocument(const std::vector<const hgfrender::Section *> &sections,
-                  librevenge::RVNGDrawingInterface &drawing, const hgfrender::Charset &charset);
+// startDocument, a page per section, endDocument.  Text runs too large to
+// lay out are left out and counted, as the renderer's writers do.
+hgfrender::WriteReport drawDocument(const std::vector<const hgfrender::Section *> &sections,
+                                    librevenge::RVNGDrawingInterface &drawing,
+                                    const hgfrender::Charset &charset);
 
 }  // namespace hgfrevenge
