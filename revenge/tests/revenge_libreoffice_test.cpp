@@ -1,8 +1,9 @@
 // What LibreOffice makes of the command's drawings: it opens every
-// example's ODG and converts it to PDF, the pages look as the renderer's
-// PNGs of the same charts, and the PDF holds every string of the chart's
-// text in order.  One LibreOffice run converts all the examples, with a
-// profile folder of its own under the build folder.
+// example's ODG (and the presentation as flat XML) and converts it to PDF,
+// the pages look as the renderer's PNGs of the same charts, and the PDF
+// holds every string of the chart's text in order.  One LibreOffice run
+// converts them all, with a profile folder of its own under the build
+// folder.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -51,6 +52,10 @@ protected:
         }
         std::string odgs;
         for (const char *example : kExamples) odgs += " " + quote((work_ / "odg" / (stemOf(example) + ".odg")).string());
+        // And the presentation as flat XML, in the same run.
+        rtest::run(quote(HGF_TEST_CLI) + " convert " + quote(std::string(HGF_EXAMPLES) + "/slides.prs") + " -o " +
+                   quote((work_ / "odg" / "slides-flat.fodg").string()) + " >/dev/null 2>&1");
+        odgs += " " + quote((work_ / "odg" / "slides-flat.fodg").string());
         // Its own profile, so that no user's settings or running instance
         // take part.
         office_ = rtest::run(quote(HGF_SOFFICE) + " -env:UserInstallation=file://" + (work_ / "profile").string() +
@@ -76,16 +81,20 @@ protected:
 fs::path LibreOffice::work_;
 rtest::CommandResult LibreOffice::office_;
 
+// The number of pages of a PDF file.
+size_t pagesOf(const fs::path &pdf) {
+    rtest::CommandResult info = rtest::run("pdfinfo " + quote(pdf.string()) + " 2>&1");
+    size_t at = info.out.find("Pages:");
+    return at == std::string::npos ? 0 : std::stoul(info.out.substr(at + 6));
+}
+
 void LibreOffice::convertsEveryExampleToPdf() {
     EXPECT_EQ(office_.status, 0) << office_.out;
+    EXPECT_EQ(pagesOf(work_ / "pdf" / "slides-flat.pdf"), 3u) << office_.out;
     for (const char *example : kExamples) {
         SCOPED_TRACE(example);
         EXPECT_TRUE(fs::is_regular_file(pdfOf(example))) << office_.out;
-        size_t pages = reportedText(example).size();
-        rtest::CommandResult info = rtest::run("pdfinfo " + quote(pdfOf(example).string()) + " 2>&1");
-        size_t at = info.out.find("Pages:");
-        ASSERT_NE(at, std::string::npos) << info.out;
-        EXPECT_EQ(std::stoul(info.out.substr(at + 6)), pages) << info.out;
+        EXPECT_EQ(pagesOf(pdfOf(example)), reportedText(example).size());
     }
 }
 
