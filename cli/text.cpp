@@ -7,6 +7,7 @@
 // symbol (as the bullet character).  Plain output puts a header line per
 // section and indents the strings by two spaces; --json writes one JSON
 // object per string instead.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -16,6 +17,7 @@
 #include "hgfrender/render_sink.h"
 #include "hgfhost/names.h"
 #include "hgfrender/text_content.h"
+#include "inputs.h"
 
 namespace hgfcli {
 
@@ -42,22 +44,37 @@ void line(const std::string &text) {
     std::fputc('\n', stdout);
 }
 
-// One file; false when it could not be read to its end.
-bool printFile(const hgfhost::FilterLibrary &library, const std::string &file, const TextOptions &options,
-               const hgfrender::Charset &charset) {
+// One file: kExitOk, kExitDamaged, or kExitFailed when it could not be
+// read to its end.
+int printFile(const hgfhost::FilterLibrary &library, const Input &input, const TextOptions &options,
+              const hgfrender::Charset &charset) {
     hgfhost::ReadOptions read;
-    read.searchDirs = options.searchDirs;
+    read.searchDirs = options.common.searchDirs;
     hgfrender::RenderSink sink;
-    hgfhost::FileReport report = hgfhost::readFile(library, file, read, sink);
+    hgfhost::FileReport report = readInput(library, input, read, sink);
     sink.finish();
+    const std::string file = shownName(input);
     if (!report.ok()) {
+        if (report.outcome == hgfhost::ReadOutcome::NotRecognised && !input.named) {
+            // Found in a folder: not a chart, passed over.
+            if (options.common.verbose) complain(file + ": not a chart file the filter reads, passed over");
+            return kExitOk;
+        }
         complain(hgfhost::reportError(report));
-        return false;
+        return kExitFailed;
     }
-    for (const std::string &w : hgfhost::reportWarnings(report)) complain(w);
+    if (!options.common.quiet)
+        for (const std::string &w : hgfhost::reportWarnings(report)) complain(w);
 
+    const SectionSelection &wanted = options.common.sections;
+    if (!wanted.all() && std::none_of(sink.sections.begin(), sink.sections.end(),
+                                      [&](const hgfrender::Section &s) { return wanted.contains(s.index + 1); })) {
+        complain("error: " + file + ": no section " + wanted.text() + " (it has " +
+                 std::to_string(sink.sections.size()) + ")");
+        return kExitFailed;
+    }
     for (const hgfrender::Section &section : sink.sections) {
-        if (section.noChart) continue;
+        if (section.noChart || !wanted.contains(section.index + 1)) continue;
         std::string number1 = std::to_string(section.index + 1);
         std::string name = charset.decode(section.name);
         std::vector<hgfrender::TextEntry> entries = hgfrender::sectionText(section, charset);
@@ -86,12 +103,12 @@ bool printFile(const hgfhost::FilterLibrary &library, const std::string &file, c
             line(hgfhost::jsonLine(j));
         }
     }
-    std::fflush(stdout);
+    flushStandardOutput();
     if (report.noChart) {
         complain("error: " + hgfhost::noChartMessage(file));
-        return false;
+        return kExitFailed;
     }
-    return true;
+    return damagedOrPartial(report) ? kExitDamaged : kExitOk;
 }
 
 }  // namespace
@@ -99,10 +116,17 @@ bool printFile(const hgfhost::FilterLibrary &library, const std::string &file, c
 int text(const hgfhost::FilterLibrary &library, const TextOptions &options) {
     std::optional<hgfrender::Charset> charset = charsetNamed(options.charset);
     if (!charset) return kExitUsage;
-    int status = kExitOk;
-    for (const std::string &file : options.files)
-        if (!printFile(library, file, options, *charset)) status = kExitFailed;
-    std::fflush(stdout);
+    InputList list = expandInputs(options.files, options.common.recursive);
+    for (const std::string &problem : list.problems) complain(problem);
+    if (!options.common.quiet)
+        for (const std::string &warning : list.warnings) complain(warning);
+    int status = list.problems.empty() ? kExitOk : kExitFailed;
+    for (const Input &input : list.inputs) {
+        int one = printFile(library, input, options, *charset);
+        if (one != kExitOk && (status == kExitOk || one < status)) status = one;
+        if (std::ferror(stdout) != 0) break;  // reported on the way out
+    }
+    flushStandardOutput();
     return status;
 }
 

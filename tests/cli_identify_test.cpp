@@ -131,7 +131,9 @@ TEST(Identify, ReportsAReadErrorAsSuch) {
 TEST(Command, UsageErrorsExitTwo) {
     for (const std::vector<std::string> &args :
          {std::vector<std::string>{}, {"identify"}, {"frobnicate", "x"}, {"identify", "--bogus", "x"},
-          {"dump"}, {"dump", "a", "b"}, {"dump", "a", "--max-reads", "0"}, {"identify", "--quiet", "x"}}) {
+          {"dump"}, {"dump", "a", "--width", "5"}, {"dump", "a", "--max-reads", "0"},
+          {"identify", "--search-dir", "d", "x"}, {"identify", "x", "--section", "0"},
+          {"text", "x", "--section=2-1"}, {"convert", "x", "--format"}, {"dump", "-", "-"}}) {
         std::vector<std::string> argv = {cliPath()};
         argv.insert(argv.end(), args.begin(), args.end());
         hgftest::RunResult r = run(argv);
@@ -166,9 +168,11 @@ TEST(Dump, EndsGarbageAndTruncatedFilesWithAClearMessage) {
     truncated.resize(15);
     std::string cut = dir.write("cut.ch3", truncated);
     hgftest::RunResult t = run({cliPath(), "dump", cut});
-    EXPECT_EQ(t.status, 0) << t.err;
+    // Read as far as it goes, and said to be damaged (status 4).
+    EXPECT_EQ(t.status, 4) << t.err;
     EXPECT_TRUE(contains(t.out, "section-start type=6\n"));
-    EXPECT_TRUE(contains(t.out, "break 2\nend sections=1 read-calls=1 result=complete\n")) << t.out;
+    EXPECT_TRUE(contains(t.out, "break 2\nend sections=1 read-calls=1 result=damaged\n")) << t.out;
+    EXPECT_TRUE(contains(t.err, "warning: " + cut + ": damaged: the data ends before")) << t.err;
 }
 
 TEST(Dump, HittingTheReadCallBoundIsAnError) {
@@ -181,8 +185,10 @@ TEST(Dump, HittingTheReadCallBoundIsAnError) {
     hgftest::RunResult r = run({cliPath(), "dump", open, "--max-reads", "1"});
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(contains(r.err, "gave up after 1 read calls")) << r.err;
+    // Without the bound it reads to the end of the data, which ends
+    // before the end record: damaged.
     hgftest::RunResult ok = run({cliPath(), "dump", open});
-    EXPECT_EQ(ok.status, 0) << ok.err;
+    EXPECT_EQ(ok.status, 4) << ok.err;
 }
 
 TEST(Dump, JsonLinesAndQuietSummary) {
@@ -248,7 +254,8 @@ TEST(Dump, PresentationWarnsAboutEachMissingChartByItsEntry) {
     dir.write("here.ch3", chart3());
     std::string show = dir.write("show.shw", presentation({"C:\\CHARTS\\GONE.CH3", "HERE.CH3"}));
     hgftest::RunResult r = run({cliPath(), "dump", "--quiet", show});
-    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.status, 4) << r.err;  // partial
+    EXPECT_TRUE(contains(r.out, "result: partial")) << r.out;
     EXPECT_TRUE(contains(r.err, "warning: " + show + " names \"C:\\\\CHARTS\\\\GONE.CH3\": not found"))
         << r.err;
     EXPECT_FALSE(contains(r.err, "HERE.CH3")) << r.err;

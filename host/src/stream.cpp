@@ -302,6 +302,13 @@ std::unique_ptr<FileStream> FileStream::adopt(int fd, const std::string &path,
     return std::unique_ptr<FileStream>(new FileStream(fd, path, std::move(folders)));
 }
 
+std::unique_ptr<FileStream> FileStream::fromDescriptor(int fd, const std::string &name,
+                                                       std::shared_ptr<const SearchFolders> folders) {
+    std::unique_ptr<FileStream> stream = adopt(fd, name, std::move(folders));
+    stream->ownFolder_ = false;
+    return stream;
+}
+
 FileStream::FileStream(int fd, std::string path, std::shared_ptr<const SearchFolders> folders)
     : fd_(fd), folders_(std::move(folders)) {
     setName(std::move(path));
@@ -376,7 +383,7 @@ Resolution FileStream::resolve(uint32_t code, std::string_view name) {
 
     // The allowed folders, as real paths: the base file's folder first.
     std::vector<std::string> roots;
-    std::string own = realPath(folderOf(this->name()));
+    std::string own = ownFolder_ ? realPath(folderOf(this->name())) : std::string();
     if (!own.empty()) roots.push_back(own);
     if (folders_) {
         for (const std::string &extra : folders_->extra) {
@@ -386,7 +393,8 @@ Resolution FileStream::resolve(uint32_t code, std::string_view name) {
         }
     }
     if (roots.empty()) {
-        result.reason = "the folder of " + this->name() + " cannot be read";
+        result.reason = ownFolder_ ? "the folder of " + this->name() + " cannot be read"
+                                   : this->name() + " has no folder of its own and no other folder is allowed";
         return result;
     }
 

@@ -146,3 +146,29 @@ def test_limits_stop_one_file_and_record_it(examples, tmp_path, option, reason):
     (rec,) = manifest(log)
     assert rec["status"] == "failed" and reason in rec["reason"]
     assert "pie.ch3" in r.stderr
+
+
+def test_outputs_are_named_as_the_command_names_them(examples, command, tmp_path):
+    """Same base names in two trees, a.ch2 beside a.ch3, two.ch3 (two
+    sections) beside two-1.ch3: the migration's names are the command's."""
+    s1, s2 = tmp_path / "s1", tmp_path / "s2"
+    (s1 / "x").mkdir(parents=True)
+    (s2 / "x").mkdir(parents=True)
+    for src, dst in [("bars.ch3", s1 / "x" / "chart.ch3"), ("pie.ch3", s2 / "x" / "chart.ch3"),
+                     ("bullets.ch2", s1 / "a.ch2"), ("lines.ch3", s1 / "a.ch3"),
+                     ("two-charts.ch3", s1 / "two.ch3"), ("pie.ch3", s1 / "two-1.ch3"),
+                     ("README.md", s1 / "README.md")]:
+        shutil.copy(os.path.join(examples, src), dst)
+
+    def written(top):
+        return sorted(os.path.relpath(os.path.join(d, n), top) for d, _, fs in os.walk(top) for n in fs)
+
+    r = subprocess.run([command, "convert", "-r", str(s1), str(s2), "-o", str(tmp_path / "by-command"),
+                        "--format", "svg", "-q"], capture_output=True, text=True)
+    assert r.returncode in (0, 4), r.stderr
+    r = migrate(str(s1), str(s2), "--out", str(tmp_path / "by-migration"), "--manifest",
+                str(tmp_path / "m.jsonl"), "--workers", "1", "-q")
+    assert r.returncode in (0, 4), r.stderr
+    expected = written(tmp_path / "by-command")
+    assert len(expected) == 7
+    assert [p for p in written(tmp_path / "by-migration") if p != "m.jsonl"] == expected

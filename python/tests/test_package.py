@@ -29,7 +29,8 @@ def test_identify(examples):
 def test_svg_of_every_section_is_what_convert_writes(charts, command, tmp_path):
     for chart in charts:
         out = tmp_path / os.path.basename(chart)
-        r = run(command, "convert", chart, "-o", str(out), "--format", "svg")
+        # A trailing slash: -o names a folder even when it has an extension.
+        r = run(command, "convert", chart, "-o", str(out) + "/", "--format", "svg")
         assert r.returncode in (0, 4), r.stderr
         written = sorted(p for p in os.listdir(out) if p.endswith(".svg"))
         sections = [s for s in hgfilter.open(chart).sections if not s.no_chart]

@@ -100,6 +100,13 @@ public:
     // for a missing, unreadable or non-regular file (a directory...).
     static std::unique_ptr<FileStream> open(const std::string &path,
                                             std::shared_ptr<const SearchFolders> folders = {});
+    // A stream over a regular file already open for reading and seeking
+    // (the copy of a standard input), which it takes over; checked and
+    // refused like open().  `name` is for messages only: it has no folder
+    // of its own, so the names its file holds are looked for only in the
+    // extra folders.
+    static std::unique_ptr<FileStream> fromDescriptor(int fd, const std::string &name,
+                                                      std::shared_ptr<const SearchFolders> folders = {});
     ~FileStream() override;
 
     int32_t read(void *destination, uint32_t count, uint32_t *delivered) override;
@@ -116,6 +123,7 @@ private:
                                              std::shared_ptr<const SearchFolders> folders);
     int fd_ = -1;
     std::shared_ptr<const SearchFolders> folders_;
+    bool ownFolder_ = true;  // names are looked for beside the file too
 };
 
 // A folder of named files held in memory, for tests and fuzzers.  Names are

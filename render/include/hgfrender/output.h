@@ -1,9 +1,14 @@
 // Writing sections as SVG, PNG and PDF.
 //
-// Every writer writes to a temporary file beside the final one and renames
-// it into place only once the whole file is written and closed, so that a
-// failed or interrupted conversion never leaves a partial file under the
-// final name.  Failures throw OutputError naming the file and the reason.
+// Every writer writes to a temporary file in the final one's folder and
+// renames it into place only once the whole file is written, flushed to
+// disk and closed, so that a failed or interrupted conversion never leaves
+// a partial file under the final name.  The temporary has no name while it
+// is written where the file system allows it, so that even a killed process
+// leaves nothing behind; elsewhere removeTemporaries() removes the named
+// ones.  The name "-" (kStandardOutput) writes to standard output instead.
+// Failures, a short write included, throw OutputError naming the file and
+// the reason.
 #pragma once
 
 #include <cstdint>
@@ -28,16 +33,46 @@ std::optional<Format> formatFromName(const std::string &name);  // "svg"... or "
 // drawings), rather than one file per section.
 inline bool formatHoldsPages(Format format) { return format != Format::Svg && format != Format::Png; }
 
+inline constexpr const char *kStandardOutput = "-";
+
+// Removes every temporary file of this process that has a name and is not
+// yet committed.  Async-signal-safe: for a SIGINT or SIGTERM handler, which
+// then ends the process.
+void removeTemporaries() noexcept;
+
 class OutputError : public std::runtime_error {
 public:
     explicit OutputError(const std::string &message) : std::runtime_error(message) {}
 };
 
 struct OutputOptions {
-    // PNG and SVG: the width in pixels (the height follows the aspect).
-    // Without it the page's size at `dpi`.
+    // PNG and SVG: the width and height in pixels.  With one of them the
+    // other follows the chart's aspect; with both the chart is fitted and
+    // centred in that size.  Without either, the page's size at `dpi`.
     std::optional<int> width;
+    std::optional<int> height;
     double dpi = 96;
+    // PNG and SVG: the page's colour instead of the chart's background, or
+    // no background at all (PNG with an alpha channel).
+    std::optional<Rgb> background;
+    bool transparent = false;
+};
+
+// A colour named on a command line: "#rrggbb", "#rgb", "rrggbb" or one of
+// white, black, red, green, blue, yellow, cyan, magenta, grey/gray.
+std::optional<Rgb> colourFromName(const std::string &name);
+
+// The PDF's document title and outline: one bookmark per entry, at its
+// level (0 at the top, each deeper level under the last entry above it),
+// leading to a page (from 0).
+struct PdfOutline {
+    std::string title;
+    struct Entry {
+        std::string label;  // UTF-8
+        int level = 0;
+        size_t page = 0;
+    };
+    std::vector<Entry> entries;
 };
 
 // The page of a section: its chart box fitted, aspect kept, into a page
@@ -85,7 +120,7 @@ WriteReport writePng(const Section &section, const std::string &path, const Outp
 // Sections as the pages of one PDF file (at least one section), its text
 // extractable, symbols included (see kSymbolText).
 WriteReport writePdf(const std::vector<const Section *> &sections, const std::string &path,
-                     const Charset &charset);
+                     const Charset &charset, const PdfOutline &outline = {});
 
 // Bytes made elsewhere (another document format) written as the writers
 // above write theirs: to a temporary file renamed into place once written.
