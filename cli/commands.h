@@ -65,10 +65,19 @@ struct IdentifyOptions {
     bool json = false;
 };
 
+struct ThumbnailOptions {
+    std::string input;                        // one chart file, or "-"
+    std::string output;                       // the PNG to write
+    int size = 0;                             // -s: the longer side in pixels
+    CommonOptions common;
+    std::string charset = "CP437";            // --charset
+};
+
 int identify(const hgfhost::FilterLibrary &library, const IdentifyOptions &options);
 int convert(const hgfhost::FilterLibrary &library, const ConvertOptions &options);
 int dump(const hgfhost::FilterLibrary &library, const DumpOptions &options);
 int text(const hgfhost::FilterLibrary &library, const TextOptions &options);
+int thumbnail(const hgfhost::FilterLibrary &library, const ThumbnailOptions &options);
 
 // Flushes standard output, keeping the first write error for the end of
 // the run (checkStandardOutput).

@@ -111,6 +111,7 @@ int main(int argc, char **argv) {
         if (line.command == "identify") status = hgfcli::identify(*library, line.identify);
         else if (line.command == "convert") status = hgfcli::convert(*library, line.convert);
         else if (line.command == "text") status = hgfcli::text(*library, line.text);
+        else if (line.command == "thumbnail") status = hgfcli::thumbnail(*library, line.thumbnail);
         else status = hgfcli::dump(*library, line.dump);
     } catch (const std::exception &error) {
         hgfcli::complain(std::string("error: ") + error.what());

@@ -15,6 +15,7 @@ const char kUsage[] =
     "       hgfilter [OPTION]... dump FILE...\n"
     "       hgfilter [OPTION]... convert INPUT... [-o OUT]\n"
     "       hgfilter [OPTION]... text FILE...\n"
+    "       hgfilter [OPTION]... thumbnail -s SIZE INPUT OUTPUT\n"
     "       hgfilter --help | --version\n";
 
 const char kHelp[] =
@@ -31,6 +32,9 @@ const char kHelp[] =
     "                     line 'FILE, section N \"NAME\":' per section, then\n"
     "                     one line per string, indented by two spaces (a\n"
     "                     special symbol, such as a bullet, as U+2022)\n"
+    "  thumbnail -s SIZE INPUT OUTPUT\n"
+    "                     draw the first chart of INPUT as a PNG whose longer\n"
+    "                     side is SIZE pixels (for desktop thumbnailers)\n"
     "\n"
     "A FILE or INPUT of '-' is standard input; files it names are then looked\n"
     "for only in the --search-dir folders.\n"
@@ -47,17 +51,19 @@ const char kHelp[] =
     "  -q, --quiet        errors only: no warnings, progress or summary (dump:\n"
     "                     only the summary of each file)\n"
     "  -v, --verbose      also name every file opened and every output written\n"
-    "  --search-dir=DIR   dump, convert, text: also look for (and allow) files\n"
-    "                     the chart names in DIR; may be repeated.  Without it\n"
-    "                     only the chart's own folder is searched\n"
+    "  --search-dir=DIR   dump, convert, text, thumbnail: also look for (and\n"
+    "                     allow) files the chart names in DIR; may be repeated.\n"
+    "                     Without it only the chart's own folder is searched\n"
     "  --json             identify: one JSON object per file (path, format,\n"
-    "                     formatId, kind, damaged); dump: JSON Lines, one object\n"
-    "                     per call, with payload hex; text: JSON Lines, one\n"
-    "                     object per string (file, section, name, kind, text,\n"
-    "                     x, y, align, anchor, height, font, weight, italic,\n"
-    "                     underline, colour)\n"
-    "  --charset=NAME     convert, text: the character set of chart text\n"
-    "                     (default CP437; any single-byte set iconv knows)\n"
+    "                     formatId, kind, mimeType, and for a chart read to its\n"
+    "                     end: sections holding a chart, files it names with\n"
+    "                     what became of each, damaged); dump: JSON Lines, one\n"
+    "                     object per call, with payload hex; text: JSON Lines,\n"
+    "                     one object per string (file, section, name, kind,\n"
+    "                     text, x, y, align, anchor, height, font, weight,\n"
+    "                     italic, underline, colour)\n"
+    "  --charset=NAME     convert, text, thumbnail: the character set of chart\n"
+    "                     text (default CP437; any single-byte set iconv knows)\n"
     "  -h, --help         this text\n"
     "  --version          the versions of the command and the filter\n"
     "\n"
@@ -92,6 +98,9 @@ const char kHelp[] =
     "                     (#rrggbb, #rgb or a name such as white), or\n"
     "                     'transparent'\n"
     "  -j, --jobs=N       convert N files at a time\n"
+    "\n"
+    "thumbnail:\n"
+    "  -s, --size=N       the longer side of the PNG in pixels (1 to 16384)\n"
     "\n"
     "OUTPUT NAMES (convert): an output is named after its input, less the\n"
     "extension: NAME.svg for a file of one section, NAME-N.svg for section N\n"
@@ -147,6 +156,7 @@ const option kLongOptions[] = {
     {"dpi", required_argument, nullptr, kDpi},
     {"background", required_argument, nullptr, kBackground},
     {"jobs", required_argument, nullptr, 'j'},
+    {"size", required_argument, nullptr, 's'},
     {"charset", required_argument, nullptr, kCharset},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, kVersion},
@@ -156,7 +166,7 @@ const option kLongOptions[] = {
 // The commands that take each option (all of them when not listed).
 const std::map<int, std::set<std::string>> kOnlyFor = {
     {kJson, {"identify", "dump", "text"}},
-    {kSearchDir, {"dump", "convert", "text"}},
+    {kSearchDir, {"dump", "convert", "text", "thumbnail"}},
     {kPause, {"dump"}},
     {kMaxReads, {"dump"}},
     {'o', {"convert"}},
@@ -166,7 +176,10 @@ const std::map<int, std::set<std::string>> kOnlyFor = {
     {kDpi, {"convert"}},
     {kBackground, {"convert"}},
     {'j', {"convert"}},
-    {kCharset, {"convert", "text"}},
+    {kCharset, {"convert", "text", "thumbnail"}},
+    {'s', {"thumbnail"}},
+    {'r', {"identify", "dump", "convert", "text"}},
+    {kSection, {"identify", "dump", "convert", "text"}},
 };
 
 std::string optionName(int id) {
@@ -208,7 +221,7 @@ CommandLine parseCommandLine(int argc, char **argv) {
     int id;
     // "-" first: operands come back in order as 1, wherever they stand,
     // even under POSIXLY_CORRECT; ":" next: a missing value is told apart.
-    while ((id = getopt_long(argc, argv, "-:o:f:j:rqvh", kLongOptions, nullptr)) != -1) {
+    while ((id = getopt_long(argc, argv, "-:o:f:j:s:rqvh", kLongOptions, nullptr)) != -1) {
         const char *v = optarg;
         if (id == 1) {
             operands.emplace_back(v);
@@ -283,6 +296,14 @@ CommandLine parseCommandLine(int argc, char **argv) {
             c.jobs = static_cast<unsigned>(*n);
             break;
         }
+        case 's': {
+            auto n = positive(v, hgfrender::kMaxPixels);
+            if (!n)
+                return usageError(line, "-s needs a number of pixels from 1 to " +
+                                            std::to_string(hgfrender::kMaxPixels));
+            line.thumbnail.size = static_cast<int>(*n);
+            break;
+        }
         case kCharset:
             if (*v == '\0') return usageError(line, "--charset needs a name");
             charset = v;
@@ -301,7 +322,8 @@ CommandLine parseCommandLine(int argc, char **argv) {
     line.command = operands.front();
     operands.erase(operands.begin());
     const std::string &command = line.command;
-    if (command != "identify" && command != "dump" && command != "convert" && command != "text")
+    if (command != "identify" && command != "dump" && command != "convert" && command != "text" &&
+        command != "thumbnail")
         return usageError(line, "unknown command " + command);
     for (int g : given) {
         auto only = kOnlyFor.find(g);
@@ -317,7 +339,15 @@ CommandLine parseCommandLine(int argc, char **argv) {
     if (std::count(operands.begin(), operands.end(), std::string("-")) > 1)
         return usageError(line, "standard input ('-') can be read only once");
 
-    if (command == "identify") {
+    if (command == "thumbnail") {
+        if (operands.size() != 2) return usageError(line, "thumbnail needs an input and an output file");
+        if (line.thumbnail.size == 0) return usageError(line, "thumbnail needs -s SIZE");
+        if (operands[1] == "-") return usageError(line, "thumbnail writes to a file, not to standard output");
+        line.thumbnail.input = operands[0];
+        line.thumbnail.output = operands[1];
+        line.thumbnail.common = common;
+        if (!charset.empty()) line.thumbnail.charset = charset;
+    } else if (command == "identify") {
         line.identify = {operands, common, json};
     } else if (command == "dump") {
         d.files = operands;

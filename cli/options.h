@@ -14,12 +14,13 @@
 namespace hgfcli {
 
 struct CommandLine {
-    std::string command;   // identify, dump, convert or text
+    std::string command;   // identify, dump, convert, text or thumbnail
     std::string filterPath;
     IdentifyOptions identify;
     DumpOptions dump;
     ConvertOptions convert;
     TextOptions text;
+    ThumbnailOptions thumbnail;
     // When set, the command is not run: exit with this status (after --help,
     // --version, or a usage error already reported).
     std::optional<int> exitNow;

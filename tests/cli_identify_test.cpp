@@ -39,6 +39,45 @@ TEST(Identify, NamesTheFormatOfEachFile) {
     EXPECT_EQ(r.err, "");
 }
 
+TEST(Identify, JsonTellsTypeSectionsNamedFilesAndDamage) {
+    struct Case {
+        std::string path;
+        int status;                      // 4: damaged or partial
+        std::vector<std::string> parts;  // each found in the file's line
+    };
+    TempDir dir;
+    const std::string examples = HGF_TEST_EXAMPLES;
+    Bytes cutShort = chart3();
+    cutShort.resize(cutShort.size() - 4);  // the end record gone
+    const Case cases[] = {
+        {examples + "/bars.ch3", 0,
+         {"\"mimeType\":\"application/x-hgfilter-chart3\",\"sections\":1,",
+          "\"files\":[{\"name\":\"OCEAN.PAL\",\"outcome\":\"opened\",\"path\":\"" + examples +
+              "/ocean.pal\"}],\"damaged\":false}"}},
+        {examples + "/two-charts.ch3", 0,
+         {"\"mimeType\":\"application/x-hgfilter-chart3\",\"sections\":2,\"files\":[],\"damaged\":false}"}},
+        {examples + "/bullets.ch2", 0, {"\"mimeType\":\"application/x-hgfilter-chart2\",\"sections\":1,"}},
+        // Three of its four charts are there, one found in other case;
+        // each name once, however often the filter asked for it.  The
+        // missing chart makes it partial.
+        {examples + "/slides.prs", 4,
+         {"\"mimeType\":\"application/x-hgfilter-presentation\",\"sections\":3,",
+          "{\"name\":\"C:\\\\HG\\\\CHARTS\\\\BULLETS.CH2\",\"outcome\":\"opened\",\"path\":\"" + examples +
+              "/bullets.ch2\"},{\"name\":\"bars.ch3\",\"outcome\":\"opened\"",
+          "{\"name\":\"C:\\\\HG\\\\CHARTS\\\\MISSING.CH2\",\"outcome\":\"not found\",\"reason\":",
+          "\"damaged\":true}"}},
+        {dir.write("none.prs", std::string("HGB1\1\0\0\0", 8)), 0,
+         {"\"mimeType\":\"application/x-hgfilter-presentation\",\"sections\":0,"}},
+        {dir.write("cut.ch3", cutShort), 4, {"\"sections\":1,\"files\":[],\"damaged\":true}"}},
+    };
+    for (const Case &c : cases) {
+        hgftest::RunResult r = run({cliPath(), "identify", "--json", c.path});
+        EXPECT_EQ(r.status, c.status) << c.path << ": " << r.err;
+        for (const std::string &part : c.parts) EXPECT_TRUE(contains(r.out, part)) << part << "\n" << r.out;
+        EXPECT_EQ(r.out.find("OCEAN.PAL", r.out.find("OCEAN.PAL") + 1), std::string::npos) << r.out;
+    }
+}
+
 struct BadFile {
     const char *description;
     Bytes bytes;

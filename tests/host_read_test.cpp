@@ -68,6 +68,33 @@ TEST(ReadFile, TheDamageFlagTellsWhetherTheDataRanOutBeforeTheEnd) {
     }
 }
 
+TEST(ReadFile, StopsAfterTheSectionsAskedFor) {
+    struct Case {
+        const char *what;
+        Bytes bytes;
+        uint32_t maxSections;
+        uint32_t sections;
+    };
+    const Case cases[] = {
+        {"the first of two", twoCharts(), 1, 1},
+        {"every one of two", twoCharts(), 0, 2},
+        {"more than there are", twoCharts(), 5, 2},
+        {"the first of two, the second cut", twoCharts(false), 1, 1},
+    };
+    hgftest::TempDir dir;
+    for (const Case &c : cases) {
+        std::string path = dir.write("charts.ch3", c.bytes);
+        hgfhost::ReadOptions options;
+        options.maxSections = c.maxSections;
+        hgfhost::ItemVisitor none;
+        hgfhost::FileReport r = hgfhost::readFile(hgftest::filter(), path, options, none);
+        EXPECT_TRUE(r.ok()) << c.what << ": " << hgfhost::reportError(r);
+        EXPECT_EQ(r.sections, c.sections) << c.what;
+        // The sections read were whole: damage past them is not seen.
+        EXPECT_FALSE(r.damaged) << c.what;
+    }
+}
+
 TEST(ReadFile, ReportsFailuresInTheWordsOfEveryCommand) {
     hgftest::TempDir dir;
     std::string text = dir.write("notes.txt", std::string("not a chart"));

@@ -37,7 +37,13 @@ std::vector<std::string> FilterLibrary::candidatePaths() {
         paths.push_back(folder + "/" + kFileName);
         paths.push_back(folder + "/../lib/" + kFileName);
         paths.push_back(folder + "/../" + kFileName);
+#ifdef HGFHOST_RELATIVE_LIBDIR
+        paths.push_back(folder + "/../" HGFHOST_RELATIVE_LIBDIR "/" HGFHOST_FILTER_SONAME);
+#endif
     }
+#ifdef HGFHOST_INSTALLED_FILTER
+    paths.emplace_back(HGFHOST_INSTALLED_FILTER);
+#endif
 #ifdef HGFHOST_BUILD_TREE_FILTER
     paths.emplace_back(HGFHOST_BUILD_TREE_FILTER);
 #endif

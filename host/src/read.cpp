@@ -158,7 +158,7 @@ FileReport readStream(const FilterLibrary &library, std::unique_ptr<Stream> stre
     if (options.openOnly) {
         read.open = session.open();
     } else {
-        read = session.readAll();
+        read = session.readAll(options.maxSections);
     }
     sink.finish();
     report.format = read.open.formatName();

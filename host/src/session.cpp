@@ -170,7 +170,7 @@ int16_t Session::restorePosition(const SavedPosition &position) {
     return answer;
 }
 
-ReadReport Session::readAll() {
+ReadReport Session::readAll(uint32_t maxSections) {
     ReadReport report;
     report.open = open();
     if (!report.open.recognised()) return report;
@@ -180,6 +180,7 @@ ReadReport Session::readAll() {
         while (status == ReadStatus::Paused) status = read();
         report.last = status;
         if (status != ReadStatus::SectionEnded) break;
+        if (maxSections != 0 && sections_ >= maxSections) break;
     }
     report.sections = sections_;
     report.readCalls = readCalls_;

@@ -1,7 +1,7 @@
 /*
  * hgfilter.h -- the binary interface of the hgfilter stream filter.
  *
- * hgfilter is a shared library (libhgfilter.so) that a file-viewing host
+ * hgfilter is a shared library (libhgfilter.so.0) that a file-viewing host
  * loads with dlopen.  It identifies three kinds of chart file -- version 3.x
  * charts ("HGB3"), version 2.x charts ("Falc") and presentations ("HGB1") --
  * and describes every chart to the host as a stream of numbered vector items
@@ -10,22 +10,56 @@
  * Platform: Linux x86-64 (LP64, little-endian).  Plain C; usable from C and
  * C++.  Every structure that travels between filter and host has an exact
  * byte layout with no padding inside; multi-byte fields are little-endian.
+ * The installed files name the library to load: pkg-config --variable=filter
+ * hgfilter, or HGFILTER_LIBRARY of the CMake package hgfilter.
  *
- * Calling order expected of the host, per file:
- *   1. VwGetRtns once after dlopen; VwGetInfo at any time.
+ * Calling order, per file (each call is described where it is declared):
+ *   1. VwGetRtns once after dlopen (the only symbol to look up); VwGetInfo at
+ *      any time.
  *   2. VwAllocProc, then VwLocalUp with the host's HostStream.
  *   3. VwSetSoRtn for each routine the host offers, and VwSetUser.  These
  *      must come after VwLocalUp, which resets every routine slot.
- *   4. VwStreamOpen.  On success: VwStreamSection, then VwStreamRead
- *      repeatedly until the break routine (routine 13) has been called with
- *      code 2 (no more data) or 3 (another section follows; call
- *      VwStreamSection again).  Positions: VwStreamTell + VwGetData to save,
- *      VwSetData + VwStreamSeek to return.
- *   5. VwLocalDown, which hands the HostStream back, then VwFreeProc.
+ *   4. VwStreamOpen.  When it answers 0, for each section: VwStreamSection,
+ *      then VwStreamRead again and again until the break routine (13) has
+ *      been called with 3 (this section is done, another follows: start it
+ *      with VwStreamSection) or 2 (the file is done: stop).  Positions:
+ *      VwStreamTell + VwGetData to save one, VwSetData + VwStreamSeek to go
+ *      back to it.
+ *   5. VwLocalDown, which hands the HostStream back for the host to close,
+ *      then VwFreeProc.
  *
- * Threads: the filter keeps no global state.  Any number of files may be
- * open at once, each with its own FilterProc; one FilterProc must be used by
- * one thread at a time.  Host routines must not call back into the filter.
+ * Rules a host must follow:
+ *   - One section per chart: answer non-zero to break 3 (and 2).  An answer
+ *     of 0 to break 3 makes the filter read the next chart's drawing on
+ *     inside the same VwStreamRead and the same section, with no section
+ *     start, name, palette or SectionHeader between them; an answer of 0 to
+ *     break 2 at an end record reads on after it to the next one or to the
+ *     end of the data.  A break routine that is never set answers 0.
+ *   - Break 10 comes after every finished unit of drawing (an object, a text
+ *     line, a picture block).  Answer 0 to go on, non-zero to make the
+ *     current VwStreamRead return at once; the next VwStreamRead goes on
+ *     where it stopped.  A VwStreamRead that returns without break 2 or 3
+ *     (it was paused, or the data ended inside a group) only means: call it
+ *     again.  The drawing always ends: every byte past the end of the data
+ *     reads as 0xFF, which every record loop takes as its end.
+ *   - The user words (VwSetUser) are 32 bits each and cannot carry a
+ *     pointer on this platform.  Keep the host's state for a file in a table
+ *     and pass its index (or a key of a map) as user word 1.
+ *   - Routines and HostStream operations must return normally: they must
+ *     not call back into the filter for the same FilterProc, and a C++ host
+ *     must not let an exception leave them (the filter is built without
+ *     exceptions; catch in the routine, remember it, answer the break
+ *     routine non-zero and rethrow once the filter has returned).
+ *   - Every pointer the filter passes to a routine (names, SectionHeader,
+ *     item payloads, SiblingRequest) is valid only during that call.
+ *   - Threads: the filter keeps no global state.  Any number of files may be
+ *     open at once, each with its own FilterProc; one FilterProc (with its
+ *     stream handle) must be used by one thread at a time.
+ *   - Nothing is logged and no error is reported beyond the results below:
+ *     a file that cannot be read, or is damaged, ends early (break 2).
+ *
+ * The reference host library hgfhost (headers hgfhost/..., pkg-config
+ * hgfhost, CMake package hgfhost) follows all of these rules.
  */
 #ifndef HGFILTER_HGFILTER_H
 #define HGFILTER_HGFILTER_H
@@ -64,17 +98,23 @@ typedef struct HostStream HostStream;
 
 /*
  * A host's stream object begins with this structure; the host keeps its own
- * state after it.  Every operation answers 0 for success.  The filter calls
- * close only on streams it opened itself through open (sibling files).
+ * state after it.  Every operation answers 0 for success; any other answer
+ * is a failure, after which the filter takes the data as ended there (every
+ * further byte 0xFF).  The stream given to VwLocalUp must stay open until
+ * VwLocalDown; the filter never closes it.  Streams the filter gets from
+ * open (the files a chart names) are closed by the filter with close
+ * before the filter call that opened them returns, on every path.
  */
 struct HostStream {                                         /* slot */
     int32_t (*close)(HostStream *self);                     /* 0 */
     /* Reads up to count bytes from the current position and advances it;
-     * *delivered receives the bytes delivered, 0 at the end of the data. */
+     * *delivered receives the bytes delivered (never more than count), 0 at
+     * the end of the data.  Fewer than count is not taken as the end. */
     int32_t (*read)(HostStream *self, void *destination,
                     uint32_t count, uint32_t *delivered);   /* 1 */
     void    *reserved2;                                     /* 2: not used */
-    /* Positions at offset; origin is always 0 (from the start). */
+    /* Positions at offset; origin is always 0 (from the start).  Offsets
+     * are 32 bits: a file is read only up to 4 GiB. */
     int32_t (*seek)(HostStream *self, int32_t origin,
                     uint32_t offset);                       /* 3 */
     int32_t (*tell)(HostStream *self, uint32_t *position);  /* 4 */
@@ -84,7 +124,12 @@ struct HostStream {                                         /* slot */
      *        chart file stored it (it may carry a DOS drive and directories).
      * code 9 (HGF_OPEN_SIBLING): name is a SiblingRequest: a bare file name
      *        to be found where the base stream's file lies.
-     * flags is always 1. */
+     * flags is always 1.  The filter asks with code 1 first and, when that
+     * fails, with code 9.  Answer non-zero (and leave *newStream null) for a
+     * file that is missing or that the host will not open: the filter then
+     * goes on without it (the built-in palette, the next chart of a
+     * presentation).  These names come from the file being read: a host
+     * must not let them reach outside the folders it means to allow. */
     int32_t (*open)(HostStream **newStream, uint32_t code,
                     const void *name, uint32_t flags);      /* 6 */
 };
@@ -250,11 +295,12 @@ typedef void (*VwRtn)(void);  /* one entry of the host's VwRtnTable */
 
 /* Fills entries 0 to 17 of table (15 and 16 null) whatever entries says,
  * and entry 18 only when entries is 19 or more.  Each entry is the entry
- * point of that index cast to VwRtn; cast it back before calling. */
+ * point of that index cast to VwRtn; cast it back to its prototype (the
+ * typedefs below) before calling.  Reads and changes nothing else. */
 HGF_API void VwGetRtns(VwRtn *table, uint16_t entries);
 
 /* Answers query 1 to 12 into answer and returns 1; returns 0 and writes
- * nothing for any other query.
+ * nothing for any other query.  Needs no FilterProc.
  *   1  u16 32 (size of StreamSaveData)      2  u16 2972
  *   3  u16 192    4  u16 400    5  u16 440   6  u16 3 (formats read)
  *   7  three u16: 0x05F3, 0x05F4, 0x05F5
@@ -263,49 +309,87 @@ HGF_API void VwGetRtns(VwRtn *table, uint16_t entries);
  *   10 u16 0      11 u16 0      12 u32 0x12345678 */
 HGF_API int32_t VwGetInfo(void *answer, uint16_t query);
 
-/* A new zero-filled FilterProc, or null when memory is short. */
+/* A new FilterProc: zero-filled, which is the state every later call
+ * expects; null when memory is short.  One per open file. */
 HGF_API void *VwAllocProc(void);
-/* Frees a FilterProc from VwAllocProc; null is accepted. */
+/* Frees a FilterProc from VwAllocProc; null is accepted.  Call it after
+ * VwLocalDown; the FilterProc must not be used again. */
 HGF_API void VwFreeProc(void *proc);
 
 /* Creates the filter's read buffer over stream and writes its address (the
- * stream handle, passed to every stream call) to *handle, or null when
- * memory is short; then resets all 65 routine slots to the default routine.
- * stream must stay open until VwLocalDown. */
+ * stream handle, passed to every stream call and to VwLocalDown) to
+ * *handle, or null when memory is short; then resets all 65 routine slots
+ * of proc to the default routine, so routines set before are lost.
+ * Reads nothing from the stream.  stream must stay open until
+ * VwLocalDown. */
 HGF_API void VwLocalUp(HostStream *stream, void **handle, void *proc);
 /* Frees the read buffer and writes the HostStream it was made over to
- * *stream, so that the host can close it. */
+ * *stream, so that the host can close it.  handle must not be used again. */
 HGF_API void VwLocalDown(void *handle, HostStream **stream);
 
-/* Stores routine in slot number (1 to 65); null stores the default routine,
- * which is never called; other numbers are ignored. */
+/* Stores routine in slot number (1 to 65) of proc, cast to SoRtn from its
+ * true type above; null stores the default routine, which is never called
+ * (a break routine left at the default answers 0).  Other numbers are
+ * ignored.  Call after VwLocalUp. */
 HGF_API void VwSetSoRtn(int16_t number, SoRtn routine, void *proc);
-/* Stores the two user words passed back with every routine call. */
+/* Stores the two 32-bit user words passed back as the last two arguments
+ * of every routine call.  They cannot hold a pointer: pass an index or key
+ * of the host's own table. */
 HGF_API void VwSetUser(uint32_t user1, uint32_t user2, void *proc);
-/* Copy the 32-byte StreamSaveData out of / into the FilterProc. */
+/* Copy the 32-byte StreamSaveData out of / into the FilterProc.  VwGetData
+ * after VwStreamTell gives a position to keep; VwSetData before
+ * VwStreamSeek puts it back.  Neither reads the stream. */
 HGF_API void VwGetData(void *destination, void *proc);
 HGF_API void VwSetData(const void *source, void *proc);
 
-/* Reads the signature and reports the format.  Returns 0 when recognised
- * (info->formatName holds the name), -2 otherwise.  info->sectionType and
- * info->openCode are written in both cases.  Calls no host routine. */
+/* The host's first stream call on a new FilterProc.  Reads the first 12
+ * bytes (the stream is left at offset 12) and recognises the file by its
+ * first four.  Writes info->sectionType (6) and info->openCode (3) always,
+ * and info->formatName only for a recognised file.  Calls no routine and
+ * opens no other file.  unused1 and unused2 are not read.
+ *   Returns 0 (HGF_OK): recognised; go on with VwStreamSection.
+ *           -2 (HGF_NOT_RECOGNISED): not a file the filter reads; read no
+ *           section (VwLocalDown and VwFreeProc).  A short or unreadable
+ *           file is not recognised.
+ * Call it once per FilterProc. */
 HGF_API int16_t VwStreamOpen(void *handle, uint32_t unused1, void *unused2,
                              StreamOpenInfo *info, void *proc);
-/* Starts a section: routine 26, the chart header, the palette (37, 38...,
- * 39), the section header (51).  Always returns 0. */
+/* Starts a section: routine 26 (6); for a presentation it finds the next
+ * chart that can be opened (HostStream.open, each file closed again before
+ * it returns), then routine 27 with its name, or routine 29 when the list
+ * holds no usable chart (the section then draws nothing); in a 3.x file
+ * of several charts with a directory, 27 names each chart.  Then the
+ * chart header, the palette (37, one 38 per entry, 39; a 3.x chart's
+ * palette file is opened by name), and the SectionHeader (51).
+ * Always returns 0.  Call it right after VwStreamOpen answered 0, and again
+ * after each break 3 that was answered non-zero; then call VwStreamRead. */
 HGF_API int16_t VwStreamSection(void *handle, void *proc);
-/* Emits drawing until the break routine answers non-zero or the chart
- * ends (break 2 or 3).  Always returns 0; call again unless break 2 or 3
- * was sent. */
+/* Sends the section's drawing, item by item (routines 52 and 53, the first
+ * always 0x107 with 2), making break 10 after each unit of drawing.  It
+ * returns when the break routine answers non-zero, when the data ends
+ * inside a group, or after break 3 or break 2 at the end of the chart.
+ * Always returns 0: which of these happened is known only from the break
+ * routine.  Call again, unless break 2 or 3 was sent; everything needed to
+ * go on is kept in the FilterProc.  Do not call it after break 2. */
 HGF_API int16_t VwStreamRead(void *handle, void *proc);
-/* Records the read position into the StreamSaveData.  Returns 0. */
+/* Records the current read position into the StreamSaveData (then copy it
+ * out with VwGetData).  Call it between VwStreamRead calls, for instance
+ * when a read returned after break 10: the position is where the next
+ * VwStreamRead would go on.  Calls no routine.  Returns 0. */
 HGF_API int16_t VwStreamTell(void *handle, void *proc);
-/* Returns to the position in the StreamSaveData (set with VwSetData).
- * Returns 0, or -1 without moving when a presentation's chart cannot be
- * found again. */
+/* Returns to the position in the StreamSaveData (put there with
+ * VwSetData); the next VwStreamRead goes on from there.  Only the position
+ * is restored: the drawing state (pen, brush, font, transform) keeps what
+ * the last read left, and no section start is repeated.  For a
+ * presentation it finds the saved chart again (opening files by name) and
+ * reloads the part of it the position lies in.
+ *   Returns 0: the next read goes on at the saved position.
+ *           -1 (HGF_FAILED): a presentation's saved chart or its file cannot
+ *           be found again; nothing has moved.
+ * A position stays valid for the life of the FilterProc. */
 HGF_API int16_t VwStreamSeek(void *handle, void *proc);
 
-/* These do nothing. */
+/* These do nothing, whatever they are passed. */
 HGF_API void VwStreamClose(void *handle, void *proc);
 HGF_API void VwStreamReadRecord(void *handle, void *proc);
 HGF_API void VwDoSpecial(void *handle, void *proc);

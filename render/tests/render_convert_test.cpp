@@ -151,9 +151,11 @@ TEST(Convert, IdentifyJson) {
     EXPECT_EQ(r.status, 1);
     std::string first = r.out.substr(0, r.out.find('\n'));
     EXPECT_EQ(first, "{\"path\":\"" + dir + "/a.ch3\",\"format\":\"" HGF_NAME_CHART3
-                     "\",\"formatId\":1523,\"kind\":\"chart3\",\"damaged\":false}");
+                     "\",\"formatId\":1523,\"kind\":\"chart3\","
+                     "\"mimeType\":\"application/x-hgfilter-chart3\",\"sections\":1,\"files\":[],"
+                     "\"damaged\":false}");
     EXPECT_NE(r.out.find("\"path\":\"" + dir + "/b.bin\",\"format\":null,\"formatId\":null,\"kind\":null,"
-                         "\"error\":\"not a chart file the filter reads\"}"),
+                         "\"mimeType\":null,\"error\":\"not a chart file the filter reads\"}"),
               std::string::npos)
         << r.out;
     fs::remove_all(dir);

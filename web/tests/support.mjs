@@ -2,7 +2,7 @@
 // built page, headless Chromium from the machine through playwright-core,
 // the native command, and a comparison of SVG documents by their elements
 // and attributes.
-import { execFileSync } from "node:child_process";
+import { execFileSync, spawnSync } from "node:child_process";
 import fs from "node:fs";
 import http from "node:http";
 import os from "node:os";
@@ -116,8 +116,11 @@ export function nativeSvgs(file) {
 
 // The strings of every section, as the command prints them.
 export function nativeText(file) {
-  const out = execFileSync(hgfilter, ["text", "--json", file], { encoding: "utf8", stdio: ["ignore", "pipe", "ignore"] });
-  return out.split("\n").filter(Boolean).map((l) => JSON.parse(l));
+  // Status 4: all printed, but the file is damaged or partial (slides.prs
+  // names a chart that is not there); any other failure is one.
+  const run = spawnSync(hgfilter, ["text", "--json", file], { encoding: "utf8", stdio: ["ignore", "pipe", "ignore"] });
+  if (run.status !== 0 && run.status !== 4) throw new Error(`hgfilter text --json ${file}: status ${run.status}`);
+  return run.stdout.split("\n").filter(Boolean).map((l) => JSON.parse(l));
 }
 
 // The elements of an SVG document in order: name, attributes (sorted) and,

@@ -57,7 +57,10 @@ public:
     // Where load() looks when neither a path nor HGFILTER_LIB is given:
     // the executable's own folder (from /proc/self/exe), ../lib relative to
     // it, the folder above it (the build tree: cli/hgfilter next to
-    // libhgfilter.so), and the build tree this host library was built in.
+    // libhgfilter.so), the library folder of an install that holds the
+    // executable (bin/../lib/libhgfilter.so.0, whatever the prefix), the
+    // filter installed under the prefix this host library was configured
+    // for, and the build tree this host library was built in.
     static std::vector<std::string> candidatePaths();
 
     FilterLibrary(FilterLibrary &&other) noexcept;

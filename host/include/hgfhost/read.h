@@ -38,6 +38,9 @@ struct ReadOptions {
     uint32_t maxReadCalls = 100000;
     // Only open the file: what it is, no sections read.
     bool openOnly = false;
+    // Stop once this many sections have ended (0: read every section); a
+    // file that stops so is read as far as it was asked to be.
+    uint32_t maxSections = 0;
     // How breaks are answered (0 by default); breaks 2 and 3 stop the read
     // at each chart's end whatever the answer.
     std::function<int32_t(int32_t code)> breakAnswer;

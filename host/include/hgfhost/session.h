@@ -93,8 +93,9 @@ public:
     int16_t restorePosition(const SavedPosition &position);
 
     // The whole protocol: open, then sections and reads until break 2 or
-    // the bound.  Not recognised: no section is read.
-    ReadReport readAll();
+    // the bound, or until maxSections sections have ended (0: every
+    // section).  Not recognised: no section is read.
+    ReadReport readAll(uint32_t maxSections = 0);
 
     uint32_t readCalls() const { return readCalls_; }
     uint32_t sections() const { return sections_; }
