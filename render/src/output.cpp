@@ -18,6 +18,7 @@
 #include "hgfrender/host_choices.h"
 #include "hgfrender/renderer.h"
 #include "hgfrender/svg_painter.h"
+#include "png_writer.h"
 
 namespace hgfrender {
 
@@ -201,7 +202,7 @@ void writePng(const Section &section, const std::string &path, const OutputOptio
         cairo_surface_destroy(surface);
         throw OutputError(path + ": " + e.what());
     }
-    cairo_status_t status = cairo_surface_write_to_png_stream(surface, &TemporaryFile::write, &file);
+    cairo_status_t status = detail::writePngStream(surface, &TemporaryFile::write, &file);
     cairo_surface_destroy(surface);
     file.commit(status);
 }
