@@ -15,11 +15,14 @@ namespace hgfrender::detail {
 // colour with thin lines and text between them: unfiltered rows compress
 // best, since zlib finds the repeated pixels as they are, while every
 // filter (and libpng's choice of one per row, which cairo's writer uses)
-// costs passes over each row and makes the files larger.  Level 6 takes
-// about half the time of cairo's writer for 5 % smaller files; level 1
-// would take a seventh but give files 1.7 times as large, and the RLE
-// strategy matches only runs of one byte, not of three-byte pixels.
-PngSettings defaultPngSettings() { return {PNG_FILTER_NONE, 6, Z_DEFAULT_STRATEGY}; }
+// costs passes over each row and makes the files larger.  The level is
+// the one that matters for time: zlib's lazy matching (levels 4 to 9)
+// is slow on long runs of one colour, and so is most of a PNG
+// conversion.  Level 3 takes a fifth of the time of cairo's writer for
+// files 1.6 times as large; level 6 would take 0.45 of its time for 5 %
+// smaller files, level 1 as long as level 3 for slightly larger ones.  The
+// RLE strategy matches only runs of one byte, not of three-byte pixels.
+PngSettings defaultPngSettings() { return {PNG_FILTER_NONE, 3, Z_DEFAULT_STRATEGY}; }
 
 namespace {
 
