@@ -108,6 +108,8 @@ public:
         : library_(library), charset_(charset), format_(format) {
         folders_ = std::make_shared<hgfhost::SearchFolders>();
         folders_->extra = options.searchDirs;
+        // Shared by every file and worker: each folder listed once a run.
+        folders_->listings = std::make_shared<hgfhost::FolderListings>();
         output_.width = options.width;
         output_.dpi = options.dpi;
     }

@@ -146,9 +146,7 @@ void line(const std::string &text) {
 
 // One file; false when it could not be read to its end.
 bool printFile(const hgfhost::FilterLibrary &library, const std::string &file, const TextOptions &options,
-               const hgfrender::Charset &charset) {
-    auto folders = std::make_shared<hgfhost::SearchFolders>();
-    folders->extra = options.searchDirs;
+               const std::shared_ptr<const hgfhost::SearchFolders> &folders, const hgfrender::Charset &charset) {
     std::unique_ptr<hgfhost::FileStream> stream;
     try {
         stream = hgfhost::FileStream::open(file, folders);
@@ -211,8 +209,12 @@ int text(const hgfhost::FilterLibrary &library, const TextOptions &options) {
     std::optional<hgfrender::Charset> charset = charsetNamed(options.charset);
     if (!charset) return kExitUsage;
     int status = kExitOk;
+    // One set of folders for all the files, each folder listed once.
+    auto folders = std::make_shared<hgfhost::SearchFolders>();
+    folders->extra = options.searchDirs;
+    folders->listings = std::make_shared<hgfhost::FolderListings>();
     for (const std::string &file : options.files)
-        if (!printFile(library, file, options, *charset)) status = kExitFailed;
+        if (!printFile(library, file, options, folders, *charset)) status = kExitFailed;
     std::fflush(stdout);
     return status;
 }
