@@ -11,13 +11,17 @@
 //                them into the window: the machine's floor.
 // Then returns to saved positions spread over a 64 MB chart, and the peak
 // resident memory of reading 1 MB and 64 MB files (child processes).
-// At the end a table gives the ratios and checks what must hold.
+// At the end a table gives the ratios and checks the stated bounds
+// (kStatedRatios below, quoted in the README).
 //
 // Flags of its own (besides Google Benchmark's):
 //   --hgf_sizes=1,8,64     sizes in MB
 //   --hgf_no_memory        skip the peak memory children
 //   --hgf_no_seek          skip the seek benchmarks
 //   --hgf_paired_seconds=2 time spent on the paired rounds of each file
+//   --hgf_check            only the paired rounds of the corpora with a
+//                          stated bound, at each size; exits 1 when a bound
+//                          does not hold (the CI check, see CheckStated)
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -44,6 +48,20 @@ using hgfbench::CorpusFiles;
 
 constexpr Corpus kCorpora[] = {Corpus::kPoints3, Corpus::kRecords3, Corpus::kRecords3NoPalette,
                                Corpus::kPictures2, Corpus::kPresentation};
+
+// The bounds the README states for decode / bare reader, at every size.
+struct StatedRatio {
+    Corpus corpus;
+    double most;
+};
+constexpr StatedRatio kStatedRatios[] = {
+    {Corpus::kPoints3, 1.0}, {Corpus::kRecords3, 2.0}, {Corpus::kPresentation, 3.0}};
+
+const StatedRatio *StatedFor(Corpus corpus) {
+    for (const StatedRatio &s : kStatedRatios)
+        if (s.corpus == corpus) return &s;
+    return nullptr;
+}
 
 // ---- Files, generated when first needed; one corpus in memory at a time --
 
@@ -403,7 +421,7 @@ void PrintRatios(const RatioReporter &reporter, const std::vector<size_t> &sizes
     bool allOk = true;
     int checked = 0;
     for (Corpus corpus : kCorpora) {
-        const bool required = corpus == Corpus::kPoints3 || corpus == Corpus::kRecords3;
+        const StatedRatio *stated = StatedFor(corpus);
         double firstRatio = 0;
         double lastRatio = 0;
         for (size_t mb : sizes) {
@@ -425,12 +443,12 @@ void PrintRatios(const RatioReporter &reporter, const std::vector<size_t> &sizes
             const double ratio = paired.decodeOverBare;
             if (firstRatio == 0) firstRatio = ratio;
             lastRatio = ratio;
-            if (required) {
+            if (stated != nullptr) {
                 ++checked;
-                if (ratio <= 0 || ratio > 2.0) allOk = false;
+                if (ratio <= 0 || ratio > stated->most) allOk = false;
             }
         }
-        if (required && firstRatio > 0 && sizes.size() > 1) {
+        if (stated != nullptr && firstRatio > 0 && sizes.size() > 1) {
             // Linear cost: the ratio at the largest size is no worse than at
             // the smallest, give or take 10 % of noise.
             const bool linear = lastRatio <= firstRatio * 1.10;
@@ -440,8 +458,45 @@ void PrintRatios(const RatioReporter &reporter, const std::vector<size_t> &sizes
                         sizes.back(), linear ? "not worse" : "WORSE");
         }
     }
-    std::printf("  decode/bare <= 2.0 for points3 and records3, not worse with size: %s\n",
+    std::printf("  decode/bare at most");
+    for (const StatedRatio &s : kStatedRatios)
+        std::printf(" %.1f for %s,", s.most, hgfbench::CorpusName(s.corpus));
+    std::printf(" not worse with size: %s\n",
                 checked == 0 ? "not measured" : allOk ? "holds" : "DOES NOT HOLD");
+}
+
+// The CI check: paired rounds only, for each stated bound at each size.
+// Ratios from paired rounds cancel most of a shared machine's drift, but a
+// median still moves by some 10 % between runs; a bound counts as broken
+// only when the median passes it by more than kCheckMargin in each of
+// kCheckAttempts measurements.  A real regression (the point lists once
+// went from 0.65 to over 5) is far beyond that.
+constexpr double kCheckMargin = 0.20;
+constexpr int kCheckAttempts = 3;
+
+int CheckStated(const std::vector<size_t> &sizes, double pairedSeconds) {
+    std::printf("decode / bare reader against the stated bounds (margin %.0f %%, best of %d)\n",
+                kCheckMargin * 100, kCheckAttempts);
+    bool allOk = true;
+    for (const StatedRatio &stated : kStatedRatios) {
+        for (size_t mb : sizes) {
+            const double limit = stated.most * (1 + kCheckMargin);
+            double best = 0;
+            for (int attempt = 0; attempt < kCheckAttempts; ++attempt) {
+                const double ratio = MeasurePaired(stated.corpus, mb, pairedSeconds).decodeOverBare;
+                if (ratio > 0 && (best == 0 || ratio < best)) best = ratio;
+                if (best > 0 && best <= limit) break;
+            }
+            const bool ok = best > 0 && best <= limit;
+            if (!ok) allOk = false;
+            std::printf("  %-15s %4zuMB  %5.2f  stated <= %.2f: %s\n",
+                        hgfbench::CorpusName(stated.corpus), mb, best, stated.most,
+                        ok ? (best <= stated.most ? "holds" : "holds within the margin")
+                           : "DOES NOT HOLD");
+            std::fflush(stdout);
+        }
+    }
+    return allOk ? 0 : 1;
 }
 
 }  // namespace
@@ -451,6 +506,7 @@ int main(int argc, char **argv) {
     TakeFlag(argc, argv, "--hgf_sizes=", &sizesText);
     const bool noMemory = TakeFlag(argc, argv, "--hgf_no_memory", nullptr);
     const bool noSeek = TakeFlag(argc, argv, "--hgf_no_seek", nullptr);
+    const bool check = TakeFlag(argc, argv, "--hgf_check", nullptr);
     std::string pairedText = "2";
     TakeFlag(argc, argv, "--hgf_paired_seconds=", &pairedText);
     const double pairedSeconds = std::strtod(pairedText.c_str(), nullptr);
@@ -459,6 +515,7 @@ int main(int argc, char **argv) {
 
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    if (check) return CheckStated(sizes, pairedSeconds);
     if (!noMemory) PrintPeakMemory(sizes);
 
     for (Corpus corpus : kCorpora) {

@@ -69,6 +69,17 @@ TEST(Identify, ExplainsFilesItCannotOpen) {
     EXPECT_TRUE(contains(r.err, missing + ": No such file or directory")) << r.err;
 }
 
+TEST(Identify, RefusesAFileTooLargeToAddress) {
+    // Offsets are 32-bit: a file one byte longer than the last offset names
+    // cannot be read whole, and is refused at once (sparse, so no disk).
+    TempDir dir;
+    std::string huge = dir.write("huge.ch3", chart3());
+    ASSERT_EQ(::truncate(huge.c_str(), (off_t{1} << 32)), 0);
+    hgftest::RunResult r = run({cliPath(), "identify", huge});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(contains(r.err, huge + ": too large to read")) << r.err;
+}
+
 TEST(Identify, ExplainsAFileItMayNotRead) {
     // Root reads any file whatever its mode, so as root the command is run
     // as the user nobody (65534); when that is not possible the case is

@@ -1,39 +1,15 @@
 #include "hgfhost/describe.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
+#include "hgfhost/items.h"
 #include "hgfhost/names.h"
 
 namespace hgfhost {
 
 namespace {
-
-// ---- Reading payload fields (little-endian, always within size) ----------
-
-class Payload {
-public:
-    Payload(const uint8_t *bytes, uint16_t size) : bytes_(bytes), size_(bytes ? size : 0) {}
-    uint16_t size() const { return size_; }
-    uint8_t u8(size_t at) const { return at < size_ ? bytes_[at] : 0; }
-    uint16_t u16(size_t at) const {
-        return static_cast<uint16_t>(u8(at) | u8(at + 1) << 8);
-    }
-    int16_t i16(size_t at) const { return static_cast<int16_t>(u16(at)); }
-    uint32_t u32(size_t at) const {
-        return static_cast<uint32_t>(u16(at)) | static_cast<uint32_t>(u16(at + 2)) << 16;
-    }
-    std::string chars(size_t at, size_t count) const {
-        std::string out;
-        for (size_t i = 0; i < count && at + i < size_; ++i)
-            out += static_cast<char>(bytes_[at + i]);
-        return out;
-    }
-
-private:
-    const uint8_t *bytes_;
-    uint16_t size_;
-};
 
 std::string format(const char *fmt, long long a) {
     char buffer[32];
@@ -99,34 +75,6 @@ std::string ratio(uint32_t value) {
     return std::to_string(numerator) + "/" + std::to_string(value & 0xFFFF);
 }
 
-// A TransformRecord at offset `at` as one field.
-Field transformField(std::string key, const Payload &p, size_t at) {
-    uint16_t flags = p.u16(at);
-    if (flags == HGF_XF_IDENTITY) return word(std::move(key), "identity");
-    std::string text = "(flags=" + format("0x%02llx", flags) + " offset=(" +
-                       std::to_string(p.i16(at + 6)) + "," + std::to_string(p.i16(at + 8)) +
-                       ") m11=" + ratio(p.u32(at + 12)) + " m22=" + ratio(p.u32(at + 16)) +
-                       " m21=" + ratio(p.u32(at + 20)) + " m12=" + ratio(p.u32(at + 24)) + ")";
-    auto jsonRatio = [&](size_t off) {
-        uint32_t v = p.u32(off);
-        return "[" + std::to_string(static_cast<int16_t>(v >> 16)) + "," +
-               std::to_string(v & 0xFFFF) + "]";
-    };
-    std::string json = "{\"flags\":" + std::to_string(flags) +
-                       ",\"xOffset\":" + std::to_string(p.i16(at + 6)) +
-                       ",\"yOffset\":" + std::to_string(p.i16(at + 8)) +
-                       ",\"m11\":" + jsonRatio(at + 12) + ",\"m22\":" + jsonRatio(at + 16) +
-                       ",\"m21\":" + jsonRatio(at + 20) + ",\"m12\":" + jsonRatio(at + 24) + "}";
-    return {std::move(key), std::move(text), std::move(json)};
-}
-
-void expectSize(ItemDescription &d, uint16_t size, uint16_t expected) {
-    if (size != expected) {
-        d.malformed = true;
-        d.problem = "size " + std::to_string(size) + ", expected " + std::to_string(expected);
-    }
-}
-
 void addIfNonZero(ItemDescription &d, const char *key, long long value) {
     if (value != 0) d.fields.push_back(number(key, value));
 }
@@ -188,247 +136,214 @@ std::string jsonString(std::string_view text) {
     return out;
 }
 
-std::string_view itemName(int32_t id) {
-    switch (id) {
-    case HGF_ITEM_FONT: return "font";
-    case HGF_ITEM_PEN: return "pen";
-    case HGF_ITEM_BRUSH: return "brush";
-    case HGF_ITEM_TEXT_COLOUR: return "text-colour";
-    case HGF_ITEM_BACKGROUND_MODE: return "background-mode";
-    case HGF_ITEM_BACKGROUND_COLOUR: return "background-colour";
-    case HGF_ITEM_TRANSFORM: return "transform";
-    case HGF_ITEM_TEXT_PARAMETERS: return "text-parameters";
-    case HGF_ITEM_TEXT_ALIGNMENT: return "text-alignment";
-    case HGF_ITEM_ELLIPSE: return "ellipse";
-    case HGF_ITEM_LINE: return "line";
-    case HGF_ITEM_BEGIN_POLY: return "begin-poly";
-    case HGF_ITEM_END_POLY: return "end-poly";
-    case HGF_ITEM_RECTANGLE: return "rectangle";
-    case HGF_ITEM_BEGIN_PATH: return "begin-path";
-    case HGF_ITEM_END_PATH: return "end-path";
-    case HGF_ITEM_CLOSE_FIGURE: return "close-figure";
-    case HGF_ITEM_DRAW_PATH: return "draw-path";
-    case HGF_ITEM_BEGIN_GROUP: return "begin-group";
-    case HGF_ITEM_END_GROUP: return "end-group";
-    case HGF_ITEM_ROUND_RECT: return "round-rect";
-    case HGF_ITEM_PLACED_TEXT: return "placed-text";
-    case HGF_ITEM_POINTS: return "points";
-    case HGF_ITEM_ARC: return "arc";
-    case HGF_ITEM_CLOSED_ARC: return "closed-arc";
-    case HGF_ITEM_REVERSE_ARC: return "reverse-arc";
-    case HGF_ITEM_BEGIN_TEXT: return "begin-text";
-    case HGF_ITEM_END_TEXT: return "end-text";
-    case HGF_ITEM_TEXT_STRING: return "text-string";
-    case HGF_ITEM_END_STRING: return "end-string";
-    default: return "";
-    }
+namespace {
+
+std::string transformText(const TransformRecord &t) {
+    return "(flags=" + format("0x%02llx", t.flags) + " offset=(" + std::to_string(t.xOffset) +
+           "," + std::to_string(t.yOffset) + ") m11=" + ratio(t.m11) + " m22=" + ratio(t.m22) +
+           " m21=" + ratio(t.m21) + " m12=" + ratio(t.m12) + ")";
 }
 
-ItemDescription describeItem(int32_t id, uint16_t size, const uint8_t *payload) {
-    ItemDescription d;
-    d.name = std::string(itemName(id));
-    if (payload == nullptr && size != 0) {
-        d.name = d.name.empty() ? format("item-0x%llx", id) : d.name;
-        d.malformed = true;
-        d.problem = "null payload with size " + std::to_string(size);
-        return d;
-    }
-    Payload p(payload, size);
-    switch (id) {
+std::string jsonRatio(uint32_t v) {
+    return "[" + std::to_string(static_cast<int16_t>(v >> 16)) + "," +
+           std::to_string(v & 0xFFFF) + "]";
+}
+
+// A TransformRecord as one field.
+Field transformField(std::string key, const TransformRecord &t) {
+    if (t.flags == HGF_XF_IDENTITY) return word(std::move(key), "identity");
+    std::string json = "{\"flags\":" + std::to_string(t.flags) +
+                       ",\"xOffset\":" + std::to_string(t.xOffset) +
+                       ",\"yOffset\":" + std::to_string(t.yOffset) + ",\"m11\":" + jsonRatio(t.m11) +
+                       ",\"m22\":" + jsonRatio(t.m22) + ",\"m21\":" + jsonRatio(t.m21) +
+                       ",\"m12\":" + jsonRatio(t.m12) + "}";
+    return {std::move(key), transformText(t), std::move(json)};
+}
+
+Field boxField(std::string key, const HgfBox &b) { return box(std::move(key), b.x1, b.y1, b.x2, b.y2); }
+
+// The fields of a decoded item, in the order the dump shows them.
+void addFields(ItemDescription &d, const DecodedItem &item) {
+    const ItemView &view = item.view;
+    switch (item.id) {
     case HGF_ITEM_FONT: {
-        expectSize(d, size, sizeof(HgfFont));
-        d.fields.push_back(number("height", p.i16(0)));
-        d.fields.push_back(number("width", p.i16(2)));
-        addIfNonZero(d, "escapement", p.i16(4));
-        addIfNonZero(d, "orientation", p.i16(6));
-        d.fields.push_back(number("weight", p.u16(8)));
-        d.fields.push_back(number("italic", p.u8(10)));
-        d.fields.push_back(number("underline", p.u8(11)));
-        addIfNonZero(d, "strike-out", p.u8(12));
-        addIfNonZero(d, "charset", p.u8(13));
-        addIfNonZero(d, "out-precision", p.u8(14));
-        addIfNonZero(d, "clip-precision", p.u8(15));
-        addIfNonZero(d, "quality", p.u8(16));
-        addIfNonZero(d, "pitch-family", p.u8(17));
-        std::string face = p.chars(18, 32);
-        face.resize(strnlen(face.c_str(), face.size()));
-        d.fields.push_back(quoted("face", face));
+        const auto &f = std::get<HgfFont>(view);
+        d.fields.push_back(number("height", f.height));
+        d.fields.push_back(number("width", f.width));
+        addIfNonZero(d, "escapement", f.escapement);
+        addIfNonZero(d, "orientation", f.orientation);
+        d.fields.push_back(number("weight", f.weight));
+        d.fields.push_back(number("italic", f.italic));
+        d.fields.push_back(number("underline", f.underline));
+        addIfNonZero(d, "strike-out", f.strikeOut);
+        addIfNonZero(d, "charset", f.charSet);
+        addIfNonZero(d, "out-precision", f.outPrecision);
+        addIfNonZero(d, "clip-precision", f.clipPrecision);
+        addIfNonZero(d, "quality", f.quality);
+        addIfNonZero(d, "pitch-family", f.pitchAndFamily);
+        d.fields.push_back(quoted("face", std::string(f.faceName, strnlen(f.faceName, sizeof f.faceName))));
         break;
     }
-    case HGF_ITEM_PEN:
-        expectSize(d, size, sizeof(HgfPen));
-        d.fields.push_back(word("style", penStyle(p.u16(0))));
-        d.fields.push_back(number("width", p.i16(2)));
-        if (p.i16(4) != p.i16(2)) d.fields.push_back(number("width2", p.i16(4)));
-        addIfNonZero(d, "reserved", p.u16(6));
-        d.fields.push_back(colour("colour", p.u32(8)));
+    case HGF_ITEM_PEN: {
+        const auto &pen = std::get<HgfPen>(view);
+        d.fields.push_back(word("style", penStyle(pen.style)));
+        d.fields.push_back(number("width", pen.width));
+        if (pen.width2 != pen.width) d.fields.push_back(number("width2", pen.width2));
+        addIfNonZero(d, "reserved", pen.zero);
+        d.fields.push_back(colour("colour", pen.colour));
         break;
-    case HGF_ITEM_BRUSH:
-        expectSize(d, size, sizeof(HgfBrush));
-        d.fields.push_back(word("style", brushStyle(p.u16(0))));
-        addIfNonZero(d, "reserved1", p.u16(2));
-        d.fields.push_back(colour("colour", p.u32(4)));
-        if (p.u16(0) == HGF_BRUSH_HATCHED || p.u16(8) != 0)
-            d.fields.push_back(word("hatch", hatchName(p.u16(8))));
-        addIfNonZero(d, "reserved2", p.u16(10));
+    }
+    case HGF_ITEM_BRUSH: {
+        const auto &brush = std::get<HgfBrush>(view);
+        d.fields.push_back(word("style", brushStyle(brush.style)));
+        addIfNonZero(d, "reserved1", brush.zero1);
+        d.fields.push_back(colour("colour", brush.colour));
+        if (brush.style == HGF_BRUSH_HATCHED || brush.hatch != 0)
+            d.fields.push_back(word("hatch", hatchName(brush.hatch)));
+        addIfNonZero(d, "reserved2", brush.zero2);
         break;
+    }
     case HGF_ITEM_TEXT_COLOUR:
     case HGF_ITEM_BACKGROUND_COLOUR:
-        expectSize(d, size, 4);
-        d.fields.push_back(colour("colour", p.u32(0)));
+        d.fields.push_back(colour("colour", std::get<ColourItem>(view).colour));
         break;
     case HGF_ITEM_BACKGROUND_MODE:
-        expectSize(d, size, 2);
-        d.fields.push_back(word(
-            "mode", named(p.u16(0), {{HGF_BK_TRANSPARENT, "transparent"}, {HGF_BK_OPAQUE, "opaque"}})));
+        d.fields.push_back(word("mode", named(std::get<WordItem>(view).value,
+                                              {{HGF_BK_TRANSPARENT, "transparent"},
+                                               {HGF_BK_OPAQUE, "opaque"}})));
         break;
-    case HGF_ITEM_TRANSFORM:
-        expectSize(d, size, HGF_TRANSFORM_ITEM_SIZE);
-        if (p.u16(0) != 1) d.fields.push_back(number("lead", p.u16(0)));
-        d.fields.push_back(transformField("transform", p, 2));
-        break;
-    case HGF_ITEM_TEXT_PARAMETERS:
-        expectSize(d, size, 6);
-        d.fields.push_back({"values",
-                            std::to_string(p.u16(0)) + "," + std::to_string(p.u16(2)) + "," +
-                                std::to_string(p.u16(4)),
-                            "[" + std::to_string(p.u16(0)) + "," + std::to_string(p.u16(2)) +
-                                "," + std::to_string(p.u16(4)) + "]"});
-        break;
-    case HGF_ITEM_TEXT_ALIGNMENT:
-    case HGF_ITEM_DRAW_PATH:
-        expectSize(d, size, 2);
-        if (id == HGF_ITEM_DRAW_PATH)
-            d.fields.push_back(word("mode", named(p.u16(0), {{HGF_DRAW_PATH_FILL, "fill"},
-                                                             {HGF_DRAW_PATH_STROKE, "stroke"}})));
-        else
-            d.fields.push_back(number("value", p.u16(0)));
-        break;
-    case HGF_ITEM_ELLIPSE:
-    case HGF_ITEM_RECTANGLE:
-        expectSize(d, size, sizeof(HgfBox));
-        d.fields.push_back(box("box", p.i16(0), p.i16(2), p.i16(4), p.i16(6)));
-        break;
-    case HGF_ITEM_LINE:
-        expectSize(d, size, sizeof(HgfBox));
-        d.fields.push_back(point("from", p.i16(0), p.i16(2)));
-        d.fields.push_back(point("to", p.i16(4), p.i16(6)));
-        break;
-    case HGF_ITEM_BEGIN_POLY:
-        expectSize(d, size, sizeof(HgfBeginPoly));
-        d.fields.push_back(number("kind", p.u16(0)));
-        d.fields.push_back(word("shape", named(p.u16(0), {{1, "polyline"}, {2, "polygon"},
-                                                          {3, "polyline"}, {4, "polygon"}})));
-        d.fields.push_back(number("count", p.u16(2)));
-        break;
-    case HGF_ITEM_END_POLY:
-    case HGF_ITEM_END_PATH:
-    case HGF_ITEM_CLOSE_FIGURE:
-    case HGF_ITEM_END_GROUP:
-    case HGF_ITEM_END_TEXT:
-    case HGF_ITEM_END_STRING:
-        expectSize(d, size, 0);
-        break;
-    case HGF_ITEM_BEGIN_PATH:
-        expectSize(d, size, sizeof(HgfBeginPath));
-        if (p.u16(0) != 12) d.fields.push_back(number("size", p.u16(0)));
-        d.fields.push_back(box("bounds", p.i16(2), p.i16(4), p.i16(6), p.i16(8)));
-        addIfNonZero(d, "reserved", p.u16(10));
-        break;
-    case HGF_ITEM_BEGIN_GROUP: {
-        uint16_t count = p.u16(10);
-        if (size != 12 && size != 44) {
-            expectSize(d, size, count == 1 ? 44 : 12);
-        } else if (size != 12 + 32 * count) {
-            d.malformed = true;
-            d.problem = "size " + std::to_string(size) + " with transform count " +
-                        std::to_string(count);
-        }
-        if (p.u16(0) != 12) d.fields.push_back(number("size", p.u16(0)));
-        d.fields.push_back(box("box", p.i16(2), p.i16(4), p.i16(6), p.i16(8)));
-        if (size >= 44 && count == 1)
-            d.fields.push_back(transformField("transform", p, 12));
-        else if (count == 0)
-            d.fields.push_back({"transform", "none", "null"});
-        else
-            d.fields.push_back(number("transform-count", count));
+    case HGF_ITEM_TRANSFORM: {
+        const auto &t = std::get<TransformItem>(view);
+        if (t.lead != 1) d.fields.push_back(number("lead", t.lead));
+        d.fields.push_back(transformField("transform", t.transform));
         break;
     }
-    case HGF_ITEM_ROUND_RECT:
-        expectSize(d, size, sizeof(HgfRoundRect));
-        d.fields.push_back(box("box", p.i16(0), p.i16(2), p.i16(4), p.i16(6)));
-        d.fields.push_back(point("corner", p.i16(8), p.i16(10)));
+    case HGF_ITEM_TEXT_PARAMETERS: {
+        const uint16_t *v = std::get<TextParameters>(view).values;
+        d.fields.push_back({"values",
+                            std::to_string(v[0]) + "," + std::to_string(v[1]) + "," +
+                                std::to_string(v[2]),
+                            "[" + std::to_string(v[0]) + "," + std::to_string(v[1]) + "," +
+                                std::to_string(v[2]) + "]"});
         break;
+    }
+    case HGF_ITEM_TEXT_ALIGNMENT:
+        d.fields.push_back(number("value", std::get<WordItem>(view).value));
+        break;
+    case HGF_ITEM_DRAW_PATH:
+        d.fields.push_back(word("mode", named(std::get<WordItem>(view).value,
+                                              {{HGF_DRAW_PATH_FILL, "fill"},
+                                               {HGF_DRAW_PATH_STROKE, "stroke"}})));
+        break;
+    case HGF_ITEM_ELLIPSE:
+    case HGF_ITEM_RECTANGLE: d.fields.push_back(boxField("box", std::get<HgfBox>(view))); break;
+    case HGF_ITEM_LINE: {
+        const auto &b = std::get<HgfBox>(view);
+        d.fields.push_back(point("from", b.x1, b.y1));
+        d.fields.push_back(point("to", b.x2, b.y2));
+        break;
+    }
+    case HGF_ITEM_BEGIN_POLY: {
+        const auto &head = std::get<HgfBeginPoly>(view);
+        d.fields.push_back(number("kind", head.kind));
+        d.fields.push_back(word("shape", named(head.kind, {{1, "polyline"}, {2, "polygon"},
+                                                           {3, "polyline"}, {4, "polygon"}})));
+        d.fields.push_back(number("count", head.count));
+        break;
+    }
+    case HGF_ITEM_BEGIN_PATH: {
+        const auto &path = std::get<HgfBeginPath>(view);
+        if (path.size != 12) d.fields.push_back(number("size", path.size));
+        d.fields.push_back(box("bounds", path.left, path.top, path.right, path.bottom));
+        addIfNonZero(d, "reserved", path.zero);
+        break;
+    }
+    case HGF_ITEM_BEGIN_GROUP: {
+        const auto &group = std::get<GroupItem>(view);
+        const HgfGroupHeader &h = group.header;
+        if (h.size != 12) d.fields.push_back(number("size", h.size));
+        d.fields.push_back(box("box", h.left, h.top, h.right, h.bottom));
+        if (group.transform)
+            d.fields.push_back(transformField("transform", *group.transform));
+        else if (h.transformCount == 0)
+            d.fields.push_back({"transform", "none", "null"});
+        else
+            d.fields.push_back(number("transform-count", h.transformCount));
+        break;
+    }
+    case HGF_ITEM_ROUND_RECT: {
+        const auto &r = std::get<HgfRoundRect>(view);
+        d.fields.push_back(box("box", r.x1, r.y1, r.x2, r.y2));
+        d.fields.push_back(point("corner", r.cornerWidth, r.cornerHeight));
+        break;
+    }
     case HGF_ITEM_PLACED_TEXT: {
-        int16_t count = p.i16(6);
-        size_t chars = count > 0 ? static_cast<size_t>(count) : 0;
-        expectSize(d, size, static_cast<uint16_t>(8 + chars));
-        uint16_t flags = p.u16(4);
-        d.fields.push_back(point("at", p.i16(0), p.i16(2)));
+        const auto &text = std::get<PlacedText>(view);
+        uint16_t flags = text.head.flags;
+        d.fields.push_back(point("at", text.head.x, text.head.y));
         std::string align = named(flags & ~HGF_TEXT_BOTTOM,
                                   {{HGF_TEXT_LEFT, "left"}, {HGF_TEXT_RIGHT, "right"},
                                    {HGF_TEXT_CENTRE, "centre"}});
         d.fields.push_back(word("align", align));
         d.fields.push_back(word("anchor", (flags & HGF_TEXT_BOTTOM) ? "bottom" : "top"));
-        if (count <= 0) d.fields.push_back(number("count", count));
-        d.fields.push_back(quoted("text", p.chars(8, chars)));
+        if (text.head.count <= 0) d.fields.push_back(number("count", text.head.count));
+        d.fields.push_back(quoted("text", text.text));
         break;
     }
     case HGF_ITEM_POINTS: {
-        if (size % 4 != 0) {
-            d.malformed = true;
-            d.problem = "size " + std::to_string(size) + " is not a multiple of 4";
-        }
-        size_t n = size / 4;
+        const auto &points = std::get<PointsItem>(view).points;
         std::string text, json = "[";
-        for (size_t i = 0; i < n; ++i) {
-            std::string x = std::to_string(p.i16(4 * i)), y = std::to_string(p.i16(4 * i + 2));
+        for (size_t i = 0; i < points.size(); ++i) {
+            std::string x = std::to_string(points[i].x), y = std::to_string(points[i].y);
             text += (i ? " (" : "(") + x + "," + y + ")";
             json += (i ? ",[" : "[") + x + "," + y + "]";
         }
         json += "]";
-        d.fields.push_back(number("n", static_cast<long long>(n)));
+        d.fields.push_back(number("n", static_cast<long long>(points.size())));
         d.fields.push_back({"points", std::move(text), std::move(json)});
         break;
     }
     case HGF_ITEM_ARC:
     case HGF_ITEM_CLOSED_ARC:
-    case HGF_ITEM_REVERSE_ARC:
-        expectSize(d, size, sizeof(HgfArc));
-        d.fields.push_back(box("box", p.i16(0), p.i16(2), p.i16(4), p.i16(6)));
-        d.fields.push_back(number("start", p.i16(8)));
-        d.fields.push_back(number("end", p.i16(10)));
-        break;
-    case HGF_ITEM_BEGIN_TEXT:
-        expectSize(d, size, sizeof(HgfBeginText));
-        d.fields.push_back({"frame",
-                            "(" + std::to_string(p.i16(0)) + "," + std::to_string(p.i16(2)) +
-                                "," + std::to_string(p.i16(4)) + "," + std::to_string(p.i16(6)) + ")",
-                            "[" + std::to_string(p.i16(0)) + "," + std::to_string(p.i16(2)) +
-                                "," + std::to_string(p.i16(4)) + "," + std::to_string(p.i16(6)) + "]"});
-        for (size_t i = 0; i < 5; ++i) {
-            if (p.u16(8 + 2 * i) != 0) {
-                d.fields.push_back(word("reserved", "non-zero"));
-                break;
-            }
-        }
-        break;
-    case HGF_ITEM_TEXT_STRING: {
-        uint16_t length = p.u16(0);
-        expectSize(d, size, static_cast<uint16_t>(length + 3));
-        if (!d.malformed && p.u8(size_t{2} + length) != 0) {
-            d.malformed = true;
-            d.problem = "no terminating zero";
-        }
-        d.fields.push_back(quoted("text", p.chars(2, length)));
+    case HGF_ITEM_REVERSE_ARC: {
+        const auto &a = std::get<HgfArc>(view);
+        d.fields.push_back(box("box", a.left, a.top, a.right, a.bottom));
+        d.fields.push_back(number("start", a.startAngle));
+        d.fields.push_back(number("end", a.endAngle));
         break;
     }
-    default:
+    case HGF_ITEM_BEGIN_TEXT: {
+        const auto &f = std::get<HgfBeginText>(view);
+        std::string list = std::to_string(f.p1) + "," + std::to_string(f.p2) + "," +
+                           std::to_string(f.p3) + "," + std::to_string(f.p4);
+        d.fields.push_back({"frame", "(" + list + ")", "[" + list + "]"});
+        if (std::any_of(std::begin(f.zero), std::end(f.zero), [](uint16_t z) { return z != 0; }))
+            d.fields.push_back(word("reserved", "non-zero"));
+        break;
+    }
+    case HGF_ITEM_TEXT_STRING:
+        d.fields.push_back(quoted("text", std::get<TextString>(view).text));
+        break;
+    default: break;  // the items without payload
+    }
+}
+
+}  // namespace
+
+ItemDescription describeItem(int32_t id, uint16_t size, const uint8_t *payload) {
+    DecodedItem item = decodeItem(id, size, payload);
+    ItemDescription d;
+    if (!item.known()) {
         d.name = format("item-0x%llx", id);
         d.malformed = true;
         d.problem = "unknown item";
-        break;
+        return d;
     }
+    d.name = item.info->name;
+    d.malformed = !item.problem.empty();
+    d.problem = item.problem;
+    // A null payload has no bytes to show as fields.
+    if (payload != nullptr || size == 0) addFields(d, item);
     return d;
 }
 

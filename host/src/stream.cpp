@@ -324,6 +324,13 @@ std::unique_ptr<FileStream> FileStream::open(const std::string &path,
         ::close(fd);
         throw HostError(path + ": not a regular file");
     }
+    // The filter addresses a file with 32-bit offsets: past them it would
+    // see only part of the file.
+    if (static_cast<uint64_t>(info.st_size) > UINT32_MAX) {
+        ::close(fd);
+        throw HostError(path + ": too large to read (" + std::to_string(info.st_size) +
+                        " bytes; at most " + std::to_string(UINT32_MAX) + ")");
+    }
     return std::unique_ptr<FileStream>(new FileStream(fd, path, std::move(folders)));
 }
 

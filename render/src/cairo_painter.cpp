@@ -117,19 +117,25 @@ void CairoPainter::text(const TextRun &run) {
     bool hidden = run.kind == TextRun::Symbol;
     if (hidden && !hiddenText_) return;
     cairo_save(cr_);
+    // Pango is given a text space of about device size: laid out in chart
+    // units (often a tenth of a pixel or less), it draws underlines and
+    // strike-outs many times thicker than the font asks for.  Metrics
+    // scale linearly with hinting off, so the layout only changes units.
+    double k = run.toDevice.lengthScale();
+    Affine toDevice = run.toDevice.after(Affine::scale(1 / k, 1 / k));
     cairo_matrix_t m;
-    cairo_matrix_init(&m, run.toDevice.xx, run.toDevice.yx, run.toDevice.xy, run.toDevice.yy,
-                      run.toDevice.x0, run.toDevice.y0);
+    cairo_matrix_init(&m, toDevice.xx, toDevice.yx, toDevice.xy, toDevice.yy, toDevice.x0,
+                      toDevice.y0);
     cairo_set_matrix(cr_, &m);
     pango_cairo_update_context(cr_, pango_);
-    detail::LayoutPtr layout = detail::layoutRun(pango_, run, metrics_->emSize(run));
+    detail::LayoutPtr layout = detail::layoutRun(pango_, run, metrics_->emSize(run) * k);
 
     PangoRectangle logical;
     pango_layout_get_extents(layout.get(), nullptr, &logical);
     double w = logical.width / static_cast<double>(PANGO_SCALE);
     double h = logical.height / static_cast<double>(PANGO_SCALE);
     double x = run.align == TextRun::Right ? -w : run.align == TextRun::Centre ? -w / 2 : 0;
-    double y = run.lineOffset + (run.anchor == TextRun::Bottom ? -h : 0);
+    double y = run.lineOffset * k + (run.anchor == TextRun::Bottom ? -h : 0);
     if (hidden)
         cairo_set_source_rgba(cr_, run.colour.r / 255.0, run.colour.g / 255.0, run.colour.b / 255.0,
                               choice::kHiddenTextAlpha);

@@ -143,7 +143,7 @@ std::optional<Format> formatFromName(const std::string &raw) {
 }
 
 PageSize pageSizeOf(const Section &section) {
-    ChartBox box = chartBoxOf(section);
+    ChartBox box = pageBoxOf(section);
     double longSide = std::max(box.width(), box.height());
     double k = choice::kPageLongSideInches / longSide;
     return {box.width() * k, box.height() * k};

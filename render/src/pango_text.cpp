@@ -29,6 +29,9 @@ PangoContext *newTextContext() {
     cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
     PangoContext *context = pango_font_map_create_context(pango_cairo_font_map_get_default());
     pango_cairo_context_set_font_options(context, options);
+    // Glyphs keep their fractional advances: rounded to whole units of a
+    // text space of device size, they would be placed on whole pixels.
+    pango_context_set_round_glyph_positions(context, FALSE);
     cairo_font_options_destroy(options);
     return context;
 }

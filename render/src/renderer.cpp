@@ -234,6 +234,13 @@ ChartBox chartBoxOf(const Section &section) {
     return box;
 }
 
+ChartBox pageBoxOf(const Section &section) {
+    ChartBox box = chartBoxOf(section);
+    double mx = choice::kPageMarginFraction * box.width();
+    double my = choice::kPageMarginFraction * box.height();
+    return {box.left - mx, box.bottom - my, box.right + mx, box.top + my};
+}
+
 SectionRenderer::SectionRenderer(const Section &section, const Charset &charset)
     : section_(section), charset_(charset) {
     pen_.style = choice::kInitialPenStyle;
@@ -246,7 +253,7 @@ SectionRenderer::SectionRenderer(const Section &section, const Charset &charset)
 void SectionRenderer::draw(Painter &painter, const Frame &frame) {
     painter_ = &painter;
     frame_ = frame;
-    ChartBox box = chartBoxOf(section_);
+    ChartBox box = pageBoxOf(section_);
     double scale = std::min(frame.width / box.width(), frame.height / box.height());
     if (!(scale > 0) || !std::isfinite(scale)) scale = 1;
     double ox = (frame.width - box.width() * scale) / 2;
@@ -257,8 +264,10 @@ void SectionRenderer::draw(Painter &painter, const Frame &frame) {
 
     painter.clear(section_.hasHeader ? rgbOf(section_.header.backgroundColour) : Rgb{});
     symbol_.reset();
+    markers_.clear();
     seen_[0] = seen_[1] = Seen{};
     for (const ItemRef &it : section_.items) item(it.id, section_.payload(it), it.size);
+    flushMarkers();
     if (symbol_) endSymbol();
     painter_ = nullptr;
 }
@@ -282,8 +291,10 @@ std::optional<Fill> SectionRenderer::currentFill() const {
     if (brush_.style == HGF_BRUSH_HATCHED) {
         f.kind = Fill::Hatch;
         f.hatch = brush_.hatch <= HGF_HATCH_DIAGCROSS ? brush_.hatch : HGF_HATCH_CROSS;
-        f.spacing = choice::kHatchSpacingPx * frame_.pixel;
-        f.lineWidth = choice::kHatchLineWidthPx * frame_.pixel;
+        double page = std::max(frame_.width, frame_.height);
+        f.spacing = choice::kHatchSpacingPageFraction * page;
+        f.lineWidth = std::max(choice::kHatchLineWidthPageFraction * page,
+                               choice::kMinHatchLineWidthPx * frame_.pixel);
         f.opaque = backgroundMode_ == HGF_BK_OPAQUE;
         f.background = colour(backgroundColour_);
     }
@@ -291,7 +302,8 @@ std::optional<Fill> SectionRenderer::currentFill() const {
 }
 
 std::optional<Stroke> SectionRenderer::currentStroke(const Affine &toDevice) const {
-    if (pen_.style == HGF_PEN_NONE) return std::nullopt;
+    if (pen_.style == HGF_PEN_NONE && !(symbol_ && choice::kSymbolsIgnorePenStyleNone))
+        return std::nullopt;
     Stroke s;
     s.colour = colour(pen_.colour);
     double width = std::fabs(static_cast<double>(pen_.width)) * toDevice.lengthScale();
@@ -307,18 +319,65 @@ std::optional<Stroke> SectionRenderer::currentStroke(const Affine &toDevice) con
     return s;
 }
 
-void SectionRenderer::fillAndStroke(const Path &devicePath, bool fill, bool stroke) {
+void SectionRenderer::fillAndStroke(const Path &devicePath, bool fill, bool stroke, bool marker) {
     if (devicePath.empty()) return;
     if (symbol_) noteSymbolShape(devicePath);
-    if (fill) {
-        if (auto f = currentFill()) painter_->fill(devicePath, *f);
+    Drawn d{devicePath, fill ? currentFill() : std::nullopt,
+            stroke ? currentStroke(objectToDevice()) : std::nullopt};
+    if (marker && !symbol_ && choice::kMarkerJoinUnderMarkers) {
+        markers_.push_back(std::move(d));
+        return;
     }
-    if (stroke) {
-        if (auto s = currentStroke(objectToDevice())) painter_->stroke(devicePath, *s);
+    paint(d);
+}
+
+void SectionRenderer::paint(const Drawn &d) {
+    if (d.fill) painter_->fill(d.path, *d.fill);
+    if (d.stroke) painter_->stroke(d.path, *d.stroke);
+}
+
+void SectionRenderer::flushMarkers() {
+    for (const Drawn &d : markers_) paint(d);
+    markers_.clear();
+}
+
+bool SectionRenderer::joinsMarkers(const Path &line) const {
+    size_t n = line.ops.size();
+    if (n < 2 || markers_.size() % n != 0) return false;
+    size_t per = markers_.size() / n;
+    for (size_t j = 0; j < n; ++j) {
+        double x1 = INFINITY, y1 = INFINITY, x2 = -INFINITY, y2 = -INFINITY;
+        for (size_t k = j * per; k < (j + 1) * per; ++k)
+            for (const PathOp &op : markers_[k].path.ops) {
+                int points = op.kind == PathOp::Curve ? 3 : op.kind == PathOp::Close ? 0 : 1;
+                for (int i = 0; i < points; ++i) {
+                    x1 = std::min(x1, op.p[i].x), x2 = std::max(x2, op.p[i].x);
+                    y1 = std::min(y1, op.p[i].y), y2 = std::max(y2, op.p[i].y);
+                }
+            }
+        const Point &p = line.ops[j].p[0];
+        if (!(std::fabs((x1 + x2) / 2 - p.x) <= frame_.pixel && std::fabs((y1 + y2) / 2 - p.y) <= frame_.pixel))
+            return false;
     }
+    return true;
 }
 
 namespace {
+
+// Items that leave a run of marker shapes open: more of its shapes, the
+// pen and brush set around them, and the open point list of a line that
+// may join them.
+bool mayFollowMarker(int32_t id, const uint8_t *p, uint16_t size) {
+    switch (id) {
+    case HGF_ITEM_ELLIPSE: case HGF_ITEM_LINE: case HGF_ITEM_RECTANGLE:
+    case HGF_ITEM_PEN: case HGF_ITEM_BRUSH: case HGF_ITEM_POINTS: case HGF_ITEM_END_POLY:
+        return true;
+    case HGF_ITEM_BEGIN_POLY:
+        return size >= 2 && u16At(p, 0) == 1;
+    default:
+        return false;
+    }
+}
 
 bool isSymbolShape(int32_t id) {
     switch (id) {
@@ -334,10 +393,13 @@ bool isSymbolShape(int32_t id) {
 
 void SectionRenderer::item(int32_t id, const uint8_t *p, uint16_t size) {
     if (symbol_ && !isSymbolShape(id)) endSymbol();
+    if (!markers_.empty() && !mayFollowMarker(id, p, size)) flushMarkers();
     if (id == HGF_ITEM_PEN && seen_[0].id == HGF_ITEM_BRUSH &&
         (seen_[1].id == HGF_ITEM_TEXT_COLOUR ||
-         (seen_[1].id == HGF_ITEM_BACKGROUND_MODE && seen_[1].value == HGF_BK_TRANSPARENT)))
+         (seen_[1].id == HGF_ITEM_BACKGROUND_MODE && seen_[1].value == HGF_BK_TRANSPARENT))) {
+        flushMarkers();
         symbol_ = SymbolCapture{colour(brush_.colour)};
+    }
     seen_[1] = seen_[0];
     seen_[0] = {id, id == HGF_ITEM_BACKGROUND_MODE && size >= 2 ? u16At(p, 0) : uint16_t{0}};
     itemState(id, p, size);
@@ -482,7 +544,7 @@ void SectionRenderer::shapeItem(int32_t id, const uint8_t *p) {
         figureOpen_ = !closed;
         return;
     }
-    fillAndStroke(shape, closed, true);
+    fillAndStroke(shape, closed, true, id != HGF_ITEM_ROUND_RECT);
 }
 
 void SectionRenderer::arcItem(int32_t id, const uint8_t *p) {
@@ -535,6 +597,14 @@ void SectionRenderer::endPointList() {
         return;
     }
     if (closed) shape.close();
+    if (!markers_.empty()) {
+        // A line through the middles of the marker shapes just drawn joins
+        // them, and goes under them.
+        bool under = list.kind == 1 && joinsMarkers(shape);
+        if (under) fillAndStroke(shape, closed, true);
+        flushMarkers();
+        if (under) return;
+    }
     fillAndStroke(shape, closed, true);
 }
 
@@ -607,17 +677,21 @@ void SectionRenderer::endSymbol() {
     painter_->text(run);
 }
 
+static_assert(choice::kPlacedCentre == HGF_TEXT_CENTRE && choice::kPlacedRight == HGF_TEXT_RIGHT &&
+              choice::kPlacedBottom == HGF_TEXT_BOTTOM);
+
 void SectionRenderer::placedText(const uint8_t *p, uint16_t size) {
     HgfPlacedTextHead head = load<HgfPlacedTextHead>(p);
     if (head.count <= 0) return;
     size_t n = std::min<size_t>(static_cast<size_t>(head.count), size - sizeof head);
     TextRun run = textRun({reinterpret_cast<const char *>(p + sizeof head), n});
-    uint16_t flags = head.flags;
-    run.align = (flags & HGF_TEXT_CENTRE) == HGF_TEXT_CENTRE ? TextRun::Centre
-                : (flags & HGF_TEXT_RIGHT)                   ? TextRun::Right
-                                                             : TextRun::Left;
+    switch (choice::placedTextAlign(head.flags)) {
+    case choice::Align::Left: run.align = TextRun::Left; break;
+    case choice::Align::Right: run.align = TextRun::Right; break;
+    case choice::Align::Centre: run.align = TextRun::Centre; break;
+    }
     run.kind = TextRun::PlacedText;
-    run.anchor = (flags & HGF_TEXT_BOTTOM) ? TextRun::Bottom : TextRun::Top;
+    run.anchor = choice::placedTextHangsFromTop(head.flags) ? TextRun::Top : TextRun::Bottom;
     run.toDevice = objectToDevice()
                        .after(Affine::translate(head.x, head.y))
                        .after(Affine::scale(1, -1));
@@ -635,8 +709,9 @@ void SectionRenderer::textString(const uint8_t *p, uint16_t size) {
     case choice::Align::Centre: run.align = TextRun::Centre; x = (f.p1 + f.p3) / 2.0; break;
     }
     run.kind = TextRun::TextObject;
-    run.anchor = TextRun::Top;
-    run.toDevice = objectToDevice().after(Affine::translate(x, f.p2)).after(Affine::scale(1, -1));
+    run.anchor = choice::kTextHangsFromFrameTop ? TextRun::Top : TextRun::Bottom;
+    double y = choice::kTextHangsFromFrameTop ? f.p2 : f.p4;
+    run.toDevice = objectToDevice().after(Affine::translate(x, y)).after(Affine::scale(1, -1));
     run.lineOffset = textLines_ * painter_->lineHeight(run);
     ++textLines_;
     painter_->text(run);

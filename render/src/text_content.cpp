@@ -61,7 +61,7 @@ private:
 std::vector<TextEntry> sectionText(const Section &section, const Charset &charset) {
     std::vector<TextEntry> out;
     // A frame of the chart's own size: one device unit per chart unit.
-    ChartBox box = chartBoxOf(section);
+    ChartBox box = pageBoxOf(section);
     SectionRenderer renderer(section, charset);
     TextCollector collector(renderer, out);
     renderer.draw(collector, Frame{box.width(), box.height(), 1.0});

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "hgfrender/output.h"
 #include "hgfwriter/writer.h"
@@ -75,7 +76,14 @@ protected:
         if (!dir_.empty()) fs::remove_all(dir_);
     }
 
+    // Also checks the chart is readable: its text stands out and its
+    // underlines are thin.
     void expectAgreement(const hgfrender::Section &section, const std::string &name) {
+        for (const RunVisibility &v : textVisibility(section, 96))
+            EXPECT_TRUE(v.visible()) << name << ": \"" << v.text << "\": " << v.clear << " of " << v.changed
+                                     << " pixels stand out";
+        for (const UnderlineMeasure &u : underlines(section, 96))
+            EXPECT_LE(u.drawn, 3 * std::max(u.font, 1.0)) << name << ": " << u.text;
         hgfrender::Charset charset;
         hgfrender::OutputOptions options;
         options.width = 600;
@@ -134,25 +142,106 @@ TEST_F(BrowserComparison, TransformedGroupAndPaths) {
     expectAgreement(m.section(), "transformed");
 }
 
-TEST_F(BrowserComparison, EveryExample) {
-    // Each example through the command, as SVG and PNG of the same size.
-    std::string svgs = dir_ + "/svg", pngs = dir_ + "/png";
+// Charts written with the chart writer and read through the filter.
+hgfrender::Section readBack(const hgfw::ChartWriter &w, const std::string &dir, const std::string &name) {
+    std::string path = dir + "/" + name;
+    w.save(path);
+    std::vector<hgfrender::Section> sections = readSections(path);
+    if (sections.size() != 1) throw std::runtime_error(name + ": not one section");
+    return sections[0];
+}
+
+TEST_F(BrowserComparison, UnderlinedLinesAndSymbolsAfterAHollowPen) {
+    // 3.x: a check mark first thing, while the chart header's pen is still
+    // hollow, then underlined lines one under the other.
+    hgfw::ChartWriter w3;
+    w3.chart3();
+    w3.chartStart({0, 0, 10000, 7500});
+    w3.group({0, 0, 10000, 7500});
+    int16_t y = 6500;
+    for (const char *line : {"\xFB", "First line", "Second line", "Third line"}) {
+        hgfw::Text3 t;
+        bool symbol = line[0] == '\xFB';
+        t.p1 = symbol ? 500 : 1500;
+        t.p2 = y;
+        t.p3 = 9500;
+        t.p4 = static_cast<int16_t>(y - 600);
+        t.text = line;
+        t.size = 8.0f;
+        t.flags = static_cast<uint16_t>(1 | (symbol ? 0 : hgfw::kTextUnderline));
+        t.colour = hgfw::Colour::rgb(255, 255, 255);
+        w3.text(t);
+        if (!symbol) y = static_cast<int16_t>(y - 600);
+    }
+    w3.endGroup();
+    w3.endRecord();
+    expectAgreement(readBack(w3, dir_, "lines.ch3"), "3.x underlined lines");
+
+    // 2.x: check-mark bullets (style 3) before underlined lines; 2.x
+    // charts send no pen at all.
+    hgfw::ChartWriter w2;
+    w2.chart2();
+    w2.record30(1, 2);
+    w2.page(0, 5000, 0, 0);
+    w2.bulletStyle(3);
+    for (const char *item : {"Underlined", "one under", "the other"}) {
+        hgfw::TextLine line;
+        line.kind = 3;
+        line.size = 6.0f;
+        line.justify = 1;
+        line.text = item;
+        line.style = hgfw::kStyleUnderline;
+        w2.textLine(line);
+    }
+    w2.endRecord();
+    expectAgreement(readBack(w2, dir_, "bullets.ch2"), "2.x check-mark bullets");
+}
+
+// Each example through the command, as SVG and PNG of the same size, in
+// dir/svg and dir/png; calls check(name, svg, cairo's PNG) for each.
+void forEveryExample(const std::string &dir,
+                     const std::function<void(const std::string &, const std::string &, const Image &)> &check) {
+    std::string svgs = dir + "/svg", pngs = dir + "/png";
     std::string args = " convert -r " + quote(HGF_EXAMPLES) + " --width 480 -o ";
     ASSERT_EQ(run(quote(HGF_TEST_CLI) + args + quote(svgs) + " 2>/dev/null").status, 0);
     ASSERT_EQ(run(quote(HGF_TEST_CLI) + args + quote(pngs) + " --format png 2>/dev/null").status, 0);
     int compared = 0;
     for (const auto &entry : fs::directory_iterator(svgs)) {
         std::string name = entry.path().stem().string();
-        Image cairo = loadPng(pngs + "/" + name + ".png");
-        std::string shot = dir_ + "/" + name + "-chromium.png";
-        ASSERT_TRUE(screenshot(entry.path().string(), shot, cairo.width, cairo.height)) << name;
-        Difference d = compare(cairo, loadPng(shot));
-        EXPECT_LE(d.share(), kMaxDifferingShare) << name << ": " << d.differing << " of " << d.total
-                                                 << " pixels differ";
-        std::printf("%s: %.2f%% of pixels differ\n", name.c_str(), 100 * d.share());
+        check(name, entry.path().string(), loadPng(pngs + "/" + name + ".png"));
         ++compared;
     }
     EXPECT_GE(compared, 5);
+}
+
+void expectClose(const std::string &who, const std::string &name, const Image &cairo, const Image &other) {
+    Difference d = compare(cairo, other);
+    EXPECT_LE(d.share(), kMaxDifferingShare) << who << ", " << name << ": " << d.differing << " of " << d.total
+                                             << " pixels differ";
+    std::printf("%s, %s: %.2f%% of pixels differ\n", who.c_str(), name.c_str(), 100 * d.share());
+}
+
+TEST_F(BrowserComparison, EveryExample) {
+    forEveryExample(dir_, [&](const std::string &name, const std::string &svg, const Image &cairo) {
+        std::string shot = dir_ + "/" + name + "-chromium.png";
+        ASSERT_TRUE(screenshot(svg, shot, cairo.width, cairo.height)) << name;
+        expectClose("chromium", name, cairo, loadPng(shot));
+    });
+}
+
+// librsvg draws the same SVGs as cairo draws the PNGs.  Skipped when
+// rsvg-convert is not installed.
+TEST(RsvgComparison, EveryExample) {
+    if (std::string(HGF_RSVG_CONVERT).empty()) GTEST_SKIP() << "rsvg-convert is not installed";
+    std::string dir = tempFolder("rsvg");
+    forEveryExample(dir, [&](const std::string &name, const std::string &svg, const Image &cairo) {
+        std::string shot = dir + "/" + name + "-rsvg.png";
+        ASSERT_EQ(run(quote(HGF_RSVG_CONVERT) + " -w " + std::to_string(cairo.width) + " -h " +
+                      std::to_string(cairo.height) + " -o " + quote(shot) + " " + quote(svg) + " 2>&1").status,
+                  0) << name;
+        expectClose("rsvg-convert", name, cairo, loadPng(shot));
+    });
+    fs::remove_all(dir);
 }
 
 }  // namespace

@@ -82,6 +82,50 @@ TEST(RenderPixels, HatchDirections) {
     }
 }
 
+TEST(RenderPixels, SymbolsDrawAfterAPenOfStyleNone) {
+    // A check mark of two lines, started the two ways a symbol starts: a
+    // brush and a pen after a text colour (3.x) or after the transparent
+    // background mode (2.x).  The pen keeps the style "none" it had.
+    for (bool textRecord : {true, false}) {
+        SectionMaker m;
+        m.pen(HGF_PEN_NONE, 20, 0x02FFFFFF);
+        if (textRecord) m.textColour(0x02FFFFFF); else m.backgroundMode(HGF_BK_TRANSPARENT);
+        m.brush(HGF_BRUSH_SOLID, 0x02FFFFFF)
+            .pen(HGF_PEN_NONE, 20, 0x02FFFFFF)
+            .box(HGF_ITEM_LINE, 300, 300, 400, 200)
+            .box(HGF_ITEM_LINE, 600, 500, 400, 200);
+        Image image = render(m.section());
+        SCOPED_TRACE(textRecord ? "text record" : "text line");
+        EXPECT_EQ(image.atChart(350, 250), kWhite);
+        EXPECT_EQ(image.atChart(500, 350), kWhite);
+    }
+    // Outside a symbol the pen still draws nothing.
+    SectionMaker plain;
+    plain.pen(HGF_PEN_NONE, 20, 0x02FFFFFF).box(HGF_ITEM_LINE, 300, 300, 400, 200);
+    EXPECT_EQ(render(plain.section()).atChart(350, 250), kBlack);
+}
+
+TEST(RenderPixels, MarkerJoinLinesGoUnderTheMarkers) {
+    // Red filled circles, then a wide white line: through their middles it
+    // is a marker set's join line and goes under them; off their middles
+    // (a line drawn over two boxes) it stays on top.
+    struct Case {
+        int16_t lineY;
+        Rgb atMarker;
+    } cases[] = {{300, kRed}, {320, kWhite}};
+    for (const Case &c : cases) {
+        SectionMaker m;
+        m.pen(HGF_PEN_SOLID, 4, 0x020000FF).brush(HGF_BRUSH_SOLID, 0x020000FF);
+        for (int16_t x : {int16_t{200}, int16_t{500}, int16_t{800}})
+            m.box(HGF_ITEM_ELLIPSE, static_cast<int16_t>(x - 50), 350, static_cast<int16_t>(x + 50), 250);
+        m.pen(HGF_PEN_SOLID, 40, 0x02FFFFFF).poly(1, {{200, c.lineY}, {500, c.lineY}, {800, c.lineY}});
+        Image image = render(m.section());
+        SCOPED_TRACE(c.lineY);
+        EXPECT_EQ(image.atChart(500, 310), c.atMarker);
+        EXPECT_EQ(image.atChart(350, c.lineY), kWhite);  // between the markers
+    }
+}
+
 TEST(RenderPixels, ColourForms) {
     std::vector<Rgb> palette = {kBlack, kRed, kBlue};
     struct Case {
@@ -99,22 +143,25 @@ TEST(RenderPixels, ColourForms) {
 }
 
 TEST(RenderPixels, PenStyles) {
-    // A horizontal line 20 units (12 px) wide: solid covers the row, dashed
-    // and dotted leave gaps, none draws nothing.
+    // A horizontal line 20 units wide: solid covers the row, dashed and
+    // dotted leave gaps, none draws nothing.
     struct Case {
         uint16_t style;
-        int minimum, maximum;  // white pixels along the line's middle row
-    } cases[] = {{HGF_PEN_SOLID, 790, 800}, {HGF_PEN_DASHED, 450, 650},
-                 {HGF_PEN_DOTTED, 300, 500}, {HGF_PEN_NONE, 0, 0}};
+        double minimum, maximum;  // share of white pixels along its middle row
+    } cases[] = {{HGF_PEN_SOLID, 0.98, 1.0}, {HGF_PEN_DASHED, 0.56, 0.82},
+                 {HGF_PEN_DOTTED, 0.37, 0.63}, {HGF_PEN_NONE, 0, 0}};
     for (const Case &c : cases) {
         SectionMaker m;
         m.pen(c.style, 20, 0x02FFFFFF).box(HGF_ITEM_LINE, 100, 300, 900, 300);
         Image image = render(m.section());
-        int n = 0;
-        for (int x = 100; x < 900; ++x) n += image.at(x, 300) == kWhite;
+        hgfrender::Point from = image.chartToDevice.apply({100, 300});
+        hgfrender::Point to = image.chartToDevice.apply({900, 300});
+        int n = 0, all = 0;
+        for (int x = static_cast<int>(from.x); x < static_cast<int>(to.x); ++x, ++all)
+            n += image.at(x, static_cast<int>(from.y)) == kWhite;
         SCOPED_TRACE(c.style);
-        EXPECT_GE(n, c.minimum);
-        EXPECT_LE(n, c.maximum);
+        EXPECT_GE(n, c.minimum * all);
+        EXPECT_LE(n, c.maximum * all);
     }
 }
 
@@ -340,6 +387,28 @@ TEST(RenderPixels, MalformedItemsAreSkipped) {
     Image image = render(m.section());
     EXPECT_EQ(image.skipped, 5u);
     EXPECT_EQ(image.atChart(250, 400), kRed);
+}
+
+TEST(RenderPixels, ThePageHasAMarginAroundTheExtents) {
+    // Text anchored at the extents' corners, as a 2.x chart's first line
+    // and footnote are: it stays off the page's edge.
+    SectionMaker m;
+    m.textColour(0x02FFFFFF).font(60)
+        .placedText(0, 600, HGF_TEXT_LEFT, "Top")
+        .placedText(1000, 0, HGF_TEXT_RIGHT | HGF_TEXT_BOTTOM, "Foot");
+    Image image = render(m.section());
+    int edge = 0;
+    for (int x = 0; x < image.width; ++x) edge += (image.at(x, 0) != kBlack) + (image.at(x, image.height - 1) != kBlack);
+    for (int y = 0; y < image.height; ++y) edge += (image.at(0, y) != kBlack) + (image.at(image.width - 1, y) != kBlack);
+    EXPECT_EQ(edge, 0);
+    EXPECT_GT(image.count(kWhite, 0, 600, 300, 500), 100);
+    EXPECT_GT(image.count(kWhite, 700, 100, 1000, 0), 100);
+    // The margin is a fiftieth of each side; the page keeps the aspect.
+    hgfrender::ChartBox page = hgfrender::pageBoxOf(m.section());
+    EXPECT_DOUBLE_EQ(page.left, -20);
+    EXPECT_DOUBLE_EQ(page.right, 1020);
+    EXPECT_DOUBLE_EQ(page.bottom, -12);
+    EXPECT_DOUBLE_EQ(page.top, 612);
 }
 
 TEST(RenderPixels, ExtentsWithoutAreaFallBackToWhatIsDrawn) {

@@ -11,7 +11,16 @@
 #include <ostream>
 #include <stdexcept>
 
+#include <pango/pangocairo.h>
+
+#include <algorithm>
+
+#include "hgfhost/filter_library.h"
+#include "hgfhost/session.h"
+#include "hgfhost/stream.h"
 #include "hgfrender/cairo_painter.h"
+#include "hgfrender/output.h"
+#include "hgfrender/render_sink.h"
 
 namespace rtest {
 
@@ -217,6 +226,249 @@ Image render(const hgfrender::Section &section, int width, int height,
     image.chartToDevice = page;
     image.skipped = skipped;
     return image;
+}
+
+namespace {
+
+// Hands shapes on and text runs through the hook.
+class HookedPainter final : public hgfrender::Painter {
+public:
+    HookedPainter(hgfrender::Painter &inner, const TextHook &hook, const FillHook &fills)
+        : inner_(inner), hook_(hook), fills_(fills) {}
+    void clear(Rgb colour) override { inner_.clear(colour); }
+    void fill(const hgfrender::Path &path, const hgfrender::Fill &f) override {
+        if (fills_) fills_(path, f);
+        inner_.fill(path, f);
+    }
+    void stroke(const hgfrender::Path &path, const hgfrender::Stroke &s) override { inner_.stroke(path, s); }
+    void text(const hgfrender::TextRun &run) override {
+        hgfrender::TextRun copy = run;
+        if (hook_(index_++, copy)) inner_.text(copy);
+    }
+    double lineHeight(const hgfrender::TextRun &run) override { return inner_.lineHeight(run); }
+
+private:
+    hgfrender::Painter &inner_;
+    const TextHook &hook_;
+    const FillHook &fills_;
+    int index_ = 0;
+};
+
+}  // namespace
+
+Image renderAtDpi(const hgfrender::Section &section, double dpi, const TextHook &hook,
+                  const FillHook &fills) {
+    hgfrender::OutputOptions options;
+    options.dpi = dpi;
+    hgfrender::PixelSize size = hgfrender::pixelSizeOf(section, options);
+    cairo_surface_t *surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, size.width, size.height);
+    cairo_t *cr = cairo_create(surface);
+    hgfrender::Affine page;
+    {
+        auto w = static_cast<double>(size.width), h = static_cast<double>(size.height);
+        hgfrender::CairoPainter painter(cr, w, h);
+        TextHook all = [](int, hgfrender::TextRun &) { return true; };
+        HookedPainter hooked(painter, hook ? hook : all, fills);
+        hgfrender::Charset charset;
+        hgfrender::SectionRenderer renderer(section, charset);
+        renderer.draw(hooked, {w, h, 1.0});
+        page = renderer.chartToDevice();
+    }
+    cairo_destroy(cr);
+    Image image = fromSurface(surface);
+    cairo_surface_destroy(surface);
+    image.chartToDevice = page;
+    return image;
+}
+
+std::vector<hgfrender::Section> readSections(const std::string &path) {
+    static const hgfhost::FilterLibrary library = hgfhost::FilterLibrary::loadFrom(HGF_TEST_FILTER);
+    hgfrender::RenderSink sink;
+    hgfhost::Session session(library, hgfhost::FileStream::open(path), sink);
+    session.readAll();
+    sink.finish();
+    return std::move(sink.sections);
+}
+
+namespace {
+
+double luminance(Rgb c) {
+    auto channel = [](uint8_t v) {
+        double x = v / 255.0;
+        return x <= 0.04045 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(c.r) + 0.7152 * channel(c.g) + 0.0722 * channel(c.b);
+}
+
+double contrast(Rgb a, Rgb b) {
+    double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The runs a section draws, as the painter gets them.
+std::vector<hgfrender::TextRun> runsOf(const hgfrender::Section &section) {
+    std::vector<hgfrender::TextRun> runs;
+    renderAtDpi(section, 8, [&](int, hgfrender::TextRun &run) {
+        runs.push_back(run);
+        return false;
+    });
+    return runs;
+}
+
+}  // namespace
+
+std::vector<RunVisibility> textVisibility(const hgfrender::Section &section, double dpi) {
+    std::vector<hgfrender::TextRun> runs = runsOf(section);
+    Image bare = renderAtDpi(section, dpi, [](int, hgfrender::TextRun &) { return false; });
+    std::vector<RunVisibility> out;
+    for (int i = 0; i < static_cast<int>(runs.size()); ++i) {
+        const hgfrender::TextRun &run = runs[static_cast<size_t>(i)];
+        if (run.kind == hgfrender::TextRun::Symbol) continue;
+        if (run.utf8.find_first_not_of(' ') == std::string::npos) continue;
+        Image one = renderAtDpi(section, dpi, [i](int k, hgfrender::TextRun &) { return k == i; });
+        RunVisibility v;
+        v.text = run.utf8;
+        int x1 = one.width, y1 = one.height, x2 = -1, y2 = -1;
+        for (size_t p = 0; p < one.pixels.size(); ++p) {
+            if (one.pixels[p] == bare.pixels[p]) continue;
+            ++v.changed;
+            int x = static_cast<int>(p % static_cast<size_t>(one.width));
+            int y = static_cast<int>(p / static_cast<size_t>(one.width));
+            x1 = std::min(x1, x), x2 = std::max(x2, x + 1);
+            y1 = std::min(y1, y), y2 = std::max(y2, y + 1);
+            auto rgb = [](uint32_t c) {
+                return Rgb{static_cast<uint8_t>(c >> 16), static_cast<uint8_t>(c >> 8), static_cast<uint8_t>(c)};
+            };
+            if (contrast(rgb(one.pixels[p]), rgb(bare.pixels[p])) >= kClearContrast) ++v.clear;
+        }
+        // The page maps chart units by a scale and an offset alone.
+        const hgfrender::Affine &t = one.chartToDevice;
+        v.left = (x1 - t.x0) / t.xx, v.right = (x2 - t.x0) / t.xx;
+        v.top = (y1 - t.y0) / t.yy, v.bottom = (y2 - t.y0) / t.yy;
+        out.push_back(v);
+    }
+    return out;
+}
+
+namespace {
+
+// The font's underline thickness for the run, in text space units: the
+// run's font at the em size that gives it its cell height.
+double fontUnderline(const hgfrender::TextRun &run) {
+    PangoFontMap *map = pango_cairo_font_map_get_default();
+    PangoContext *context = pango_font_map_create_context(map);
+    auto metricsAt = [&](double em) {
+        PangoFontDescription *d = pango_font_description_new();
+        pango_font_description_set_family(d, run.family.c_str());
+        pango_font_description_set_absolute_size(d, em * PANGO_SCALE);
+        pango_font_description_set_weight(d, static_cast<PangoWeight>(run.weight));
+        pango_font_description_set_style(d, run.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+        PangoFontMetrics *m = pango_context_get_metrics(context, d, nullptr);
+        pango_font_description_free(d);
+        return m;
+    };
+    constexpr double reference = 1000.0;
+    PangoFontMetrics *m = metricsAt(reference);
+    double cell = (pango_font_metrics_get_ascent(m) + pango_font_metrics_get_descent(m)) /
+                  static_cast<double>(PANGO_SCALE);
+    double thickness = pango_font_metrics_get_underline_thickness(m) / static_cast<double>(PANGO_SCALE);
+    pango_font_metrics_unref(m);
+    g_object_unref(context);
+    double em = run.heightIsCell ? run.height * reference / cell : run.height;
+    return thickness * em / reference;
+}
+
+}  // namespace
+
+std::vector<UnderlineMeasure> underlines(const hgfrender::Section &section, double dpi) {
+    std::vector<hgfrender::TextRun> runs = runsOf(section);
+    std::vector<UnderlineMeasure> out;
+    for (int i = 0; i < static_cast<int>(runs.size()); ++i) {
+        const hgfrender::TextRun &run = runs[static_cast<size_t>(i)];
+        if (!run.underline || run.kind == hgfrender::TextRun::Symbol) continue;
+        Image with = renderAtDpi(section, dpi, [i](int k, hgfrender::TextRun &) { return k == i; });
+        Image without = renderAtDpi(section, dpi, [i](int k, hgfrender::TextRun &r) {
+            r.underline = false;
+            return k == i;
+        });
+        // Pixels the underline changes by at least half of what it changes
+        // most: its body, without the antialiased fringe.
+        int most = 0;
+        auto delta = [&](size_t p) {
+            uint32_t a = with.pixels[p], b = without.pixels[p];
+            int d = 0;
+            for (int shift : {0, 8, 16})
+                d = std::max(d, std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)));
+            return d;
+        };
+        for (size_t p = 0; p < with.pixels.size(); ++p) most = std::max(most, delta(p));
+        std::vector<int> columns;
+        for (int x = 0; x < with.width; ++x) {
+            int n = 0;
+            for (int y = 0; y < with.height; ++y)
+                n += most > 0 && 2 * delta(static_cast<size_t>(y) * static_cast<size_t>(with.width) +
+                                           static_cast<size_t>(x)) >= most;
+            if (n > 0) columns.push_back(n);
+        }
+        UnderlineMeasure m;
+        m.text = run.utf8;
+        if (!columns.empty()) {
+            std::nth_element(columns.begin(), columns.begin() + static_cast<long>(columns.size() / 2), columns.end());
+            m.drawn = columns[columns.size() / 2];
+        }
+        // Text space to device pixels, as the run is drawn at this dpi.
+        renderAtDpi(section, dpi, [&](int k, hgfrender::TextRun &r) {
+            if (k == i) m.font = fontUnderline(r) * r.toDevice.lengthScale();
+            return false;
+        });
+        out.push_back(m);
+    }
+    return out;
+}
+
+std::vector<int> hatchLineCounts(const hgfrender::Section &section, double dpi) {
+    std::vector<std::pair<hgfrender::Path, hgfrender::Fill>> hatched;
+    Image page = renderAtDpi(section, dpi, {}, [&](const hgfrender::Path &path, const hgfrender::Fill &f) {
+        if (f.kind == hgfrender::Fill::Hatch) hatched.emplace_back(path, f);
+    });
+    std::vector<int> counts;
+    for (auto &[path, fill] : hatched) {
+        cairo_surface_t *surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, page.width, page.height);
+        cairo_t *cr = cairo_create(surface);
+        {
+            hgfrender::CairoPainter painter(cr, page.width, page.height);
+            painter.clear(kBlack);
+            hgfrender::Fill white = fill;
+            white.colour = kWhite;
+            white.opaque = false;
+            painter.fill(path, white);
+        }
+        cairo_destroy(cr);
+        Image image = fromSurface(surface);
+        cairo_surface_destroy(surface);
+        double x1 = 1e300, y1 = 1e300, x2 = -1e300, y2 = -1e300;
+        for (const hgfrender::PathOp &op : path.ops)
+            for (int i = 0; i < (op.kind == hgfrender::PathOp::Curve ? 3 : op.kind == hgfrender::PathOp::Close ? 0 : 1); ++i) {
+                x1 = std::min(x1, op.p[i].x), x2 = std::max(x2, op.p[i].x);
+                y1 = std::min(y1, op.p[i].y), y2 = std::max(y2, op.p[i].y);
+            }
+        int row = static_cast<int>((y1 + y2) / 2), column = static_cast<int>((x1 + x2) / 2);
+        int n = 0;
+        bool was = false;
+        for (int x = static_cast<int>(x1); x <= static_cast<int>(x2); ++x) {
+            bool on = image.at(x, row) == kWhite;
+            n += on && !was;
+            was = on;
+        }
+        was = false;
+        for (int y = static_cast<int>(y1); y <= static_cast<int>(y2); ++y) {
+            bool on = image.at(column, y) == kWhite;
+            n += on && !was;
+            was = on;
+        }
+        counts.push_back(n);
+    }
+    return counts;
 }
 
 Image loadPng(const std::string &path) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,56 @@ struct Image {
 // Draws the section into a width x height image.
 Image render(const hgfrender::Section &section, int width = 1000, int height = 600,
              const hgfrender::Charset &charset = hgfrender::Charset());
+
+// Sees every text run before it is drawn: its index among the section's
+// runs (symbols included, in drawing order) and the run, which it may
+// change; false leaves the run out.
+using TextHook = std::function<bool(int index, hgfrender::TextRun &run)>;
+// Sees every fill before it is drawn.
+using FillHook = std::function<void(const hgfrender::Path &path, const hgfrender::Fill &fill)>;
+// Draws the section as writePng does at `dpi`, its text runs through hook.
+Image renderAtDpi(const hgfrender::Section &section, double dpi, const TextHook &hook = {},
+                  const FillHook &fills = {});
+
+// The sections of a chart file, read through the filter as the command
+// reads them.
+std::vector<hgfrender::Section> readSections(const std::string &path);
+
+// How readable one text run is in a picture: the pixels it changes against
+// the same picture drawn without it, and how many of those stand out from
+// what is beneath them by a contrast ratio of at least kClearContrast
+// (luminance contrast as in the web's accessibility guidelines, whose
+// floor for large text is 3).
+inline constexpr double kClearContrast = 3.0;
+struct RunVisibility {
+    std::string text;
+    int changed = 0;
+    int clear = 0;
+    // The box of the changed pixels in chart units.
+    double left = 0, bottom = 0, right = 0, top = 0;
+    // Clear pixels make at least a fifth of what the run changes, and at
+    // least 8 of them: the glyphs' cores, not a faint haze.
+    bool visible() const { return clear >= 8 && clear * 5 >= changed; }
+};
+// Every run of the section that draws visible characters (not symbols).
+std::vector<RunVisibility> textVisibility(const hgfrender::Section &section, double dpi);
+
+// Underlines drawn for the section's underlined runs, measured in the
+// picture: the thickness in pixels of the underline (the pixels that
+// drawing the run with its underline changes against drawing it without,
+// counted down each column, the median over the columns), and the font's
+// own underline thickness at that size in pixels.
+struct UnderlineMeasure {
+    std::string text;
+    double drawn = 0;
+    double font = 0;
+};
+std::vector<UnderlineMeasure> underlines(const hgfrender::Section &section, double dpi);
+
+// For every hatched fill of the section at `dpi`, in drawing order: the
+// hatch lines that cross the middle row and the middle column of the
+// shape's box, counted in the picture of that fill alone.
+std::vector<int> hatchLineCounts(const hgfrender::Section &section, double dpi);
 
 // Loads a PNG file.
 Image loadPng(const std::string &path);

@@ -22,8 +22,8 @@ int32_t FixedFromBytes(uint8_t b0, uint8_t b1, uint8_t b2, uint8_t b3,
 }
 
 int32_t ReadFixed(FilterProc &proc) {
-    uint8_t b[4];
-    ReadBytes(proc, b, 4);
+    uint8_t scratch[4];
+    const uint8_t *b = ReadBytes(proc, scratch, 4);
     return FixedFromBytes(b[0], b[1], b[2], b[3], proc.scaleShift);
 }
 

@@ -200,8 +200,8 @@ void BreakCheck(ObjectCall &call) {
 }
 
 ColourRef DecodeColourRef(FilterProc &proc) {
-    uint8_t bytes[4];
-    ReadBytes(proc, bytes, 4);
+    uint8_t scratch[4];
+    const uint8_t *bytes = ReadBytes(proc, scratch, 4);
     const uint8_t k = bytes[0];
     const uint8_t red = bytes[1];
     const uint8_t green = bytes[2];
@@ -210,8 +210,10 @@ ColourRef DecodeColourRef(FilterProc &proc) {
     if (k == 0xFF) return 0x02000000u | HGF_RGB(red, green, blue);
     // A palette of 65536 entries wraps the u16 count to 0; reducing modulo
     // 65536 then leaves every index as it is (and never divides by 0).
+    // Most indices are below the count already: no division for them.
     const uint32_t count = proc.paletteCount == 0 ? 0x10000u : proc.paletteCount;
-    return HGF_PALETTE_INDEX((static_cast<uint32_t>(k) - 1u) % count);
+    const uint32_t index = static_cast<uint32_t>(k) - 1u;
+    return HGF_PALETTE_INDEX(index < count ? index : index % count);
 }
 
 uint16_t ReadObjectRecords(FilterProc &proc) {
@@ -222,8 +224,15 @@ uint16_t ReadObjectRecords(FilterProc &proc) {
     ObjectCall call{proc, 0, 0, 0, true};
     for (;;) {
         if (call.type == kEndOfGroup) return call.result;
-        call.type = ReadWord(proc);
-        call.length = ReadWord(proc);
+        // The record head, type then length, taken from the window at once
+        // when it holds both words.
+        if (const uint8_t *at = TakeFromWindow(proc, 4)) {
+            call.type = static_cast<uint16_t>(at[0] | (at[1] << 8));
+            call.length = static_cast<uint16_t>(at[2] | (at[3] << 8));
+        } else {
+            call.type = ReadWord(proc);
+            call.length = ReadWord(proc);
+        }
         HandleRecord(call);
         if (call.result != 0) return call.result;
     }

@@ -21,6 +21,7 @@
 
 #include "draw/items.h"
 #include "draw/symbols.h"
+#include "hg3/point_reader.h"
 #include "hg3/records.h"
 #include "input/stream_buffer.h"
 
@@ -32,39 +33,6 @@ constexpr uint16_t kMaxSubPaths = kSubPathTableSize - 1;  // 51, then a 0
 constexpr uint16_t kMarkerFirstSlot = 10;  // slots 0 to 9: marker outlines
 constexpr uint16_t kMaxMarkers = kPointSlots - kMarkerFirstSlot;  // 118
 constexpr uint16_t kJoinKind = 1;
-
-// Reads words and points through the byte getter and notices the end of
-// the data.
-class PointReader {
-public:
-    explicit PointReader(FilterProc &proc) : proc_(proc) {}
-
-    // The next little-endian word, every byte past the end 0xFF.
-    uint16_t Word() {
-        uint8_t b[2] = {0xFF, 0xFF};
-        for (uint8_t &byte : b) {
-            if (ended_) break;
-            const uint16_t v = proc_.getByte(proc_);
-            if (v == kEndOfData) {
-                ended_ = true;
-                break;
-            }
-            byte = static_cast<uint8_t>(v);
-        }
-        return static_cast<uint16_t>(b[0] | (b[1] << 8));
-    }
-    HgfPoint Next() {
-        const auto x = static_cast<int16_t>(Word());
-        const auto y = static_cast<int16_t>(Word());
-        return {x, y};
-    }
-    // The data ended: every further word is 0xFFFF and costs nothing.
-    bool Ended() const { return ended_; }
-
-private:
-    FilterProc &proc_;
-    bool ended_ = false;
-};
 
 // Fills the point buffer from slot 0 and sends it whenever it is full.
 class PointBatch {

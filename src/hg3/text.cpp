@@ -48,7 +48,25 @@ int32_t ReadString(FilterProc &proc) {
     uint8_t *chars = proc.work + 2;
     uint16_t length = 0;
     int32_t consumed = 0;
-    while (consumed < kMaxChars + 1) {
+    bool ended = false;
+    // The bytes the window of a chart opened directly holds are scanned in
+    // place, the window moved past them once; the rest one by one.
+    if (StreamBuffer *buffer = WindowHolding(proc, 1)) {
+        const auto held = static_cast<int32_t>(
+            buffer->remaining < kMaxChars + 1 ? buffer->remaining : kMaxChars + 1);
+        const uint8_t *at = buffer->cursor;
+        while (consumed < held) {
+            const uint8_t c = at[consumed++];
+            if (c == 0) {
+                ended = true;
+                break;
+            }
+            if (length < kMaxChars) chars[length++] = Translate(c);
+        }
+        buffer->cursor = at + consumed;
+        buffer->remaining -= consumed;
+    }
+    while (!ended && consumed < kMaxChars + 1) {
         const uint8_t c = ReadByte(proc);
         ++consumed;
         if (c == 0) break;

@@ -6,6 +6,13 @@
 // last byte of a full block).  The block buffer holds block loadedBlock with
 // blockFill bytes; a held block shorter than 1024 bytes is the file's last,
 // so every position at or after its end reads as 0xFF without a host call.
+//
+// The block fields can name no byte past block 65535 offset 1023: there the
+// data has ended, as past the end of the file.  The position right after
+// that byte (block 65535 offset 1024) is exact; any position beyond it is
+// kept as one "beyond" position (offset 1025) that no relative move leaves,
+// so that reading or skipping on past the limit never hands out the last
+// byte again nor lands back in data already read.
 #include "input/block_reader.h"
 
 #include <cstring>
@@ -14,19 +21,27 @@ namespace hgf {
 
 namespace {
 
-// The furthest position the saved block fields can name.
-constexpr int64_t kLastPosition = int64_t{0xFFFF} * kBlockSize + (kBlockSize - 1);
+// The position right after the last byte the block fields can name, and the
+// one position that stands for every position past it.
+constexpr int64_t kLimit = int64_t{0x10000} * kBlockSize;
+constexpr int64_t kBeyond = kLimit + 1;
 
 int64_t Position(const FilterProc &proc) {
     int64_t position = int64_t{proc.save.blockNumber} * kBlockSize +
                        static_cast<int16_t>(proc.save.blockOffset);
     if (position < 0) return 0;
-    return position > kLastPosition ? kLastPosition : position;
+    return position > kBeyond ? kBeyond : position;
 }
 
+// Positions from the limit on are held in the last block, at offsets 1024
+// (the limit) and 1025 (beyond it).
 void SetPosition(FilterProc &proc, int64_t position) {
     if (position < 0) position = 0;
-    if (position > kLastPosition) position = kLastPosition;
+    if (position >= kLimit) {
+        proc.save.blockNumber = 0xFFFF;
+        proc.save.blockOffset = static_cast<uint16_t>(position > kLimit ? kBlockSize + 1 : kBlockSize);
+        return;
+    }
     proc.save.blockNumber = static_cast<uint16_t>(position / kBlockSize);
     proc.save.blockOffset = static_cast<uint16_t>(position % kBlockSize);
 }
@@ -104,9 +119,11 @@ int16_t CloseSibling(StreamBuffer *sibling) {
 int16_t ReadBlock(HostStream *host, void *destination, uint16_t count,
                   uint16_t *delivered) {
     uint32_t got = 0;
+    // A host that reports more bytes than were asked for has failed: none
+    // of what it delivered is believed.
     const bool ok = host != nullptr && host->read != nullptr &&
-                    host->read(host, destination, count, &got) == 0;
-    if (!ok || got > count) got = ok ? count : 0;
+                    host->read(host, destination, count, &got) == 0 && got <= count;
+    if (!ok) got = 0;
     if (delivered != nullptr) *delivered = static_cast<uint16_t>(got);
     return ok ? 0 : -1;
 }
@@ -137,6 +154,10 @@ uint16_t GetBlockByte(FilterProc &proc) {
         return proc.blockBuffer[offset];
     }
     const int64_t position = Position(proc);
+    if (position >= kLimit) {
+        SetPosition(proc, kBeyond);
+        return kEndOfData;
+    }
     SetPosition(proc, position);
     if (!PastEnd(proc) && proc.save.blockNumber != HeldBlock(proc))
         LoadCurrentBlock(proc);
@@ -152,7 +173,9 @@ uint16_t GetBlockByte(FilterProc &proc) {
 }
 
 int16_t BlockSkip(int32_t count, FilterProc &proc) {
-    SetPosition(proc, Position(proc) + count);
+    const int64_t from = Position(proc);
+    SetPosition(proc, from == kBeyond ? kBeyond : from + count);
+    if (Position(proc) >= kLimit) return -1;
     if (proc.save.blockNumber == HeldBlock(proc))
         return static_cast<int16_t>(proc.save.blockOffset) < proc.blockFill ? 0 : -1;
     if (PastEnd(proc)) return -1;

@@ -61,32 +61,52 @@ inline StreamBuffer *WindowHolding(FilterProc &proc, int64_t count) {
     return buffer;
 }
 
+// The byte getter of a presentation's charts (block_reader.h).
+uint16_t GetBlockByte(FilterProc &proc);
+
+// The next `count` bytes straight from the window of a chart opened
+// directly, or from the block held for a presentation's chart, the read
+// position moved past them, when the window or block holds them all; else
+// null and nothing moved.  The bytes stay valid until the next read.
+// Taking them is what `count` calls of the byte getter would do: each
+// finds its byte held (the block getter: the position's block is the one
+// held and the offset below its fill) and moves on by one.
+inline const uint8_t *TakeFromWindow(FilterProc &proc, uint32_t count) {
+    if (StreamBuffer *buffer = WindowHolding(proc, count)) {
+        const uint8_t *at = buffer->cursor;
+        buffer->cursor = at + count;
+        buffer->remaining -= count;
+        return at;
+    }
+    if (proc.getByte == GetBlockByte &&
+        proc.save.blockNumber == static_cast<uint16_t>(proc.loadedBlock)) {
+        const auto offset = static_cast<int16_t>(proc.save.blockOffset);
+        if (offset >= 0 && int32_t{offset} + static_cast<int64_t>(count) <= proc.blockFill) {
+            proc.save.blockOffset = static_cast<uint16_t>(offset + static_cast<int32_t>(count));
+            return proc.blockBuffer + offset;
+        }
+    }
+    return nullptr;
+}
+
 // Two bytes through the byte getter, the first the low byte.  Every decoder
 // reads its words here, so the common case (a chart opened directly, both
 // bytes in the window) takes them from the window without two indirect
 // calls.
 inline uint16_t ReadWord(FilterProc &proc) {
-    if (StreamBuffer *buffer = WindowHolding(proc, 2)) {
-        const uint8_t *at = buffer->cursor;
-        buffer->cursor = at + 2;
-        buffer->remaining -= 2;
+    if (const uint8_t *at = TakeFromWindow(proc, 2))
         return static_cast<uint16_t>(at[0] | (at[1] << 8));
-    }
     return ReadWordThroughGetter(proc);
 }
 
-// The next `count` bytes (their low 8 bits) into destination: from the
-// window when it holds them all, otherwise one by one through the byte
-// getter.  For the fixed-size fields of the decoders (colour references,
-// floats).
-inline void ReadBytes(FilterProc &proc, uint8_t *destination, uint32_t count) {
-    if (StreamBuffer *buffer = WindowHolding(proc, count)) {
-        std::memcpy(destination, buffer->cursor, count);
-        buffer->cursor += count;
-        buffer->remaining -= count;
-        return;
-    }
-    for (uint32_t i = 0; i < count; ++i) destination[i] = static_cast<uint8_t>(proc.getByte(proc));
+// The next `count` bytes (their low 8 bits): in place in the window when it
+// holds them all, otherwise read one by one through the byte getter into
+// scratch (of at least `count` bytes).  For the fixed-size fields of the
+// decoders (colour references, floats).
+inline const uint8_t *ReadBytes(FilterProc &proc, uint8_t *scratch, uint32_t count) {
+    if (const uint8_t *at = TakeFromWindow(proc, count)) return at;
+    for (uint32_t i = 0; i < count; ++i) scratch[i] = static_cast<uint8_t>(proc.getByte(proc));
+    return scratch;
 }
 
 // Moves the current chart data's read position by count bytes (negative
@@ -111,10 +131,7 @@ inline int16_t SkipBytes(int32_t count, FilterProc &proc) {
 
 // The low 8 bits of the next byte.
 inline uint8_t ReadByte(FilterProc &proc) {
-    if (StreamBuffer *buffer = WindowHolding(proc, 1)) {
-        --buffer->remaining;
-        return *buffer->cursor++;
-    }
+    if (const uint8_t *at = TakeFromWindow(proc, 1)) return *at;
     return static_cast<uint8_t>(proc.getByte(proc));
 }
 

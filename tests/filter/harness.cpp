@@ -36,6 +36,10 @@ int32_t MemRead(HostStream *s, void *dst, uint32_t count, uint32_t *delivered) {
     if (n) std::memcpy(dst, m->data->data() + m->position, n);
     m->position += n;
     *delivered = n;
+    if (m->counts != nullptr && m->counts->overstateFromRead != 0 &&
+        m->counts->reads >= m->counts->overstateFromRead &&
+        m->counts->reads < m->counts->overstateFromRead + 1000)
+        *delivered = UINT32_MAX;
     return 0;
 }
 

@@ -29,6 +29,9 @@ struct StreamCounts {
     int calls = 0;
     int failCallAt = 0;
     bool FailThisCall() { return ++calls == failCallAt; }
+    // From the n-th read on (1-based, counted in `reads`), each read claims
+    // to have delivered 0xFFFFFFFF bytes, for at most 1000 reads; 0 never.
+    int overstateFromRead = 0;
     int Total() const { return reads + seeks + tells + opens; }
     std::vector<std::string> openedNames;  // names of successful opens
     std::vector<std::pair<uint32_t, std::string>> requests;  // code, name

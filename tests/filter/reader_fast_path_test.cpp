@@ -1,5 +1,5 @@
-// The word, byte and skip readers take bytes straight from the window of a
-// chart opened directly.  They must do exactly what reading byte by byte
+// The word, byte and skip readers, and the point lists' reader, take bytes
+// straight from the window of a chart opened directly.  They must do exactly what reading byte by byte
 // through the byte getter (and skipping with BufferSeek) does: the same
 // values, the same position afterwards and the same host calls.  Each test
 // runs a reader with the window path beside one that cannot take it (its
@@ -7,9 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "harness.h"
+#include "hgfwriter/writer.h"
+#include "input/block_reader.h"
+#include "hg3/point_reader.h"
 #include "input/stream_buffer.h"
 
 namespace {
@@ -17,6 +21,7 @@ namespace {
 using hgft::Bytes;
 
 uint16_t WrappedGetter(hgf::FilterProc &proc) { return hgf::GetStreamByte(proc); }
+uint16_t WrappedBlockGetter(hgf::FilterProc &proc) { return hgf::GetBlockByte(proc); }
 
 Bytes Pattern(size_t n) {
     Bytes b(n);
@@ -30,6 +35,7 @@ struct Pair {
     explicit Pair(const Bytes &bytes) : fast(bytes), slow(bytes) {
         Prepare(fast, &hgf::GetStreamByte);
         Prepare(slow, &WrappedGetter);
+        Run(kPointStart);
     }
     static void Prepare(hgft::Session &s, hgf::ByteGetter getter) {
         s.Proc().getByte = getter;
@@ -37,7 +43,9 @@ struct Pair {
     }
     hgf::StreamBuffer &Buffer(hgft::Session &s) { return *s.Proc().stream; }
 
-    enum Op { kWord, kByte, kSkip };
+    // kPointStart begins a point list (a new PointReader on each side, as
+    // each record makes one); kPointWord reads a word through it.
+    enum Op { kWord, kByte, kSkip, kPointStart, kPointWord };
     // Runs one operation on both and expects the same outcome.
     void Run(Op op, int32_t count = 0) {
         switch (op) {
@@ -51,6 +59,14 @@ struct Pair {
             case kSkip:
                 ASSERT_EQ(hgf::SkipBytes(count, fast.Proc()),
                           hgf::SkipBytesBeyondWindow(count, slow.Proc()));
+                break;
+            case kPointStart:
+                fastPoints.emplace(fast.Proc());
+                slowPoints.emplace(slow.Proc());
+                break;
+            case kPointWord:
+                ASSERT_EQ(fastPoints->Word(), slowPoints->Word());
+                ASSERT_EQ(fastPoints->Ended(), slowPoints->Ended());
                 break;
         }
         ExpectSameState();
@@ -68,6 +84,8 @@ struct Pair {
 
     hgft::Session fast;
     hgft::Session slow;
+    std::optional<hgf::PointReader> fastPoints;
+    std::optional<hgf::PointReader> slowPoints;
 };
 
 // The places where the window path must give way: a word split by the end
@@ -103,6 +121,20 @@ TEST(ReaderFastPath, EdgesOfTheWindowAndOfTheData) {
         {"a window of exactly 2048 bytes", 2048,
          {{Pair::kSkip, 2046}, {Pair::kWord, 0}, {Pair::kWord, 0}, {Pair::kSkip, -3},
           {Pair::kWord, 0}}},
+        {"point word split by the window's end", 5000,
+         {{Pair::kByte, 0}, {Pair::kSkip, 2046}, {Pair::kPointWord, 0}, {Pair::kPointWord, 0}}},
+        {"point words at the end of the data, then no more reads", 5,
+         {{Pair::kPointWord, 0}, {Pair::kPointWord, 0}, {Pair::kPointWord, 0},
+          {Pair::kPointWord, 0}, {Pair::kSkip, -5}, {Pair::kPointWord, 0},
+          {Pair::kPointStart, 0}, {Pair::kPointWord, 0}}},
+        {"point word ending exactly at the end of the data", 4,
+         {{Pair::kPointWord, 0}, {Pair::kPointWord, 0}, {Pair::kPointWord, 0},
+          {Pair::kWord, 0}}},
+        {"point words across a window of exactly 2048 bytes", 4096,
+         {{Pair::kSkip, 2046}, {Pair::kPointWord, 0}, {Pair::kPointWord, 0}, {Pair::kSkip, -3},
+          {Pair::kPointWord, 0}, {Pair::kWord, 0}}},
+        {"point words in an empty file", 0,
+         {{Pair::kPointWord, 0}, {Pair::kPointWord, 0}, {Pair::kByte, 0}}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -114,7 +146,7 @@ TEST(ReaderFastPath, EdgesOfTheWindowAndOfTheData) {
     }
 }
 
-// A long walk of words, bytes and skips in both directions, over a file of
+// A long walk of words, point words, bytes and skips in both directions, over a file of
 // several windows and past its end.
 TEST(ReaderFastPath, RandomWalkMatchesTheByteGetter) {
     Pair pair(Pattern(9000));
@@ -124,11 +156,15 @@ TEST(ReaderFastPath, RandomWalkMatchesTheByteGetter) {
         return state >> 8;
     };
     for (int i = 0; i < 20000; ++i) {
-        const uint32_t r = next() % 10;
+        const uint32_t r = next() % 16;
         if (r < 5) {
             pair.Run(Pair::kWord);
         } else if (r < 7) {
             pair.Run(Pair::kByte);
+        } else if (r < 11) {
+            pair.Run(Pair::kPointWord);
+        } else if (r < 12) {
+            pair.Run(Pair::kPointStart);
         } else {
             // Mostly short moves (the decoders' steps), sometimes long ones.
             const uint32_t span = next() % 4 == 0 ? 6000 : 40;
@@ -151,6 +187,76 @@ TEST(ReaderFastPath, PresentationSkipsGoToTheBlockReader) {
     const uint32_t before = hgf::BufferTell(*pair.fast.Proc().stream);
     hgf::SkipBytes(10, pair.fast.Proc());
     EXPECT_EQ(hgf::BufferTell(*pair.fast.Proc().stream), before);
+}
+
+// A 3.x chart whose records cross the window's edges everywhere: strings
+// of every length up to 300 and one too long for the payload, point lists, colours, transforms and floats.
+Bytes MixedChart() {
+    hgfw::ChartWriter w;
+    w.chart3();
+    w.chartStart({0, 0, 2000, 1500});
+    w.group({0, 0, 2000, 1500});
+    for (int i = 0; i < 300; ++i) {
+        const auto v = static_cast<int16_t>(i);
+        w.lineColour(i % 2 == 0 ? hgfw::Colour::entry(static_cast<uint8_t>(i % 40))
+                                : hgfw::Colour::rgb(static_cast<uint8_t>(i), 7, 9));
+        hgfw::Text3 t;
+        t.p1 = v;
+        t.text = std::string(static_cast<size_t>(i), static_cast<char>('a' + i % 26));
+        w.text(t);
+        if (i % 3 == 0) {
+            hgfw::Transform m;
+            m.dx = static_cast<float>(i);
+            w.objectTransform(m);
+        }
+        w.polyline(hgfw::PathList::of({{{v, 1}, {2, v}}, {{3, 4}, {v, v}, {5, 6}}}));
+        w.ellipse(v, v, 10, 20, static_cast<uint16_t>(hgfw::kEllipse + i % 3));
+    }
+    hgfw::Text3 unended;  // longer than the text payload, no 0 byte
+    unended.text = std::string(1500, 'z');
+    unended.terminate = false;
+    w.text(unended);
+    w.endGroup();
+    w.endRecord();
+    return w.bytes();
+}
+
+std::vector<std::string> ReadThrough(const Bytes &file, const std::map<std::string, Bytes> &folder,
+                                     bool wrapped) {
+    hgft::Session s(file, folder);
+    EXPECT_EQ(s.Open(), 0);
+    if (wrapped) {
+        hgf::FilterProc &proc = s.Proc();
+        proc.getByte = proc.getByte == &hgf::GetBlockByte ? &WrappedBlockGetter : &WrappedGetter;
+    }
+    EXPECT_TRUE(s.ReadAll(100000));
+    std::vector<std::string> lines;
+    for (const hgft::Event &e : s.recorder.events)
+        lines.push_back(std::to_string(e.routine) + " " + std::to_string(e.code) + " " +
+                        std::string(e.payload.begin(), e.payload.end()) + e.text);
+    lines.push_back("reads " + std::to_string(s.counts.reads) + " seeks " +
+                    std::to_string(s.counts.seeks) + " opens " + std::to_string(s.counts.opens));
+    return lines;
+}
+
+// Whole charts read the same with the window paths as through the byte
+// getter alone, also when the data ends at any point inside a record:
+// opened directly, and as a presentation's chart read in blocks.
+TEST(ReaderFastPath, WholeChartsReadTheSameThroughEitherPath) {
+    const Bytes chart = MixedChart();
+    ASSERT_GT(chart.size(), 4 * hgf::kWindowSize);
+    hgfw::ChartWriter show;
+    show.presentation();
+    show.chartEntry("MIXED.CH3");
+    show.endRecord();
+    for (size_t cut : {chart.size(), chart.size() / 2 + 1, chart.size() / 3 + 7, size_t{2049},
+                       size_t{2047}, size_t{1025}, size_t{600}}) {
+        SCOPED_TRACE("first " + std::to_string(cut) + " bytes");
+        const Bytes file(chart.begin(), chart.begin() + static_cast<std::ptrdiff_t>(cut));
+        EXPECT_EQ(ReadThrough(file, {}, false), ReadThrough(file, {}, true));
+        const std::map<std::string, Bytes> folder = {{"MIXED.CH3", file}};
+        EXPECT_EQ(ReadThrough(show.bytes(), folder, false), ReadThrough(show.bytes(), folder, true));
+    }
 }
 
 }  // namespace

@@ -10,6 +10,16 @@
 // (0x81 u-umlaut, 0x82 e-acute, 0x85 a-grave, 0x8A e-grave, 0x8B
 // i-diaeresis, 0xC4 and 0xCD horizontal lines, 0xC9 and 0xBB double
 // corners).
+//
+// Colours: a chart that names no palette file (or a file of several
+// charts) is drawn on the black background of the built-in palette, so
+// its text and axes are light; bars.ch3 names ocean.pal, whose background
+// is dark blue.
+//
+// Text records: the frame is left, top, right, bottom; the text hangs from
+// the top, and the alignment code places it: 1 left at the left edge, 2
+// centred, 3 right at the right edge (as the renderer reads the alignment
+// the filter derives from it; render/README.md lists those readings).
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -32,14 +42,24 @@ using hgfw::Point;
 constexpr uint16_t kSolid(uint16_t base) { return static_cast<uint16_t>(base + 1); }
 constexpr uint16_t kPatterned(uint16_t base) { return static_cast<uint16_t>(base + 2); }
 
-hgfw::Text3 Label(int16_t x1, int16_t y1, int16_t x2, int16_t y2,
+// Alignment codes of text records.
+constexpr uint16_t kLeft = 1;
+constexpr uint16_t kCentre = 2;
+constexpr uint16_t kRight = 3;
+
+// Light ink for the black background of the built-in palette: its entry 3
+// is white, entry 63 light grey.
+Colour White() { return Colour::entry(3); }
+Colour LightGrey() { return Colour::entry(63); }
+
+hgfw::Text3 Label(int16_t left, int16_t top, int16_t right, int16_t bottom,
                   std::string text, float size, uint16_t flags,
-                  Colour colour = Colour::black()) {
+                  Colour colour = Colour::entry(3)) {
     hgfw::Text3 t;
-    t.p1 = x1;
-    t.p2 = y1;
-    t.p3 = x2;
-    t.p4 = y2;
+    t.p1 = left;
+    t.p2 = top;
+    t.p3 = right;
+    t.p4 = bottom;
     t.text = std::move(text);
     t.size = size;
     t.flags = flags;
@@ -74,8 +94,8 @@ ChartWriter BarChart() {
 
     // Title.
     w.group({1000, 6800, 9000, 7400});
-    w.text(Label(1000, 6900, 9000, 7300, "Quarterly sales \xC4 Z\x81rich & Gen\x8Ave",
-                 6.0f, 3 | hgfw::kTextBold, Colour::entry(0)));
+    w.text(Label(1000, 7300, 9000, 6900, "Quarterly sales \xC4 Z\x81rich & Gen\x8Ave",
+                 6.0f, kCentre | hgfw::kTextBold, Colour::entry(0)));
     w.endGroup();
 
     // Axes with tick marks.
@@ -110,8 +130,8 @@ ChartWriter BarChart() {
         w.rectangle(0, 0, static_cast<int16_t>(x + 700), south[q],
                     static_cast<int16_t>(x + 1300), 1000,
                     kPatterned(hgfw::kRectangle));
-        w.text(Label(x, 550, static_cast<int16_t>(x + 1300), 900, quarters[q],
-                     3.5f, 3, Colour::entry(0)));
+        w.text(Label(x, 900, static_cast<int16_t>(x + 1300), 550, quarters[q],
+                     3.5f, kCentre, Colour::entry(0)));
         w.endGroup();
     }
 
@@ -120,12 +140,12 @@ ChartWriter BarChart() {
     w.lineColour(Colour::entry(1));
     w.fillColour(Colour::entry(4));
     w.rectangle(0, 0, 7500, 6500, 7800, 6250, kSolid(hgfw::kRectangle));
-    w.text(Label(7900, 6250, 9800, 6500, "North", 3.0f, 1, Colour::entry(0)));
+    w.text(Label(7900, 6500, 9800, 6250, "North", 3.0f, kLeft, Colour::entry(0)));
     w.fillPattern(5);
     w.patternColour(Colour::entry(2));
     w.fillColour(Colour::entry(8));
     w.rectangle(0, 0, 7500, 6050, 7800, 5800, kPatterned(hgfw::kRectangle));
-    w.text(Label(7900, 5800, 9800, 6050, "South", 3.0f, 1, Colour::entry(0)));
+    w.text(Label(7900, 6050, 9800, 5800, "South", 3.0f, kLeft, Colour::entry(0)));
     w.endGroup();
 
     w.endRecord();
@@ -143,9 +163,9 @@ ChartWriter TwoCharts() {
     // Chart 0: pie.
     w.chartStart({0, 0, 10000, 7500});
     w.group({2000, 1000, 8000, 7000});
-    w.text(Label(2000, 6600, 8000, 7200, "Market share", 6.0f,
-                 3 | hgfw::kTextBold));
-    w.lineColour(Colour::black());
+    w.text(Label(2000, 7200, 8000, 6600, "Market share", 6.0f,
+                 kCentre | hgfw::kTextBold));
+    w.lineColour(White());
     const struct {
         int16_t start, end;
         Colour fill;
@@ -168,9 +188,9 @@ ChartWriter TwoCharts() {
     // Chart 1: line chart.
     w.chartStart({0, 0, 10000, 7500});
     w.group({500, 500, 9500, 7200});
-    w.text(Label(1000, 6600, 9000, 7200, "Monthly visits", 6.0f,
-                 3 | hgfw::kTextBold));
-    w.lineColour(Colour::black());
+    w.text(Label(1000, 7200, 9000, 6600, "Monthly visits", 6.0f,
+                 kCentre | hgfw::kTextBold));
+    w.lineColour(White());
     w.lineWidth(20);
     w.polyline(PathList::of({{{1000, 6000}, {1000, 1000}, {9000, 1000}}}));
     std::vector<Point> visits;
@@ -199,8 +219,8 @@ ChartWriter PieChart() {
     w.chartStart({0, 0, 10000, 7500});
 
     w.group({1000, 6600, 9000, 7400});
-    w.text(Label(1000, 6700, 9000, 7300, "Household spending", 6.0f,
-                 3 | hgfw::kTextBold));
+    w.text(Label(1000, 7300, 9000, 6700, "Household spending", 6.0f,
+                 kCentre | hgfw::kTextBold));
     w.endGroup();
 
     const struct {
@@ -208,13 +228,14 @@ ChartWriter PieChart() {
         Colour fill;
         const char *label;
         int16_t lx, ly;
+        uint16_t align;  // labels right of the pie end at its frame's right
     } slices[] = {
-        {0, 1260, Colour::rgb(0, 102, 204), "Housing 35%", 7300, 5200},
-        {1260, 2160, Colour::rgb(255, 153, 0), "Food 25%", 1200, 5200},
-        {2160, 2880, Colour::rgb(0, 153, 51), "Transport 20%", 1000, 1500},
+        {0, 1260, Colour::rgb(0, 102, 204), "Housing 35%", 7300, 5200, kRight},
+        {1260, 2160, Colour::rgb(255, 153, 0), "Food 25%", 1200, 5200, kLeft},
+        {2160, 2880, Colour::rgb(0, 153, 51), "Transport 20%", 1000, 1500, kLeft},
     };
     w.group({1500, 1000, 8500, 6400});
-    w.lineColour(Colour::black());
+    w.lineColour(White());
     w.lineWidth(15);
     for (const auto &sl : slices) {
         w.fillColour(sl.fill);
@@ -235,10 +256,10 @@ ChartWriter PieChart() {
     w.group({800, 1000, 9200, 5600});
     for (const auto &sl : slices) {
         w.text(Label(sl.lx, sl.ly, static_cast<int16_t>(sl.lx + 2000),
-                     static_cast<int16_t>(sl.ly - 400), sl.label, 3.0f, 1));
+                     static_cast<int16_t>(sl.ly - 400), sl.label, 3.0f, sl.align));
     }
-    w.text(Label(7400, 1500, 9400, 1100, "Savings 20%", 3.0f, 1,
-                 Colour::rgb(204, 0, 0)));
+    w.text(Label(7300, 1500, 9300, 1100, "Savings 20%", 3.0f, kRight,
+                 Colour::rgb(255, 80, 80)));
     w.endGroup();
 
     w.endRecord();
@@ -255,13 +276,13 @@ ChartWriter LineChart() {
     w.chartStart({0, 0, 10000, 7500});
 
     w.group({1000, 6700, 9000, 7400});
-    w.text(Label(1000, 6800, 9000, 7300, "Average temperature", 6.0f,
-                 3 | hgfw::kTextBold));
+    w.text(Label(1000, 7300, 9000, 6800, "Average temperature", 6.0f,
+                 kCentre | hgfw::kTextBold));
     w.endGroup();
 
     // Grid and axes.
     w.group({900, 900, 9500, 6500});
-    w.lineColour(Colour::rgb(160, 160, 160));
+    w.lineColour(LightGrey());
     w.lineWidth(5);
     w.lineStyle(1);  // dotted
     std::vector<std::vector<Point>> grid;
@@ -269,7 +290,7 @@ ChartWriter LineChart() {
         grid.push_back({{1000, y}, {9200, y}});
     }
     w.polyline(PathList::of(grid));
-    w.lineColour(Colour::black());
+    w.lineColour(White());
     w.lineWidth(25);
     w.lineStyle(0);
     std::vector<std::vector<Point>> axes = {{{1000, 6200}, {1000, 1000}, {9200, 1000}}};
@@ -286,7 +307,7 @@ ChartWriter LineChart() {
     for (int m = 0; m < 12; ++m) {
         const auto x = static_cast<int16_t>(1250 + m * 700);
         w.text(Label(x, 850, static_cast<int16_t>(x + 300), 500,
-                     std::string(1, months[m]), 2.5f, 3));
+                     std::string(1, months[m]), 2.5f, kCentre));
     }
     w.endGroup();
 
@@ -319,13 +340,13 @@ ChartWriter LineChart() {
     w.endGroup();
 
     // Legend.
-    w.group({7000, 5800, 9800, 6600});
+    w.group({7000, 6000, 9800, 6800});
     w.lineColour(Colour::rgb(0, 102, 204));
-    w.marker({{7300, 6400}}, 180, 9, 0);
-    w.text(Label(7500, 6550, 9800, 6250, "North", 3.0f, 1));
+    w.marker({{7300, 6550}}, 180, 9, 0);
+    w.text(Label(7500, 6700, 9800, 6400, "North", 3.0f, kLeft));
     w.lineColour(Colour::rgb(204, 51, 0));
-    w.marker({{7300, 6000}}, 200, 7, 0);
-    w.text(Label(7500, 6150, 9800, 5850, "South", 3.0f, 1));
+    w.marker({{7300, 6200}}, 200, 7, 0);
+    w.text(Label(7500, 6350, 9800, 6050, "South", 3.0f, kLeft));
     w.endGroup();
 
     w.endRecord();
@@ -343,8 +364,8 @@ ChartWriter TextSlide() {
 
     w.group({500, 6000, 9500, 7300});
     w.text(Label(500, 7100, 9500, 6400, "Release plan", 8.0f,
-                 3 | hgfw::kTextBold, Colour::rgb(0, 51, 102)));
-    w.lineColour(Colour::rgb(0, 51, 102));
+                 kCentre | hgfw::kTextBold, Colour::rgb(102, 178, 255)));
+    w.lineColour(Colour::rgb(102, 178, 255));
     w.lineWidth(40);
     w.polyline(PathList::of({{{800, 6200}, {9200, 6200}}}));
     w.endGroup();
@@ -363,8 +384,8 @@ ChartWriter TextSlide() {
     int16_t y = 5600;
     for (const auto &l : lines) {
         w.text(Label(1000, y, 1400, static_cast<int16_t>(y - 400), l.bullet, 4.0f,
-                     1, Colour::rgb(204, 0, 0)));
-        w.text(Label(1600, y, 9400, static_cast<int16_t>(y - 400), l.text, 4.0f, 1,
+                     kLeft, Colour::rgb(255, 80, 80)));
+        w.text(Label(1600, y, 9400, static_cast<int16_t>(y - 400), l.text, 4.0f, kLeft,
                      Colour::rgb(255, 255, 255)));
         y = static_cast<int16_t>(y - 700);
     }
@@ -372,9 +393,9 @@ ChartWriter TextSlide() {
 
     w.group({800, 500, 9500, 2400});
     w.text(Label(1000, 2200, 9000, 1700, "\"Small steps, every one tested.\" \xFC",
-                 3.5f, 2 | hgfw::kTextItalic, Colour::rgb(160, 160, 160)));
+                 3.5f, kCentre | hgfw::kTextItalic, Colour::rgb(160, 160, 160)));
     w.text(Label(1000, 1000, 9000, 600, "\xC9\xCD\xCD Draft for review \xCD\xCD\xBB",
-                 2.5f, 2 | hgfw::kTextUnderline, Colour::rgb(255, 255, 255)));
+                 2.5f, kCentre | hgfw::kTextUnderline, Colour::rgb(255, 255, 255)));
     w.endGroup();
 
     w.endRecord();
@@ -426,7 +447,9 @@ ChartWriter BulletList() {
 // in the first block; a wave of 150 points (more than one 128-point batch)
 // and a short run of points sized by a pending value in the second; an
 // ellipse, a rounded rectangle and a caption in the third; a label record
-// after the picture names the ellipse.
+// after the picture names the ellipse, at the end of a leader line drawn
+// last (a label hangs from the first point of the last figure drawn, and
+// at the ellipse's own box corner it would lie across the outline).
 ChartWriter PictureChart() {
     ChartWriter w;
     w.chart2();
@@ -468,8 +491,10 @@ ChartWriter PictureChart() {
     shapes.list.height(500);
     shapes.list.align(2);
     shapes.list.text(8750, 6000, "rounded", hgfw::kStyleItalic);
-    // Last, so that the label record below is placed at its box corner.
     shapes.list.ellipse(3000, 7500, 1500, 900, 1);
+    // The leader: from below the ellipse's left end, where the label
+    // hangs, up to its outline.
+    shapes.list.openList({{700, 6300}, {1800, 6950}});
 
     hgfw::Picture pic;
     pic.block(lines).block(wave).block(shapes);

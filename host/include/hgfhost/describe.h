@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "hgfhost/events.h"
+#include "hgfhost/items.h"
 #include "hgfilter/hgfilter_items.h"
 
 namespace hgfhost {
@@ -34,8 +35,6 @@ struct ItemDescription {
     std::string problem;         // why, when malformed
 };
 
-// The item's name ("" for an id the catalogue does not have).
-std::string_view itemName(int32_t id);
 // Decodes one item's payload (null payload: only size 0 is well formed).
 ItemDescription describeItem(int32_t id, uint16_t size, const uint8_t *payload);
 // "pen style=solid width=40 colour=palette[7]".

@@ -40,13 +40,47 @@ inline constexpr bool polyKindIsClosed(uint16_t kind) { return (kind & 1u) == 0;
 // of the graphics interface whose numbering the items follow).
 inline constexpr bool kEvenOddFill = true;
 
-// Text alignment (0x10D) of text objects: 1 left-justified at p1, 2
-// right-justified at p3, 3 (and anything else) centred between p1 and p3.
-// The text's top is at p2 in every case.
+// Text placement.  Each reading is chosen so that the values charts use
+// most give what their author asked for.
 enum class Align { Left, Right, Centre };
+
+// Text object frame (0x324): p1 left, p2 top, p3 right, p4 bottom; the text
+// hangs from p2.  Why: a symbol drawn for the same kind of record takes
+// (p1, p2) as its cell's upper left corner.
+inline constexpr bool kTextHangsFromFrameTop = true;
+
+// Text object alignment (0x10D).  The filter sends 1 for a record's
+// alignment code 1, 2 for code 3 and 3 for any other code, 0 and 2
+// included.
+// 1: left-justified at p1.  Why: code 1 is left in the 2.x numbering (1
+// left, 2 centre, 3 right), and the filter widens only the frame's right
+// side for it, which moves nothing that starts at p1.
+inline constexpr uint16_t kTextObjectLeft = 1;
+// 2: right-justified at p3.  Why: it comes from code 3, right in the 2.x
+// numbering.
+inline constexpr uint16_t kTextObjectRight = 2;
+// 3 (and any other value): centred between p1 and p3.  Why: it comes from
+// code 2, centre in the 2.x numbering, and from a record with no alignment
+// bits (flags 0), whose author set nothing: a chart's commonest text,
+// titles and labels under bars, is centred in its frame.
 inline constexpr Align textObjectAlign(uint16_t a) {
-    return a == 1 ? Align::Left : a == 2 ? Align::Right : Align::Centre;
+    return a == kTextObjectLeft ? Align::Left : a == kTextObjectRight ? Align::Right : Align::Centre;
 }
+
+// Placed text (0x312) flags, in the numbering of the graphics interface's
+// text alignment: 6 centred on x, else 2 right-justified at x, else
+// left-justified at x; 8 puts the text's bottom at y, else its top.  Why:
+// the filter turns the 2.x justifications 1, 2, 3 (left, centre, right)
+// into 0, 6, 2 and anchors them at the text cursor, the middle of the page
+// and its right edge, so each line lands where its justification says;
+// the footnote line (bottom 8) sits on the page's bottom edge.
+inline constexpr uint16_t kPlacedCentre = 6, kPlacedRight = 2, kPlacedBottom = 8;
+inline constexpr Align placedTextAlign(uint16_t flags) {
+    return (flags & kPlacedCentre) == kPlacedCentre ? Align::Centre
+           : (flags & kPlacedRight) != 0             ? Align::Right
+                                                     : Align::Left;
+}
+inline constexpr bool placedTextHangsFromTop(uint16_t flags) { return (flags & kPlacedBottom) == 0; }
 
 // Colours matched to the palette (ColourRef form 0x02) are drawn with their
 // own red, green and blue; true would draw the nearest palette entry.
@@ -74,10 +108,14 @@ inline constexpr uint32_t kInitialBrushColour = 0x00000000;
 // pens.  Before any 0x108 the background colour is white.
 inline constexpr uint32_t kInitialBackgroundColour = 0x00FFFFFF;
 
-// Hatch lines are spaced 8 pixels apart and 1 pixel wide in device space,
-// aligned to the page, as hatched brushes are drawn on a raster device.
-inline constexpr double kHatchSpacingPx = 8.0;
-inline constexpr double kHatchLineWidthPx = 1.0;
+// Hatch lines are spaced a 120th of the page's longer side apart and a
+// 960th wide (at least one pixel), aligned to the page: 8 pixels and 1 on
+// the default 96 dpi page, as a screen of the charts' era drew hatched
+// brushes, and the same pattern on a page of any resolution, so that a
+// print at 300 dpi is not three times as dense.
+inline constexpr double kHatchSpacingPageFraction = 1.0 / 120;
+inline constexpr double kHatchLineWidthPageFraction = 1.0 / 960;
+inline constexpr double kMinHatchLineWidthPx = 1.0;
 
 // Pens: a width below one pixel (0 included) draws one pixel wide.  Dashes
 // are 4 widths on and 2 off, dots 1 on and 1 off, with the width taken as at
@@ -93,6 +131,12 @@ inline constexpr double kMinDashUnitPx = 2.0;
 // bits (128 as the filter writes them; 0 is read as 128).
 inline constexpr bool kObjectTransformInsideGroupTransform = true;
 
+// A marker set's join line goes under its markers, though it comes after
+// them: an open polyline whose points are, in order, the middles of the
+// shapes drawn right before it (the same number of ellipses, lines or
+// rectangles around each point) is drawn before those shapes.
+inline constexpr bool kMarkerJoinUnderMarkers = true;
+
 // A begin group's box does not clip the group's drawing.
 inline constexpr bool kGroupBoxClips = false;
 
@@ -100,6 +144,13 @@ inline constexpr bool kGroupBoxClips = false;
 // inches (PDF pages in points, PNG at --dpi, 96 by default).  Extents with
 // no area are replaced by the bounds of what the section draws.
 inline constexpr double kPageLongSideInches = 10.0;
+
+// The page shows a margin around the extents, a fiftieth of their width at
+// the left and right and of their height at the top and bottom (so the
+// page keeps their aspect), as paper has: a 2.x chart anchors its first
+// line at the top left corner of its extents and its footnotes at the
+// bottom right one, and that text would otherwise touch the page's edge.
+inline constexpr double kPageMarginFraction = 0.02;
 inline constexpr double kDefaultDpi = 96.0;
 
 // A special symbol (a bullet drawn as shapes for a text record whose
@@ -111,6 +162,13 @@ inline constexpr double kDefaultDpi = 96.0;
 // nothing has no text.
 inline constexpr const char *kSymbolText = "\xE2\x80\xA2";  // U+2022, the bullet, in UTF-8
 inline constexpr double kHiddenTextAlpha = 0.005;
+
+// A symbol's shapes are outlined with a solid pen even when the pen's style
+// is "none": the pen item that starts a symbol gives it the symbol's
+// colour, so it is meant to draw, and a check mark made of lines would
+// otherwise vanish after a hollow pen (the 3.x chart header's, or a 2.x
+// chart's, which never sends one).
+inline constexpr bool kSymbolsIgnorePenStyleNone = true;
 
 // Single-byte text is decoded as DOS code page 437 unless told otherwise;
 // control bytes (below 0x20) show as spaces.

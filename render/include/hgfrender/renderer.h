@@ -37,6 +37,9 @@ struct ChartBox {
     double height() const { return top - bottom; }
 };
 ChartBox chartBoxOf(const Section &section);
+// What a page of the section shows: its chart box with a margin around it
+// (choice::kPageMarginFraction).
+ChartBox pageBoxOf(const Section &section);
 
 // ColourRef to red, green, blue against a palette.
 Rgb resolveColour(ColourRef colour, const std::vector<Rgb> &palette);
@@ -66,8 +69,20 @@ private:
     void itemState(int32_t id, const uint8_t *p, uint16_t size);
     bool need(uint16_t size, uint16_t wanted);
 
-    // Drawing with the current pen and brush.
-    void fillAndStroke(const Path &chartPath, bool fill, bool stroke);
+    // Drawing with the current pen and brush.  A marker shape (an
+    // ellipse, line or rectangle outside a path) waits in markers_ until
+    // an item shows whether a line joining the markers follows, which is
+    // then drawn first.
+    struct Drawn {
+        Path path;
+        std::optional<Fill> fill;
+        std::optional<Stroke> stroke;
+    };
+    void fillAndStroke(const Path &devicePath, bool fill, bool stroke, bool marker = false);
+    void paint(const Drawn &drawn);
+    void flushMarkers();
+    bool joinsMarkers(const Path &line) const;
+    std::vector<Drawn> markers_;
     std::optional<Fill> currentFill() const;
     std::optional<Stroke> currentStroke(const Affine &toDevice) const;
     Affine objectToDevice() const;

@@ -1,0 +1,48 @@
+// The reader of point lists: words and points through the byte getter,
+// noticing the end of the data so that the point lists can stop reading
+// there.
+#pragma once
+
+#include <cstdint>
+
+#include "filter/filter_proc.h"
+#include "input/stream_buffer.h"
+
+namespace hgf {
+
+class PointReader {
+public:
+    explicit PointReader(FilterProc &proc) : proc_(proc) {}
+
+    // The next little-endian word, every byte past the end 0xFF.  Both
+    // bytes come straight from the window when it holds them, as ReadWord
+    // takes them: bytes in the window are data, never the end.
+    uint16_t Word() {
+        if (const uint8_t *at = ended_ ? nullptr : TakeFromWindow(proc_, 2))
+            return static_cast<uint16_t>(at[0] | (at[1] << 8));
+        uint8_t b[2] = {0xFF, 0xFF};
+        for (uint8_t &byte : b) {
+            if (ended_) break;
+            const uint16_t v = proc_.getByte(proc_);
+            if (v == kEndOfData) {
+                ended_ = true;
+                break;
+            }
+            byte = static_cast<uint8_t>(v);
+        }
+        return static_cast<uint16_t>(b[0] | (b[1] << 8));
+    }
+    HgfPoint Next() {
+        const auto x = static_cast<int16_t>(Word());
+        const auto y = static_cast<int16_t>(Word());
+        return {x, y};
+    }
+    // The data ended: every further word is 0xFFFF and costs nothing.
+    bool Ended() const { return ended_; }
+
+private:
+    FilterProc &proc_;
+    bool ended_ = false;
+};
+
+}  // namespace hgf
