@@ -135,7 +135,9 @@ private:
             o.messages.push_back(std::string("error: cannot open ") + error.what());
             return;
         }
-        hgfrender::RenderSink sink;
+        // Sections framed by their header are drawn from a second read of
+        // the file, item by item, so that memory does not grow with them.
+        hgfrender::RenderSink sink(false);
         hgfhost::Session session(library_, std::move(stream), sink);
         hgfhost::ReadReport report = session.readAll();
         sink.finish();
@@ -161,6 +163,7 @@ private:
                                  " read calls without reaching the end of the data");
             return;
         }
+        hgfrender::attachReplays(sink.sections, library_, job.input, folders_);
         for (const std::string &w : sink.missing.warnings())
             o.messages.push_back("warning: " + job.input + " names " + w);
 

@@ -16,6 +16,7 @@
 #include "hgfhost/missing.h"
 #include "hgfhost/session.h"
 #include "hgfhost/stream.h"
+#include "hgfrender/render_sink.h"
 #include "hgfrender/section.h"
 #include "hgfrender/text_content.h"
 
@@ -28,6 +29,9 @@ namespace {
 class TextSink final : public hgfhost::EventSink {
 public:
     explicit TextSink(const std::string &file) : file_(file) {
+        // Sections framed by their header are read again for their text
+        // (attachReplays), so that memory does not grow with them.
+        builder_.keepFramedItems = false;
         builder_.onSection = [this](hgfrender::Section &&s) { sections.push_back(std::move(s)); };
     }
 
@@ -173,19 +177,20 @@ bool printFile(const hgfhost::FilterLibrary &library, const std::string &file, c
         return false;
     }
 
+    hgfrender::attachReplays(sink.sections, library, file, folders);
     for (const hgfrender::Section &section : sink.sections) {
         if (section.noChart) continue;
         std::string number1 = std::to_string(section.index + 1);
         std::string name = charset.decode(section.name);
-        std::vector<hgfrender::TextEntry> entries = hgfrender::sectionText(section, charset);
-        if (!options.json) {
+        if (!options.json)
             line(file + ", section " + number1 + (name.empty() ? "" : " \"" + name + "\"") + ":");
-            for (const hgfrender::TextEntry &e : entries) line("  " + e.utf8);
-            continue;
-        }
         std::string head = "{\"file\":" + json(file) + ",\"section\":" + number1 +
                            ",\"name\":" + (name.empty() ? std::string("null") : json(name));
-        for (const hgfrender::TextEntry &e : entries) {
+        auto each = [&](hgfrender::TextEntry &&e) {
+            if (!options.json) {
+                line("  " + e.utf8);
+                return;
+            }
             line(head + ",\"kind\":\"" + hgfrender::kindName(e.kind) + "\",\"text\":" + json(e.utf8) +
                  ",\"x\":" + number(e.x) + ",\"y\":" + number(e.y) + ",\"align\":\"" +
                  hgfrender::alignName(e.align) + "\",\"anchor\":\"" + hgfrender::anchorName(e.anchor) +
@@ -193,6 +198,13 @@ bool printFile(const hgfhost::FilterLibrary &library, const std::string &file, c
                  ",\"weight\":" + std::to_string(e.weight) + ",\"italic\":" + (e.italic ? "true" : "false") +
                  ",\"underline\":" + (e.underline ? "true" : "false") + ",\"colour\":\"" + colour(e.colour) +
                  "\"}");
+        };
+        try {
+            hgfrender::sectionText(section, charset, each);
+        } catch (const std::exception &error) {
+            std::fflush(stdout);
+            complain("error: " + file + ": " + error.what());
+            return false;
         }
     }
     std::fflush(stdout);

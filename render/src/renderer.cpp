@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <stdexcept>
 #include <string_view>
 
 namespace hgfrender {
@@ -266,7 +267,12 @@ void SectionRenderer::draw(Painter &painter, const Frame &frame) {
     symbol_.reset();
     markers_.clear();
     seen_[0] = seen_[1] = Seen{};
-    for (const ItemRef &it : section_.items) item(it.id, section_.payload(it), it.size);
+    if (section_.itemsKept)
+        for (const ItemRef &it : section_.items) item(it.id, section_.payload(it), it.size);
+    else if (section_.replay)
+        section_.replay([this](int32_t id, const uint8_t *p, uint16_t size) { item(id, p, size); });
+    else
+        throw std::logic_error("a section without its items and without a replay");
     flushMarkers();
     if (symbol_) endSymbol();
     painter_ = nullptr;

@@ -4,18 +4,24 @@
 // be had, and a presentation without a chart to show.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "hgfhost/event_sink.h"
+#include "hgfhost/filter_library.h"
 #include "hgfhost/missing.h"
+#include "hgfhost/stream.h"
 #include "hgfrender/section.h"
 
 namespace hgfrender {
 
 class RenderSink final : public hgfhost::EventSink {
 public:
-    RenderSink();
+    // With keepFramedItems off, sections framed by their header keep no
+    // items (see SectionBuilder): give them replays (attachReplays) before
+    // drawing them.
+    explicit RenderSink(bool keepFramedItems = true);
 
     // The sections ended so far, in order.
     std::vector<Section> sections;
@@ -50,5 +56,13 @@ public:
 private:
     SectionBuilder builder_;
 };
+
+// Gives every section that kept no items a replay that reads `path` again
+// through the filter (names it gives looked for as `folders` says), from
+// its start to the end of that section, and sends the section's items.
+// The replay throws std::runtime_error naming the file when the file no
+// longer gives the same items, so that nothing drawn from it is kept.
+void attachReplays(std::vector<Section> &sections, const hgfhost::FilterLibrary &library,
+                   const std::string &path, std::shared_ptr<const hgfhost::SearchFolders> folders);
 
 }  // namespace hgfrender
