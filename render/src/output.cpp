@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 
 #include "hgfrender/cairo_painter.h"
 #include "hgfrender/host_choices.h"
@@ -98,16 +99,23 @@ private:
     bool committed_ = false;
 };
 
+// A cairo context destroyed on every path: drawing can throw (a section
+// read again from a file that changed).
+struct ContextDeleter {
+    void operator()(cairo_t *cr) const { cairo_destroy(cr); }
+};
+using ContextPtr = std::unique_ptr<cairo_t, ContextDeleter>;
+
 void drawSection(cairo_surface_t *surface, const Section &section, double width, double height,
                  double pixel, const Charset &charset) {
-    cairo_t *cr = cairo_create(surface);
+    ContextPtr cr(cairo_create(surface));
     {
-        CairoPainter painter(cr, width, height);
+        CairoPainter painter(cr.get(), width, height);
         SectionRenderer renderer(section, charset);
         renderer.draw(painter, Frame{width, height, pixel});
     }
-    cairo_status_t status = cairo_status(cr);
-    cairo_destroy(cr);
+    cairo_status_t status = cairo_status(cr.get());
+    cr.reset();
     if (status != CAIRO_STATUS_SUCCESS)
         throw OutputError(std::string("drawing failed: ") + cairo_status_to_string(status));
 }
@@ -201,6 +209,9 @@ void writePng(const Section &section, const std::string &path, const OutputOptio
     } catch (const OutputError &e) {
         cairo_surface_destroy(surface);
         throw OutputError(path + ": " + e.what());
+    } catch (...) {
+        cairo_surface_destroy(surface);
+        throw;
     }
     cairo_status_t status = detail::writePngStream(surface, &TemporaryFile::write, &file);
     cairo_surface_destroy(surface);
@@ -219,18 +230,18 @@ void writePdf(const std::vector<const Section *> &sections, const std::string &p
             PageSize page = pageSizeOf(*section);
             double w = page.widthInches * 72, h = page.heightInches * 72;
             cairo_pdf_surface_set_size(surface, w, h);
-            cairo_t *cr = cairo_create(surface);
+            ContextPtr cr(cairo_create(surface));
             {
-                CairoPainter painter(cr, w, h, true);  // symbols' text kept
+                CairoPainter painter(cr.get(), w, h, true);  // symbols' text kept
                 SectionRenderer renderer(*section, charset);
                 renderer.draw(painter, Frame{w, h, 72.0 / choice::kDefaultDpi});
             }
-            cairo_show_page(cr);
-            cairo_status_t status = cairo_status(cr);
-            cairo_destroy(cr);
+            cairo_show_page(cr.get());
+            cairo_status_t status = cairo_status(cr.get());
+            cr.reset();
             if (status != CAIRO_STATUS_SUCCESS) file.fail(status);
         }
-    } catch (const OutputError &) {
+    } catch (...) {
         cairo_surface_destroy(surface);
         throw;
     }
