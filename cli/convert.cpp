@@ -1,6 +1,6 @@
 // hgfilter convert: charts to SVG, PNG or PDF.
 //
-// Every input file is read through its own Session (its own FilterProc)
+// Every input file is read through hgfhost::readFile (its own FilterProc)
 // into sections, which are then drawn and written: one SVG or PNG per
 // section (NAME.svg for a single section, NAME-1.svg, NAME-2.svg...
 // otherwise) or one PDF per file with a page per section.  Files are
@@ -18,9 +18,7 @@
 #include <thread>
 
 #include "commands.h"
-#include "hgfhost/error.h"
-#include "hgfhost/session.h"
-#include "hgfhost/stream.h"
+#include "hgfhost/read.h"
 #include "hgfrender/output.h"
 #include "hgfrender/render_sink.h"
 
@@ -106,10 +104,9 @@ public:
     Converter(const hgfhost::FilterLibrary &library, const ConvertOptions &options,
               const hgfrender::Charset &charset, hgfrender::Format format)
         : library_(library), charset_(charset), format_(format) {
-        folders_ = std::make_shared<hgfhost::SearchFolders>();
-        folders_->extra = options.searchDirs;
+        read_.searchDirs = options.searchDirs;
         // Shared by every file and worker: each folder listed once a run.
-        folders_->listings = std::make_shared<hgfhost::FolderListings>();
+        read_.listings = std::make_shared<hgfhost::FolderListings>();
         output_.width = options.width;
         output_.dpi = options.dpi;
     }
@@ -127,51 +124,28 @@ public:
 
 private:
     void convertInto(const Job &job, Outcome &o) const {
-        std::unique_ptr<hgfhost::FileStream> stream;
-        try {
-            stream = hgfhost::FileStream::open(job.input, folders_);
-        } catch (const hgfhost::HostError &error) {
-            o.failed = true;
-            o.messages.push_back(std::string("error: cannot open ") + error.what());
-            return;
-        }
         // Sections framed by their header are drawn from a second read of
         // the file, item by item, so that memory does not grow with them.
         hgfrender::RenderSink sink(false);
-        hgfhost::Session session(library_, std::move(stream), sink);
-        hgfhost::ReadReport report = session.readAll();
+        hgfhost::FileReport report = hgfhost::readFile(library_, job.input, read_, sink);
         sink.finish();
-        const std::string &readError = session.stream().lastError();
-        if (!readError.empty()) {
-            o.failed = true;
-            o.messages.push_back("error: " + job.input + ": cannot be read: " + readError);
-            return;
-        }
-        if (!report.open.recognised()) {
-            if (!job.named) {
+        if (!report.ok()) {
+            // Files met in a folder that are not charts are passed over.
+            if (report.outcome == hgfhost::ReadOutcome::NotRecognised && !job.named) {
                 o.skipped = true;
                 return;
             }
             o.failed = true;
-            o.messages.push_back("error: " + job.input + ": not a chart file the filter reads");
+            o.messages.push_back(hgfhost::reportError(report));
             return;
         }
-        if (report.limitReached()) {
-            o.failed = true;
-            o.messages.push_back("error: " + job.input + ": damaged: gave up after " +
-                                 std::to_string(report.readCalls) +
-                                 " read calls without reaching the end of the data");
-            return;
-        }
-        hgfrender::attachReplays(sink.sections, library_, job.input, folders_);
-        for (const std::string &w : sink.missing.warnings())
-            o.messages.push_back("warning: " + job.input + " names " + w);
+        for (const std::string &w : hgfhost::reportWarnings(report)) o.messages.push_back(w);
+        hgfrender::attachReplays(sink.sections, library_, job.input, read_);
 
         std::vector<const hgfrender::Section *> usable;
         for (const hgfrender::Section &s : sink.sections) {
             if (s.noChart) {
-                o.messages.push_back("warning: " + job.input +
-                                     ": the presentation names no chart that could be opened");
+                o.messages.push_back("warning: " + hgfhost::noChartMessage(job.input));
                 continue;
             }
             if (s.truncated)
@@ -220,7 +194,7 @@ private:
     const hgfhost::FilterLibrary &library_;
     const hgfrender::Charset &charset_;
     hgfrender::Format format_;
-    std::shared_ptr<hgfhost::SearchFolders> folders_;
+    hgfhost::ReadOptions read_;
     hgfrender::OutputOptions output_;
 };
 

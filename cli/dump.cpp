@@ -3,12 +3,9 @@
 
 #include "commands.h"
 #include "hgfhost/describe.h"
-#include "hgfhost/error.h"
 #include "hgfhost/events.h"
-#include "hgfhost/missing.h"
-#include "hgfhost/names.h"
-#include "hgfhost/session.h"
-#include "hgfhost/stream.h"
+#include "hgfhost/json.h"
+#include "hgfhost/read.h"
 
 namespace hgfcli {
 
@@ -19,10 +16,11 @@ class DumpSink final : public hgfhost::RecordingSink {
 public:
     DumpSink(const DumpOptions &options) : options_(options) {
         keepEvents = false;
-        if (options.pause) {
-            breakAnswer = [](int32_t code) { return code == HGF_BREAK_CHECK ? 1 : 0; };
-        }
+        // The answer readFile gives (ReadOptions::breakAnswer), recorded
+        // with each break.
+        if (options.pause) breakAnswer = pauseAnswer;
     }
+    static int32_t pauseAnswer(int32_t code) { return code == HGF_BREAK_CHECK ? 1 : 0; }
 
     std::map<int32_t, unsigned long> items;
     std::map<int32_t, unsigned long> breaks;
@@ -31,7 +29,6 @@ public:
     std::map<hgfhost::SiblingOutcome, unsigned long> siblingOutcomes;
     unsigned long siblingCloses = 0;
     uint64_t seq = 0;
-    hgfhost::MissingFiles missing;
 
     void line(const std::string &text) {
         std::fwrite(text.data(), 1, text.size(), stdout);
@@ -50,9 +47,7 @@ protected:
         case EventKind::SiblingRequest:
             ++siblingRequests;
             ++siblingOutcomes[event.sibling.outcome];
-            warnAbout(event);
             break;
-        case EventKind::NoChart: warnAbout(event); break;
         case EventKind::SiblingClose: ++siblingCloses; break;
         default: break;
         }
@@ -61,22 +56,13 @@ protected:
     }
 
 private:
-    // A file the chart names that could not be had, or that the host would
-    // not follow: a warning on stderr as soon as it is known.
-    void warnAbout(const hgfhost::Event &event) {
-        const size_t before = missing.warnings().size();
-        missing.observe(event);
-        for (size_t i = before; i < missing.warnings().size(); ++i)
-            complain("warning: " + options_.file + " names " + missing.warnings()[i]);
-    }
-
     const DumpOptions &options_;
     hgfhost::EventFormatter formatter_;
 };
 
-std::string summaryText(const DumpSink &sink, const hgfhost::ReadReport &report,
+std::string summaryText(const DumpSink &sink, const hgfhost::FileReport &report,
                         const std::string &file, const std::string &result) {
-    std::string out = "file: " + file + "\nformat: " + report.open.formatName() +
+    std::string out = "file: " + file + "\nformat: " + report.format +
                       "\nsections: " + std::to_string(report.sections) +
                       "\nread calls: " + std::to_string(report.readCalls);
     unsigned long total = 0;
@@ -104,77 +90,68 @@ std::string summaryText(const DumpSink &sink, const hgfhost::ReadReport &report,
     return out;
 }
 
-std::string summaryJson(const DumpSink &sink, const hgfhost::ReadReport &report,
+std::string summaryJson(const DumpSink &sink, const hgfhost::FileReport &report,
                         const std::string &file, const std::string &result) {
-    using hgfhost::jsonString;
-    std::string out = "{\"call\":\"summary\",\"file\":" + jsonString(file) +
-                      ",\"format\":" + jsonString(report.open.formatName()) +
-                      ",\"sections\":" + std::to_string(report.sections) +
-                      ",\"readCalls\":" + std::to_string(report.readCalls) + ",\"items\":{";
-    bool first = true;
+    hgfhost::Json j = {{"call", "summary"}};
+    hgfhost::putHostText(j, "file", file);
+    j["format"] = report.format;
+    j["sections"] = report.sections;
+    j["readCalls"] = report.readCalls;
+    hgfhost::Json items = hgfhost::Json::object();
     char buffer[16];
     for (const auto &[id, n] : sink.items) {
         std::snprintf(buffer, sizeof buffer, "0x%03x", static_cast<unsigned>(id));
-        out += (first ? "\"" : ",\"") + std::string(buffer) + "\":" + std::to_string(n);
-        first = false;
+        items[buffer] = n;
     }
-    out += "},\"breaks\":{";
-    first = true;
-    for (const auto &[code, n] : sink.breaks) {
-        out += (first ? "\"" : ",\"") + std::to_string(code) + "\":" + std::to_string(n);
-        first = false;
-    }
-    out += "},\"paletteEntries\":" + std::to_string(sink.paletteEntries) +
-           ",\"siblingRequests\":" + std::to_string(sink.siblingRequests) +
-           ",\"result\":" + jsonString(result) + "}";
-    return out;
+    j["items"] = std::move(items);
+    hgfhost::Json breaks = hgfhost::Json::object();
+    for (const auto &[code, n] : sink.breaks) breaks[std::to_string(code)] = n;
+    j["breaks"] = std::move(breaks);
+    j["paletteEntries"] = sink.paletteEntries;
+    j["siblingRequests"] = sink.siblingRequests;
+    hgfhost::putHostText(j, "result", result);
+    return hgfhost::jsonLine(j, true);
 }
 
 }  // namespace
 
 int dump(const hgfhost::FilterLibrary &library, const DumpOptions &options) {
-    auto folders = std::make_shared<hgfhost::SearchFolders>();
-    folders->extra = options.searchDirs;
-    std::unique_ptr<hgfhost::FileStream> stream;
-    try {
-        stream = hgfhost::FileStream::open(options.file, folders);
-    } catch (const hgfhost::HostError &error) {
-        complain(std::string("cannot open ") + error.what());
+    DumpSink sink(options);
+    hgfhost::ReadOptions read;
+    read.searchDirs = options.searchDirs;
+    read.maxReadCalls =
+        options.maxReads > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(options.maxReads);
+    if (options.pause) read.breakAnswer = DumpSink::pauseAnswer;
+    read.observer = &sink;
+    hgfhost::ItemVisitor items;  // the dump prints the calls themselves
+    hgfhost::FileReport report = hgfhost::readFile(library, options.file, read, items);
+    if (report.outcome == hgfhost::ReadOutcome::CannotOpen) {
+        complain(hgfhost::reportError(report));
         return kExitFailed;
     }
 
-    DumpSink sink(options);
-    hgfhost::SessionOptions sessionOptions;
-    sessionOptions.maxReadCalls =
-        options.maxReads > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(options.maxReads);
-    hgfhost::Session session(library, std::move(stream), sink, sessionOptions);
-    hgfhost::ReadReport report = session.readAll();
-
     int status = kExitOk;
     std::string result;
-    if (!report.open.recognised()) {
-        result = "not a chart file the filter reads";
+    if (!report.ok()) {
+        result = hgfhost::failureReason(report);
         status = kExitFailed;
-    } else if (report.limitReached()) {
-        result = "gave up after " + std::to_string(report.readCalls) +
-                 " read calls without reaching the end of the data";
-        status = kExitFailed;
-    } else if (sink.missing.noChart()) {
+    } else if (report.noChart) {
         result = "the presentation lists no chart that could be opened";
         status = kExitFailed;
     } else {
         result = "complete";
     }
-    const std::string &readError = session.stream().lastError();
 
     if (options.quiet) {
         sink.line(options.json ? summaryJson(sink, report, options.file, result)
                                : summaryText(sink, report, options.file, result));
     } else if (options.json) {
-        sink.line("{\"call\":\"end\",\"format\":" + hgfhost::jsonString(report.open.formatName()) +
-                  ",\"sections\":" + std::to_string(report.sections) +
-                  ",\"readCalls\":" + std::to_string(report.readCalls) +
-                  ",\"result\":" + hgfhost::jsonString(result) + "}");
+        hgfhost::Json end = {{"call", "end"},
+                             {"format", report.format},
+                             {"sections", report.sections},
+                             {"readCalls", report.readCalls}};
+        hgfhost::putHostText(end, "result", result);
+        sink.line(hgfhost::jsonLine(end, true));
     } else {
         sink.line("end sections=" + std::to_string(report.sections) +
                   " read-calls=" + std::to_string(report.readCalls) + " result=" +
@@ -182,15 +159,9 @@ int dump(const hgfhost::FilterLibrary &library, const DumpOptions &options) {
     }
     std::fflush(stdout);
 
-    if (!readError.empty()) {
-        complain(readError);
-        status = kExitFailed;
-    }
-    if (!report.open.recognised()) {
-        complain(options.file + ": not a chart file the filter reads");
-    } else if (report.limitReached() || sink.missing.noChart()) {
-        complain("error: " + options.file + ": " + result);
-    }
+    for (const std::string &w : hgfhost::reportWarnings(report)) complain(w);
+    if (!report.ok()) complain(hgfhost::reportError(report));
+    else if (report.noChart) complain("error: " + hgfhost::noChartMessage(options.file));
     return status;
 }
 

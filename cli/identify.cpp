@@ -2,10 +2,8 @@
 #include <cstring>
 
 #include "commands.h"
-#include "hgfhost/describe.h"
-#include "hgfhost/error.h"
-#include "hgfhost/session.h"
-#include "hgfhost/stream.h"
+#include "hgfhost/json.h"
+#include "hgfhost/read.h"
 
 namespace hgfcli {
 
@@ -29,19 +27,14 @@ const FormatFacts *factsOf(const std::string &name) {
 }
 
 void printJson(const std::string &file, const std::string *format, const std::string &error) {
-    using hgfhost::jsonString;
-    std::string line = "{\"path\":" + jsonString(file);
+    hgfhost::Json j = hgfhost::Json::object();
+    hgfhost::putHostText(j, "path", file);
     const FormatFacts *facts = format != nullptr ? factsOf(*format) : nullptr;
-    if (format != nullptr) {
-        line += ",\"format\":" + jsonString(*format);
-        line += ",\"formatId\":" + (facts != nullptr ? std::to_string(facts->id) : std::string("null"));
-        line += ",\"kind\":" + (facts != nullptr ? jsonString(facts->kind) : std::string("null"));
-    } else {
-        line += ",\"format\":null,\"formatId\":null,\"kind\":null";
-    }
-    if (!error.empty()) line += ",\"error\":" + jsonString(error);
-    line += "}";
-    std::printf("%s\n", line.c_str());
+    j["format"] = format != nullptr ? hgfhost::Json(*format) : hgfhost::Json(nullptr);
+    j["formatId"] = facts != nullptr ? hgfhost::Json(facts->id) : hgfhost::Json(nullptr);
+    j["kind"] = facts != nullptr ? hgfhost::Json(facts->kind) : hgfhost::Json(nullptr);
+    if (!error.empty()) hgfhost::putHostText(j, "error", error);
+    std::printf("%s\n", hgfhost::jsonLine(j).c_str());
 }
 
 }  // namespace
@@ -49,34 +42,21 @@ void printJson(const std::string &file, const std::string *format, const std::st
 int identify(const hgfhost::FilterLibrary &library, const std::vector<std::string> &files,
              bool json) {
     int status = kExitOk;
-    hgfhost::EventSink quiet;
+    hgfhost::ReadOptions read;
+    read.openOnly = true;
+    hgfhost::ItemVisitor quiet;
     for (const std::string &file : files) {
-        std::unique_ptr<hgfhost::FileStream> stream;
-        try {
-            stream = hgfhost::FileStream::open(file);
-        } catch (const hgfhost::HostError &error) {
-            if (json) printJson(file, nullptr, std::string("cannot open ") + error.what());
-            else complain(std::string("cannot open ") + error.what());
-            status = kExitFailed;
+        hgfhost::FileReport report = hgfhost::readFile(library, file, read, quiet);
+        if (report.ok()) {
+            if (json) printJson(file, &report.format, "");
+            else std::printf("%s: %s\n", file.c_str(), report.format.c_str());
             continue;
         }
-        hgfhost::Session session(library, std::move(stream), quiet);
-        hgfhost::OpenResult result = session.open();
-        if (!session.stream().lastError().empty()) {
-            if (json) printJson(file, nullptr, session.stream().lastError());
-            else complain(session.stream().lastError());
-            status = kExitFailed;
-            continue;
-        }
-        if (result.recognised()) {
-            std::string name = result.formatName();
-            if (json) printJson(file, &name, "");
-            else std::printf("%s: %s\n", file.c_str(), name.c_str());
-        } else {
-            if (json) printJson(file, nullptr, "not a chart file the filter reads");
-            else std::printf("%s: not a chart file the filter reads\n", file.c_str());
-            status = kExitFailed;
-        }
+        status = kExitFailed;
+        if (json) printJson(file, nullptr, hgfhost::failureReason(report));
+        else if (report.outcome == hgfhost::ReadOutcome::NotRecognised)
+            std::printf("%s: %s\n", file.c_str(), hgfhost::failureReason(report).c_str());
+        else complain(hgfhost::reportError(report));
     }
     std::fflush(stdout);
     return status;

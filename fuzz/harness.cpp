@@ -8,6 +8,7 @@
 #include "filter/filter_proc.h"
 #include "hgfhost/event_sink.h"
 #include "hgfhost/session.h"
+#include "support/fault_stream.h"
 
 namespace hgfz {
 
@@ -101,7 +102,7 @@ public:
             Finding(std::string(what) + " made " + std::to_string(reads) +
                     " host reads, more than " + std::to_string(requestBound_));
     }
-    void Watch(const hgfhost::HostCallCounter *counter) { counter_ = counter; }
+    void Watch(const hgftest::HostCalls *counter) { counter_ = counter; }
 
     int32_t onBreak(int32_t code) override {
         Count();
@@ -162,7 +163,7 @@ private:
     Controls controls_;
     uint64_t callBound_;
     uint64_t requestBound_;
-    const hgfhost::HostCallCounter *counter_ = nullptr;
+    const hgftest::HostCalls *counter_ = nullptr;
     int hostReadsAtStart_ = 0;
     uint64_t calls_ = 0;
     uint32_t checks_ = 0;
@@ -181,9 +182,9 @@ void Drive(std::unique_ptr<hgfhost::Stream> stream, const Controls &controls,
     const bool saveAtStart = (c[4] & 0x10) != 0;
     const bool returnAfterEnd = (c[4] & 0x40) != 0;
 
-    auto counter = std::make_shared<hgfhost::HostCallCounter>();
-    counter->failAt = c[6];
-    stream->setCounter(counter);
+    auto counter = std::make_shared<hgftest::HostCalls>();
+    counter->failCallAt = c[6];
+    stream = std::make_unique<hgftest::FaultStream>(std::move(stream), counter);
 
     const uint64_t total = limits.totalBytes;
     const uint64_t returnsAllowed = mostReturns + (returnAfterEnd ? 1 : 0);

@@ -96,7 +96,30 @@ TEST(Events, SectionHeaderAndJson) {
               "{\"seq\":7,\"call\":\"attribute-item\",\"routine\":53,\"id\":263,\"idHex\":"
               "\"0x107\",\"item\":\"background-mode\",\"size\":2,\"hex\":\"0100\",\"fields\":"
               "{\"mode\":\"transparent\"}}");
-    EXPECT_EQ(hgfhost::jsonString("a\"\\\n\xE9"), "\"a\\\"\\\\\\u000a\\u00e9\"");
+    // Stored bytes: one code point per byte; quotes, backslashes and
+    // control characters escaped.
+    EXPECT_EQ(hgfhost::jsonLine(hgfhost::storedBytes("a\"\\\n\xE9"), true),
+              "\"a\\\"\\\\\\n\\u00e9\"");
+}
+
+TEST(Json, HostTextThatIsNotUtf8KeepsItsBytesBesideIt) {
+    struct Case {
+        std::string text;
+        const char *line;
+    };
+    const Case cases[] = {
+        {"Pr\xC3\xA4sentationen", "{\"path\":\"Pr\xC3\xA4sentationen\"}"},
+        {"a\"b\\c", "{\"path\":\"a\\\"b\\\\c\"}"},
+        {"Pr\xE4s", "{\"path\":\"Pr\xEF\xBF\xBDs\",\"pathBytes\":\"5072e473\"}"},
+        // A surrogate's encoding and an overlong form are not UTF-8 either.
+        {"\xED\xA0\x80", "{\"path\":\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\",\"pathBytes\":\"eda080\"}"},
+        {"\xC0\xAF", "{\"path\":\"\xEF\xBF\xBD\xEF\xBF\xBD\",\"pathBytes\":\"c0af\"}"},
+    };
+    for (const Case &c : cases) {
+        hgfhost::Json j = hgfhost::Json::object();
+        hgfhost::putHostText(j, "path", c.text);
+        EXPECT_EQ(hgfhost::jsonLine(j), c.line) << c.text;
+    }
 }
 
 }  // namespace

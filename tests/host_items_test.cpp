@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "hgfhost/bounds.h"
 #include "hgfhost/items.h"
 #include "support/test_support.h"
 
@@ -291,9 +292,63 @@ TEST(ItemReader, ASectionLeftOpenEndsAtFinishOrTheNextStart) {
     hgfhost::ItemReader reader(log);
     reader.onSectionStart(6);
     reader.onSectionStart(6);
+    reader.onPaletteStart();
+    reader.onPaletteEntry(1, 2, 3);
     reader.finish();
     reader.finish();
-    EXPECT_EQ(log.calls, "start6 end start6 end");
+    EXPECT_EQ(log.calls, "start6 end start6 palette1 end");
+}
+
+// A transform of a quarter turn about the origin, then (dx, dy).
+Bytes quarterTurn(int dx, int dy) {
+    // flags, 2 reserved, offsets, reserved; m11 0, m22 0, m21 -1, m12 1.
+    return cat(words({HGF_XF_XOFFSET | HGF_XF_YOFFSET | HGF_XF_M11 | HGF_XF_M22 | HGF_XF_M21 |
+                          HGF_XF_M12,
+                      0, 0, dx, dy, 0}),
+               cat(cat(words({128, 0}), words({128, 0})),
+                   cat(cat(words({128, -128}), words({128, 128})), words({0, 0}))));
+}
+
+TEST(DrawingBounds, TakeShapesThroughTheirTransforms) {
+    struct Case {
+        const char *what;
+        std::vector<Item> items;
+        double left, bottom, right, top;
+    };
+    const Bytes rect = words({10, 20, 30, 40});
+    const Case cases[] = {
+        {"plain", {{HGF_ITEM_RECTANGLE, rect}}, 10, 20, 30, 40},
+        {"in a turned group",
+         {{HGF_ITEM_BEGIN_GROUP, cat(words({12, 0, 0, 0, 0, 1}), quarterTurn(100, 0))},
+          {HGF_ITEM_RECTANGLE, rect},
+          {HGF_ITEM_END_GROUP, {}},
+          {HGF_ITEM_PLACED_TEXT, words({0, 0, 0, 0})}},
+         0, 0, 100 - 20, 30},
+        {"object transform then group offset",
+         {{HGF_ITEM_TRANSFORM, cat(words({1}), quarterTurn(0, 0))},
+          {HGF_ITEM_BEGIN_GROUP,
+           cat(words({12, 0, 0, 0, 0, 1}),
+               cat(words({HGF_XF_XOFFSET, 0, 0, 1000, 0, 0}), zeros(20)))},
+          {HGF_ITEM_BEGIN_POLY, words({1, 2})},
+          {HGF_ITEM_POINTS, words({10, 20, 30, 40})},
+          {HGF_ITEM_END_POLY, {}}},
+         1000 - 40, 10, 1000 - 20, 30},
+        {"malformed and stray points do not count",
+         {{HGF_ITEM_POINTS, words({500, 500})}, {HGF_ITEM_RECTANGLE, words({1, 2, 3})},
+          {HGF_ITEM_LINE, rect}},
+         10, 20, 30, 40},
+    };
+    for (const Case &c : cases) {
+        hgfhost::DrawingBounds bounds;
+        hgfhost::ItemDispatcher d(bounds);
+        for (const Item &it : c.items) d.item(it.id, size(it.payload), data(it.payload));
+        const hgfhost::Bounds &b = bounds.bounds();
+        ASSERT_TRUE(b.any) << c.what;
+        EXPECT_EQ(b.left, c.left) << c.what;
+        EXPECT_EQ(b.bottom, c.bottom) << c.what;
+        EXPECT_EQ(b.right, c.right) << c.what;
+        EXPECT_EQ(b.top, c.top) << c.what;
+    }
 }
 
 }  // namespace

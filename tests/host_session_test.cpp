@@ -13,6 +13,7 @@
 #include "hgfhost/session.h"
 #include "hgfhost/stream.h"
 #include "hgfilter/hgfilter_items.h"
+#include "support/fault_stream.h"
 #include "support/test_support.h"
 
 namespace {
@@ -140,11 +141,11 @@ TEST(Session, ReturnsToASavedPosition) {
 TEST(Session, ClosesItsStreamOnEveryPath) {
     hgftest::TempDir dir;
     std::string path = dir.write("c.ch3", chartWithGroups(1));
-    auto counter = std::make_shared<hgfhost::HostCallCounter>();
+    auto counter = std::make_shared<hgftest::HostCalls>();
     {
         hgfhost::RecordingSink sink;
-        auto stream = hgfhost::FileStream::open(path);
-        stream->setCounter(counter);
+        auto stream =
+            std::make_unique<hgftest::FaultStream>(hgfhost::FileStream::open(path), counter);
         hgfhost::Session session(hgftest::filter(), std::move(stream), sink);
         ASSERT_TRUE(session.open().recognised());
         // Destroyed before any section: VwLocalDown and VwFreeProc still run
@@ -226,7 +227,7 @@ TEST(FilterLibrary, IsFoundThroughTheEnvironment) {
 
 namespace {
 
-TEST(HostCallCounter, AFailureAtAnyHostCallLeavesNoSiblingOpen) {
+TEST(FaultStream, AFailureAtAnyHostCallLeavesNoSiblingOpen) {
     auto folder = std::make_shared<hgfhost::MemoryFolder>();
     folder->add("ocean.pal", ChartBytes{}
                                  .raw({0, 0, 0, 0})
@@ -244,22 +245,22 @@ TEST(HostCallCounter, AFailureAtAnyHostCallLeavesNoSiblingOpen) {
                       .record(1)
                       .bytes;
     // Count the calls of a clean read, then fail each of them in turn.
-    auto clean = std::make_shared<hgfhost::HostCallCounter>();
+    auto clean = std::make_shared<hgftest::HostCalls>();
     {
         hgfhost::RecordingSink sink;
-        auto stream = std::make_unique<hgfhost::MemoryStream>(chart, "chart", folder);
-        stream->setCounter(clean);
+        auto stream = std::make_unique<hgftest::FaultStream>(
+            std::make_unique<hgfhost::MemoryStream>(chart, "chart", folder), clean);
         hgfhost::Session session(hgftest::filter(), std::move(stream), sink);
         ASSERT_TRUE(session.readAll().complete());
         ASSERT_EQ(clean->opened, 1) << "the palette was not opened";
         EXPECT_EQ(clean->closes, clean->opened);
     }
     for (int n = 1; n <= clean->calls; ++n) {
-        auto counter = std::make_shared<hgfhost::HostCallCounter>();
-        counter->failAt = n;
+        auto counter = std::make_shared<hgftest::HostCalls>();
+        counter->failCallAt = n;
         hgfhost::RecordingSink sink;
-        auto stream = std::make_unique<hgfhost::MemoryStream>(chart, "chart", folder);
-        stream->setCounter(counter);
+        auto stream = std::make_unique<hgftest::FaultStream>(
+            std::make_unique<hgfhost::MemoryStream>(chart, "chart", folder), counter);
         hgfhost::Session session(hgftest::filter(), std::move(stream), sink);
         hgfhost::ReadReport report = session.readAll();
         EXPECT_FALSE(report.limitReached()) << "failure at call " << n;

@@ -15,7 +15,7 @@ using Kind = FaultPlan::Kind;
 using hgfhost::EventKind;
 
 // Counts the calls of a clean read, then fails each call of each kind in
-// turn (extending HostCallCounter.AFailureAtAnyHostCallLeavesNoSiblingOpen
+// turn (extending FaultStream.AFailureAtAnyHostCallLeavesNoSiblingOpen
 // to every fixture and to one kind of call at a time).
 TEST(RobustFaults, EveryHostCallOfEveryKindFailsInTurn) {
     for (const robust::Fixture &f : robust::Fixtures()) {
@@ -28,8 +28,8 @@ TEST(RobustFaults, EveryHostCallOfEveryKindFailsInTurn) {
             for (int n = 1; n <= clean->count(kind); ++n) {
                 SCOPED_TRACE(std::string(robust::kindName(kind)) + " " + std::to_string(n));
                 auto plan = std::make_shared<FaultPlan>();
-                plan->kind = kind;
-                plan->at = n;
+                plan->failKind = kind;
+                plan->failKindAt = n;
                 const robust::Outcome out = robust::ReadPlanned(f, plan);
                 EXPECT_FALSE(out.limitReached);
             }
@@ -100,8 +100,8 @@ TEST(RobustFaults, FailedReadsReadAs0xFF) {
     // which is no signature.
     for (const char *name : {"bars.ch3", "bullets.ch2", "slides.prs"}) {
         auto plan = std::make_shared<FaultPlan>();
-        plan->kind = Kind::Read;
-        plan->at = 1;
+        plan->failKind = Kind::Read;
+        plan->failKindAt = 1;
         EXPECT_EQ(robust::ReadPlanned(Named(all, name), plan).open.code, HGF_NOT_RECOGNISED)
             << name;
     }

@@ -1,5 +1,5 @@
-// Shared by the robustness tests: a host stream that fails, shortens and
-// counts its calls as a plan says, the fixtures (the bundled examples and a
+// Shared by the robustness tests: the plan of the fault-injecting stream
+// (support/fault_stream.h), the fixtures (the bundled examples and a
 // few written here), and a driver that reads a file as a host would while
 // checking what must hold after every call.
 #pragma once
@@ -20,123 +20,16 @@
 #include "hgfhost/session.h"
 #include "hgfhost/stream.h"
 #include "hgfwriter/writer.h"
+#include "support/fault_stream.h"
 #include "support/test_support.h"
 
 namespace robust {
 
 using hgftest::Bytes;
 
-// What the streams of one read do, shared by a stream and its siblings.
-struct FaultPlan {
-    enum class Kind { None, Read, Seek, Tell, Open };
-    Kind kind = Kind::None;
-    int at = 0;                 // the at-th call of that kind fails (from 1)
-    uint32_t shortBase = 0;     // > 0: reads of the file opened deliver at most this
-    uint32_t shortSibling = 0;  // > 0: reads of siblings deliver at most this
-    int opensBeforeFailing = -1;  // >= 0: this many opens succeed, later ones fail
-    bool siblingReadsFail = false;  // opens succeed, every read of the opened file fails
-    // Counts of every call, failed or not.
-    int reads = 0, seeks = 0, tells = 0, opens = 0;
-    uint64_t bytesAsked = 0, bytesDelivered = 0;
-
-    int count(Kind k) const {
-        switch (k) {
-            case Kind::Read: return reads;
-            case Kind::Seek: return seeks;
-            case Kind::Tell: return tells;
-            case Kind::Open: return opens;
-            default: return 0;
-        }
-    }
-};
-
-inline const char *kindName(FaultPlan::Kind k) {
-    switch (k) {
-        case FaultPlan::Kind::Read: return "read";
-        case FaultPlan::Kind::Seek: return "seek";
-        case FaultPlan::Kind::Tell: return "tell";
-        case FaultPlan::Kind::Open: return "open";
-        default: return "none";
-    }
-}
-
-// A stream over bytes in memory that follows a FaultPlan.  Names are found
-// in the folder by their bare name (after the last backslash, slash or
-// colon), without regard to case.
-class PlannedStream final : public hgfhost::Stream {
-public:
-    PlannedStream(std::shared_ptr<const Bytes> bytes, std::string name,
-                  std::shared_ptr<const hgfhost::MemoryFolder> folder,
-                  std::shared_ptr<FaultPlan> plan, bool sibling)
-        : bytes_(std::move(bytes)), folder_(std::move(folder)), plan_(std::move(plan)),
-          sibling_(sibling) {
-        setName(std::move(name));
-    }
-
-    int32_t read(void *destination, uint32_t count, uint32_t *delivered) override {
-        *delivered = 0;
-        ++plan_->reads;
-        plan_->bytesAsked += count;
-        if (released_ || fails(FaultPlan::Kind::Read, plan_->reads)) return 1;
-        if (sibling_ && plan_->siblingReadsFail) return 1;
-        const uint32_t most = sibling_ ? plan_->shortSibling : plan_->shortBase;
-        if (most > 0 && count > most) count = most;
-        const uint64_t size = bytes_->size();
-        const uint64_t n = position_ >= size ? 0 : std::min<uint64_t>(count, size - position_);
-        if (n > 0) std::memcpy(destination, bytes_->data() + position_, n);
-        position_ += n;
-        *delivered = static_cast<uint32_t>(n);
-        plan_->bytesDelivered += n;
-        return 0;
-    }
-    int32_t seek(uint32_t offset) override {
-        ++plan_->seeks;
-        if (released_ || fails(FaultPlan::Kind::Seek, plan_->seeks)) return 1;
-        position_ = offset;
-        return 0;
-    }
-    int32_t tell(uint32_t *position) override {
-        ++plan_->tells;
-        if (released_ || fails(FaultPlan::Kind::Tell, plan_->tells)) return 1;
-        *position = static_cast<uint32_t>(position_);
-        return 0;
-    }
-    void release() override { released_ = true; }
-    hgfhost::Resolution resolve(uint32_t, std::string_view name) override {
-        ++plan_->opens;
-        hgfhost::Resolution r;
-        r.outcome = hgfhost::SiblingOutcome::NotFound;
-        const bool injected =
-            fails(FaultPlan::Kind::Open, plan_->opens) ||
-            (plan_->opensBeforeFailing >= 0 && plan_->opens > plan_->opensBeforeFailing);
-        if (injected || !folder_) {
-            r.reason = "failure injected by the test";
-            return r;
-        }
-        const size_t cut = name.find_last_of("\\/:");
-        const std::string_view bare = cut == std::string_view::npos ? name : name.substr(cut + 1);
-        const auto *entry = folder_->find(bare);
-        if (entry == nullptr) {
-            r.reason = "no such file";
-            return r;
-        }
-        r.outcome = hgfhost::SiblingOutcome::Opened;
-        r.path = entry->first;
-        r.stream = std::make_unique<PlannedStream>(entry->second, entry->first, folder_, plan_,
-                                                   true);
-        return r;
-    }
-
-private:
-    bool fails(FaultPlan::Kind k, int n) const { return plan_->kind == k && plan_->at == n; }
-
-    std::shared_ptr<const Bytes> bytes_;
-    std::shared_ptr<const hgfhost::MemoryFolder> folder_;
-    std::shared_ptr<FaultPlan> plan_;
-    bool sibling_;
-    uint64_t position_ = 0;
-    bool released_ = false;
-};
+// What the streams of one read do and how often they were called.
+using FaultPlan = hgftest::HostCalls;
+using hgftest::kindName;
 
 // A file to read and the files beside it.
 struct Fixture {
@@ -203,16 +96,16 @@ struct Outcome {
     std::vector<hgfhost::Event> events;
 };
 
-// Reads the fixture through a PlannedStream: open, then sections and reads
+// Reads the fixture through a FaultStream over memory: open, then sections and reads
 // until break 2, at most maxReads read calls.  After every call no sibling
 // stream may be open; at the end every stream the filter opened must have
 // been closed.
 inline Outcome ReadPlanned(const Fixture &f, std::shared_ptr<FaultPlan> plan,
                            uint32_t maxReads = 2000) {
-    auto counter = std::make_shared<hgfhost::HostCallCounter>();
-    auto stream = std::make_unique<PlannedStream>(std::make_shared<const Bytes>(f.file), f.name,
-                                                  f.folder, plan, false);
-    stream->setCounter(counter);
+    auto stream = std::make_unique<hgftest::FaultStream>(
+        std::make_unique<hgfhost::MemoryStream>(std::make_shared<const Bytes>(f.file), f.name,
+                                                f.folder),
+        plan);
     hgfhost::RecordingSink sink;
     hgfhost::SessionOptions options;
     options.maxReadCalls = maxReads;
@@ -238,8 +131,9 @@ inline Outcome ReadPlanned(const Fixture &f, std::shared_ptr<FaultPlan> plan,
                 if (status != hgfhost::ReadStatus::SectionEnded) break;
             }
         }
+        // Before the session deletes what the filter left open.
+        EXPECT_EQ(plan->closes, plan->opened) << "a stream the filter opened was not closed";
     }
-    EXPECT_EQ(counter->closes, counter->opened) << "a stream the filter opened was not closed";
     out.events = std::move(sink.events);
     return out;
 }

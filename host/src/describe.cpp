@@ -18,30 +18,28 @@ std::string format(const char *fmt, long long a) {
 }
 
 Field number(std::string key, long long value) {
-    std::string text = std::to_string(value);
-    return {std::move(key), text, text};
+    return {std::move(key), std::to_string(value), value};
 }
 
 Field word(std::string key, std::string value) {
-    std::string json = jsonString(value);
+    Json json = value;
     return {std::move(key), std::move(value), std::move(json)};
 }
 
 Field quoted(std::string key, const std::string &value) {
-    return {std::move(key), "\"" + printableName(value) + "\"", jsonString(value)};
+    return {std::move(key), "\"" + printableName(value) + "\"", storedBytes(value)};
 }
 
 Field point(std::string key, int x, int y) {
     return {std::move(key), "(" + std::to_string(x) + "," + std::to_string(y) + ")",
-            "[" + std::to_string(x) + "," + std::to_string(y) + "]"};
+            Json::array({x, y})};
 }
 
 Field box(std::string key, int x1, int y1, int x2, int y2) {
     return {std::move(key),
             "(" + std::to_string(x1) + "," + std::to_string(y1) + ")-(" + std::to_string(x2) +
                 "," + std::to_string(y2) + ")",
-            "[" + std::to_string(x1) + "," + std::to_string(y1) + "," + std::to_string(x2) +
-                "," + std::to_string(y2) + "]"};
+            Json::array({x1, y1, x2, y2})};
 }
 
 Field colour(std::string key, ColourRef value) {
@@ -117,25 +115,6 @@ std::string hexBytes(const uint8_t *bytes, size_t size) {
     return out;
 }
 
-std::string jsonString(std::string_view text) {
-    std::string out = "\"";
-    for (char c : text) {
-        auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (byte < 0x20 || byte >= 0x7F) {
-            char buffer[8];
-            std::snprintf(buffer, sizeof buffer, "\\u%04x", byte);
-            out += buffer;
-        } else {
-            out += c;
-        }
-    }
-    out += '"';
-    return out;
-}
-
 namespace {
 
 std::string transformText(const TransformRecord &t) {
@@ -144,19 +123,14 @@ std::string transformText(const TransformRecord &t) {
            " m21=" + ratio(t.m21) + " m12=" + ratio(t.m12) + ")";
 }
 
-std::string jsonRatio(uint32_t v) {
-    return "[" + std::to_string(static_cast<int16_t>(v >> 16)) + "," +
-           std::to_string(v & 0xFFFF) + "]";
-}
+Json jsonRatio(uint32_t v) { return Json::array({static_cast<int16_t>(v >> 16), v & 0xFFFF}); }
 
 // A TransformRecord as one field.
 Field transformField(std::string key, const TransformRecord &t) {
     if (t.flags == HGF_XF_IDENTITY) return word(std::move(key), "identity");
-    std::string json = "{\"flags\":" + std::to_string(t.flags) +
-                       ",\"xOffset\":" + std::to_string(t.xOffset) +
-                       ",\"yOffset\":" + std::to_string(t.yOffset) + ",\"m11\":" + jsonRatio(t.m11) +
-                       ",\"m22\":" + jsonRatio(t.m22) + ",\"m21\":" + jsonRatio(t.m21) +
-                       ",\"m12\":" + jsonRatio(t.m12) + "}";
+    Json json = {{"flags", t.flags},          {"xOffset", t.xOffset},     {"yOffset", t.yOffset},
+                 {"m11", jsonRatio(t.m11)},   {"m22", jsonRatio(t.m22)},  {"m21", jsonRatio(t.m21)},
+                 {"m12", jsonRatio(t.m12)}};
     return {std::move(key), transformText(t), std::move(json)};
 }
 
@@ -223,8 +197,7 @@ void addFields(ItemDescription &d, const DecodedItem &item) {
         d.fields.push_back({"values",
                             std::to_string(v[0]) + "," + std::to_string(v[1]) + "," +
                                 std::to_string(v[2]),
-                            "[" + std::to_string(v[0]) + "," + std::to_string(v[1]) + "," +
-                                std::to_string(v[2]) + "]"});
+                            Json::array({v[0], v[1], v[2]})});
         break;
     }
     case HGF_ITEM_TEXT_ALIGNMENT:
@@ -266,7 +239,7 @@ void addFields(ItemDescription &d, const DecodedItem &item) {
         if (group.transform)
             d.fields.push_back(transformField("transform", *group.transform));
         else if (h.transformCount == 0)
-            d.fields.push_back({"transform", "none", "null"});
+            d.fields.push_back({"transform", "none", nullptr});
         else
             d.fields.push_back(number("transform-count", h.transformCount));
         break;
@@ -292,13 +265,13 @@ void addFields(ItemDescription &d, const DecodedItem &item) {
     }
     case HGF_ITEM_POINTS: {
         const auto &points = std::get<PointsItem>(view).points;
-        std::string text, json = "[";
+        std::string text;
+        Json json = Json::array();
         for (size_t i = 0; i < points.size(); ++i) {
             std::string x = std::to_string(points[i].x), y = std::to_string(points[i].y);
             text += (i ? " (" : "(") + x + "," + y + ")";
-            json += (i ? ",[" : "[") + x + "," + y + "]";
+            json.push_back(Json::array({points[i].x, points[i].y}));
         }
-        json += "]";
         d.fields.push_back(number("n", static_cast<long long>(points.size())));
         d.fields.push_back({"points", std::move(text), std::move(json)});
         break;
@@ -316,7 +289,7 @@ void addFields(ItemDescription &d, const DecodedItem &item) {
         const auto &f = std::get<HgfBeginText>(view);
         std::string list = std::to_string(f.p1) + "," + std::to_string(f.p2) + "," +
                            std::to_string(f.p3) + "," + std::to_string(f.p4);
-        d.fields.push_back({"frame", "(" + list + ")", "[" + list + "]"});
+        d.fields.push_back({"frame", "(" + list + ")", Json::array({f.p1, f.p2, f.p3, f.p4})});
         if (std::any_of(std::begin(f.zero), std::end(f.zero), [](uint16_t z) { return z != 0; }))
             d.fields.push_back(word("reserved", "non-zero"));
         break;
@@ -429,61 +402,66 @@ std::string EventFormatter::text(const Event &event) {
     return "?";
 }
 
-std::string EventFormatter::json(const Event &event, uint64_t seq) {
+Json EventFormatter::jsonValue(const Event &event, uint64_t seq) {
     int index = paletteIndexOf(event);
-    std::string out = "{\"seq\":" + std::to_string(seq) + ",\"call\":\"" + kindName(event.kind) + "\"";
-    if (int routine = routineNumber(event.kind); routine != 0)
-        out += ",\"routine\":" + std::to_string(routine);
+    Json j = {{"seq", seq}, {"call", kindName(event.kind)}};
+    if (int routine = routineNumber(event.kind); routine != 0) j["routine"] = routine;
     switch (event.kind) {
     case EventKind::Break:
-        out += ",\"code\":" + std::to_string(event.code) + ",\"answer\":" + std::to_string(event.answer);
+        j["code"] = event.code;
+        j["answer"] = event.answer;
         break;
-    case EventKind::SectionStart: out += ",\"sectionType\":" + std::to_string(event.code); break;
-    case EventKind::SectionName: out += ",\"name\":" + jsonString(event.text); break;
-    case EventKind::NoChart: out += ",\"arg\":" + std::to_string(event.code); break;
+    case EventKind::SectionStart: j["sectionType"] = event.code; break;
+    case EventKind::SectionName: j["name"] = storedBytes(event.text); break;
+    case EventKind::NoChart: j["arg"] = event.code; break;
     case EventKind::PaletteStart:
     case EventKind::PaletteEnd: break;
     case EventKind::PaletteEntry:
-        out += ",\"index\":" + std::to_string(index) + ",\"red\":" + std::to_string(event.red) +
-               ",\"green\":" + std::to_string(event.green) + ",\"blue\":" + std::to_string(event.blue);
+        j["index"] = index;
+        j["red"] = event.red;
+        j["green"] = event.green;
+        j["blue"] = event.blue;
         break;
     case EventKind::SectionHeader: {
         SectionHeader h = headerOf(event);
-        out += ",\"hex\":\"" + hexBytes(event.payload.data(), event.payload.size()) + "\"";
-        out += ",\"size\":" + std::to_string(h.size) + ",\"extents\":[" + std::to_string(h.left) +
-               "," + std::to_string(h.top) + "," + std::to_string(h.right) + "," +
-               std::to_string(h.bottom) + "],\"xUnits\":" + std::to_string(h.xUnits) +
-               ",\"yUnits\":" + std::to_string(h.yUnits) +
-               ",\"sectionType\":" + std::to_string(h.sectionType) +
-               ",\"background\":" + std::to_string(h.backgroundColour);
+        j["hex"] = hexBytes(event.payload.data(), event.payload.size());
+        j["size"] = h.size;
+        j["extents"] = Json::array({h.left, h.top, h.right, h.bottom});
+        j["xUnits"] = h.xUnits;
+        j["yUnits"] = h.yUnits;
+        j["sectionType"] = h.sectionType;
+        j["background"] = h.backgroundColour;
         break;
     }
     case EventKind::ObjectItem:
     case EventKind::AttributeItem: {
         const uint8_t *payload = event.nullPayload ? nullptr : event.payload.data();
         ItemDescription d = describeItem(event.code, event.size, payload);
-        out += ",\"id\":" + std::to_string(event.code) + ",\"idHex\":\"" +
-               format("0x%llx", event.code) + "\",\"item\":" + jsonString(d.name) +
-               ",\"size\":" + std::to_string(event.size) + ",\"hex\":" +
-               (payload ? "\"" + hexBytes(payload, event.size) + "\"" : std::string("null")) +
-               ",\"fields\":{";
-        for (size_t i = 0; i < d.fields.size(); ++i)
-            out += (i ? "," : "") + jsonString(d.fields[i].key) + ":" + d.fields[i].json;
-        out += "}";
-        if (d.malformed) out += ",\"malformed\":" + jsonString(d.problem);
+        j["id"] = event.code;
+        j["idHex"] = format("0x%llx", event.code);
+        j["item"] = d.name;
+        j["size"] = event.size;
+        j["hex"] = payload ? Json(hexBytes(payload, event.size)) : Json(nullptr);
+        Json fields = Json::object();
+        for (const Field &field : d.fields) fields[field.key] = field.json;
+        j["fields"] = std::move(fields);
+        if (d.malformed) j["malformed"] = d.problem;
         break;
     }
     case EventKind::SiblingRequest:
-        out += ",\"code\":" + std::to_string(event.sibling.code) +
-               ",\"name\":" + jsonString(event.sibling.name) +
-               ",\"outcome\":" + jsonString(outcomeName(event.sibling.outcome));
-        if (!event.sibling.path.empty()) out += ",\"path\":" + jsonString(event.sibling.path);
-        if (!event.sibling.reason.empty()) out += ",\"reason\":" + jsonString(event.sibling.reason);
+        j["code"] = event.sibling.code;
+        j["name"] = storedBytes(event.sibling.name);
+        j["outcome"] = outcomeName(event.sibling.outcome);
+        if (!event.sibling.path.empty()) putHostText(j, "path", event.sibling.path);
+        if (!event.sibling.reason.empty()) putHostText(j, "reason", event.sibling.reason);
         break;
-    case EventKind::SiblingClose: out += ",\"path\":" + jsonString(event.text); break;
+    case EventKind::SiblingClose: putHostText(j, "path", event.text); break;
     }
-    out += "}";
-    return out;
+    return j;
+}
+
+std::string EventFormatter::json(const Event &event, uint64_t seq) {
+    return jsonLine(jsonValue(event, seq), true);
 }
 
 }  // namespace hgfhost

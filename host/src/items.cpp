@@ -182,6 +182,7 @@ DecodedItem decodeItem(int32_t id, uint16_t size, const uint8_t *payload) {
     d.id = id;
     d.info = itemInfo(id);
     d.size = size;
+    d.payload = payload;
     if (d.info == nullptr) return d;
     if (payload == nullptr && size != 0) {
         d.problem = "null payload with size " + std::to_string(size);
@@ -284,9 +285,12 @@ void ItemDispatcher::item(int32_t id, uint16_t size, const uint8_t *payload) {
         visitor_.onUnknownItem(id, size, payload, at);
         return;
     }
-    if (!d.problem.empty()) ++malformed_;
     visitItem(visitor_, d, at);
-    if (!d.problem.empty()) return;
+    if (!d.problem.empty()) {
+        ++malformed_;
+        if (onMalformed) onMalformed(id, at, d.problem);
+        return;
+    }
     switch (id) {
     case HGF_ITEM_BEGIN_POLY: {
         flushPolyline();
@@ -340,7 +344,10 @@ void ItemReader::onNoChart(int32_t) {
     if (open_) visitor_.onNoChart();
 }
 
-void ItemReader::onPaletteStart() { palette_.clear(); }
+void ItemReader::onPaletteStart() {
+    palette_.clear();
+    paletteOpen_ = true;
+}
 
 void ItemReader::onPaletteEntry(int32_t red, int32_t green, int32_t blue) {
     // A palette holds at most 256 entries; more are kept up to a bound.
@@ -350,8 +357,9 @@ void ItemReader::onPaletteEntry(int32_t red, int32_t green, int32_t blue) {
 }
 
 void ItemReader::onPaletteEnd() {
-    if (open_) visitor_.onPalette(palette_);
+    if (open_ && paletteOpen_) visitor_.onPalette(palette_);
     palette_.clear();
+    paletteOpen_ = false;
 }
 
 void ItemReader::onSectionHeader(const SectionHeader &header) {
@@ -368,6 +376,8 @@ void ItemReader::onAttributeItem(int32_t id, uint16_t size, const uint8_t *paylo
 
 void ItemReader::finish() {
     if (!open_) return;
+    // A palette the section did not end still holds the section's colours.
+    if (paletteOpen_) onPaletteEnd();
     open_ = false;
     items_.endSection();
     ++ended_;

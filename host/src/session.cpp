@@ -58,6 +58,9 @@ public:
     void onAttributeItem(int32_t id, uint16_t size, const uint8_t *payload) override {
         if (!pending) target_.onAttributeItem(id, size, payload);
     }
+    void onReadPastEnd(std::string_view path) override {
+        if (!pending) target_.onReadPastEnd(path);
+    }
     void onSiblingRequest(const SiblingEvent &e) override {
         if (!pending) target_.onSiblingRequest(e);
     }

@@ -27,14 +27,6 @@ namespace {
 
 thread_local OpenScope *tCurrentScope = nullptr;
 
-// Counts a call on the stream's family; true when it is to fail.
-bool injectFailure(Stream &stream, int HostCallCounter::*field) {
-    HostCallCounter *counter = stream.counter();
-    if (counter == nullptr) return false;
-    ++(counter->*field);
-    return counter->shouldFail();
-}
-
 void report(OpenScope &scope, const SiblingEvent &event) {
     EventSink *sink = scope.sink();
     if (sink == nullptr) return;
@@ -62,7 +54,6 @@ static int32_t streamClose(HostStream *self) {
         stream->release();
         return 0;
     }
-    if (HostCallCounter *counter = stream->counter()) ++counter->closes;
     OpenScope *scope = OpenScope::current();
     std::string name = stream->name();
     if (scope != nullptr) scope->live().erase(stream);
@@ -83,19 +74,26 @@ static int32_t streamRead(HostStream *self, void *destination, uint32_t count,
     int32_t result = 1;
     if (self != nullptr) {
         Stream *stream = Stream::fromHost(self);
-        if (!injectFailure(*stream, &HostCallCounter::reads)) {
-            result = (destination == nullptr && count > 0) ? 1
-                                                          : stream->read(destination, count, &got);
-        }
+        result = (destination == nullptr && count > 0) ? 1
+                                                      : stream->read(destination, count, &got);
     }
     if (delivered != nullptr) *delivered = got;
+    if (self != nullptr && result == 0 && count > 0 && got == 0) {
+        OpenScope *scope = OpenScope::current();
+        if (scope != nullptr && scope->sink() != nullptr) {
+            try {
+                scope->sink()->onReadPastEnd(Stream::fromHost(self)->name());
+            } catch (...) {
+                scope->sink()->onRoutineError(std::current_exception());
+            }
+        }
+    }
     return result;
 }
 
 static int32_t streamSeek(HostStream *self, int32_t origin, uint32_t offset) {
     if (self == nullptr) return 1;
     Stream *stream = Stream::fromHost(self);
-    if (injectFailure(*stream, &HostCallCounter::seeks)) return 1;
     if (origin != 0) return 1;
     return stream->seek(offset);
 }
@@ -103,7 +101,6 @@ static int32_t streamSeek(HostStream *self, int32_t origin, uint32_t offset) {
 static int32_t streamTell(HostStream *self, uint32_t *position) {
     if (self == nullptr || position == nullptr) return 1;
     Stream *stream = Stream::fromHost(self);
-    if (injectFailure(*stream, &HostCallCounter::tells)) return 1;
     return stream->tell(position);
 }
 
@@ -118,7 +115,6 @@ static int32_t streamOpen(HostStream **newStream, uint32_t code, const void *nam
     SiblingEvent event;
     event.code = code;
     Stream *base = nullptr;
-    const bool fail = injectFailure(scope->base(), &HostCallCounter::opens);
     try {
         if (code == HGF_OPEN_BY_NAME) {
             if (name != nullptr) {
@@ -145,11 +141,6 @@ static int32_t streamOpen(HostStream **newStream, uint32_t code, const void *nam
             event.outcome = SiblingOutcome::Refused;
             event.reason = "no name given";
         }
-        if (base != nullptr && fail) {
-            base = nullptr;
-            event.outcome = SiblingOutcome::NotFound;
-            event.reason = "failure injected by the test";
-        }
         if (base != nullptr) {
             Resolution found = base->resolve(code, event.name);
             event.outcome = found.outcome;
@@ -158,9 +149,7 @@ static int32_t streamOpen(HostStream **newStream, uint32_t code, const void *nam
             if (found.outcome == SiblingOutcome::Opened && found.stream) {
                 Stream *opened = found.stream.release();
                 StreamAccess::setFilterOwned(*opened);
-                if (opened->counter() == nullptr) opened->setCounter(base->sharedCounter());
                 scope->live().insert(opened);
-                if (HostCallCounter *counter = opened->counter()) ++counter->opened;
                 *newStream = opened->host();
             }
         }

@@ -1,8 +1,11 @@
 #include "hgfrender/renderer.h"
 
+#include "hgfhost/bounds.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <variant>
 #include <numbers>
 #include <stdexcept>
 #include <string_view>
@@ -10,31 +13,6 @@
 namespace hgfrender {
 
 namespace {
-
-int16_t i16At(const uint8_t *p, size_t offset) {
-    int16_t v;
-    std::memcpy(&v, p + offset, sizeof v);
-    return v;
-}
-
-uint16_t u16At(const uint8_t *p, size_t offset) {
-    uint16_t v;
-    std::memcpy(&v, p + offset, sizeof v);
-    return v;
-}
-
-uint32_t u32At(const uint8_t *p, size_t offset) {
-    uint32_t v;
-    std::memcpy(&v, p + offset, sizeof v);
-    return v;
-}
-
-template <typename T>
-T load(const uint8_t *p) {
-    T v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
 
 Rgb rgbOf(uint32_t c) {
     return {static_cast<uint8_t>(c & 0xFF), static_cast<uint8_t>((c >> 8) & 0xFF),
@@ -125,18 +103,6 @@ Path roundRectPath(const HgfRoundRect &r, const Affine &t) {
     return p;
 }
 
-void grow(ChartBox &box, bool &any, double x, double y) {
-    if (!any) {
-        box = {x, y, x, y};
-        any = true;
-        return;
-    }
-    box.left = std::min(box.left, x);
-    box.right = std::max(box.right, x);
-    box.bottom = std::min(box.bottom, y);
-    box.top = std::max(box.top, y);
-}
-
 }  // namespace
 
 Affine Affine::after(const Affine &in) const {
@@ -180,20 +146,21 @@ Rgb resolveColour(ColourRef c, const std::vector<Rgb> &palette) {
 }
 
 Affine affineOf(const TransformRecord &t) {
-    Affine a;
-    if (t.flags & HGF_XF_IDENTITY) return a;
-    auto value = [](uint32_t rational) {
-        auto n = static_cast<int16_t>(static_cast<uint16_t>(rational >> 16));
-        uint16_t d = static_cast<uint16_t>(rational & 0xFFFF);
-        return n / static_cast<double>(d == 0 ? 128 : d);
-    };
-    if (t.flags & HGF_XF_M11) a.xx = value(t.m11);
-    if (t.flags & HGF_XF_M12) a.yx = value(t.m12);
-    if (t.flags & HGF_XF_M21) a.xy = value(t.m21);
-    if (t.flags & HGF_XF_M22) a.yy = value(t.m22);
-    if (t.flags & HGF_XF_XOFFSET) a.x0 = t.xOffset;
-    if (t.flags & HGF_XF_YOFFSET) a.y0 = t.yOffset;
-    return a;
+    hgfhost::Matrix m = hgfhost::matrixOf(t);
+    return {m.xx, m.yx, m.xy, m.yy, m.x0, m.y0};
+}
+
+uint32_t visitItems(const Section &section, hgfhost::ItemVisitor &visitor) {
+    hgfhost::ItemDispatcher items(visitor);
+    items.startSection(section.index);
+    if (section.itemsKept)
+        for (const ItemRef &item : section.items) items.item(item.id, item.size, section.payload(item));
+    else if (section.replay)
+        section.replay([&items](int32_t id, const uint8_t *p, uint16_t size) { items.item(id, size, p); });
+    else
+        throw std::logic_error("a section without its items and without a replay");
+    items.endSection();
+    return items.malformedItems() + items.unknownItems();
 }
 
 ChartBox chartBoxOf(const Section &section) {
@@ -205,29 +172,11 @@ ChartBox chartBoxOf(const Section &section) {
                      static_cast<double>(std::max(h.top, h.bottom))};
         if (box.width() > 0 && box.height() > 0) return box;
     }
-    ChartBox box;
-    bool any = false;
-    for (const ItemRef &item : section.items) {
-        const uint8_t *p = section.payload(item);
-        switch (item.id) {
-        case HGF_ITEM_ELLIPSE: case HGF_ITEM_LINE: case HGF_ITEM_RECTANGLE:
-        case HGF_ITEM_ROUND_RECT: case HGF_ITEM_ARC: case HGF_ITEM_CLOSED_ARC:
-        case HGF_ITEM_REVERSE_ARC: case HGF_ITEM_BEGIN_TEXT:
-            if (item.size >= 8) {
-                grow(box, any, i16At(p, 0), i16At(p, 2));
-                grow(box, any, i16At(p, 4), i16At(p, 6));
-            }
-            break;
-        case HGF_ITEM_POINTS:
-            for (size_t i = 0; i + 4 <= item.size; i += 4) grow(box, any, i16At(p, i), i16At(p, i + 2));
-            break;
-        case HGF_ITEM_PLACED_TEXT:
-            if (item.size >= 4) grow(box, any, i16At(p, 0), i16At(p, 2));
-            break;
-        default: break;
-        }
-    }
-    if (!any) return ChartBox{};
+    hgfhost::DrawingBounds drawing(choice::kObjectTransformInsideGroupTransform);
+    visitItems(section, drawing);
+    const hgfhost::Bounds &drawn = drawing.bounds();
+    if (!drawn.any) return ChartBox{};
+    ChartBox box{drawn.left, drawn.bottom, drawn.right, drawn.top};
     // A line or a point still needs an area: widen the empty side.
     double side = std::max({box.width(), box.height(), 1.0});
     if (box.width() <= 0) { box.left -= side / 2; box.right += side / 2; }
@@ -267,21 +216,10 @@ void SectionRenderer::draw(Painter &painter, const Frame &frame) {
     symbol_.reset();
     markers_.clear();
     seen_[0] = seen_[1] = Seen{};
-    if (section_.itemsKept)
-        for (const ItemRef &it : section_.items) item(it.id, section_.payload(it), it.size);
-    else if (section_.replay)
-        section_.replay([this](int32_t id, const uint8_t *p, uint16_t size) { item(id, p, size); });
-    else
-        throw std::logic_error("a section without its items and without a replay");
+    skipped_ = visitItems(section_, *this);
     flushMarkers();
     if (symbol_) endSymbol();
     painter_ = nullptr;
-}
-
-bool SectionRenderer::need(uint16_t size, uint16_t wanted) {
-    if (size >= wanted) return true;
-    ++skipped_;
-    return false;
 }
 
 Affine SectionRenderer::objectToDevice() const {
@@ -373,13 +311,13 @@ namespace {
 // Items that leave a run of marker shapes open: more of its shapes, the
 // pen and brush set around them, and the open point list of a line that
 // may join them.
-bool mayFollowMarker(int32_t id, const uint8_t *p, uint16_t size) {
-    switch (id) {
+bool mayFollowMarker(const hgfhost::DecodedItem &item) {
+    switch (item.id) {
     case HGF_ITEM_ELLIPSE: case HGF_ITEM_LINE: case HGF_ITEM_RECTANGLE:
     case HGF_ITEM_PEN: case HGF_ITEM_BRUSH: case HGF_ITEM_POINTS: case HGF_ITEM_END_POLY:
         return true;
     case HGF_ITEM_BEGIN_POLY:
-        return size >= 2 && u16At(p, 0) == 1;
+        return std::get<HgfBeginPoly>(item.view).kind == 1;
     default:
         return false;
     }
@@ -397,9 +335,10 @@ bool isSymbolShape(int32_t id) {
 
 }  // namespace
 
-void SectionRenderer::item(int32_t id, const uint8_t *p, uint16_t size) {
+void SectionRenderer::onItem(const hgfhost::DecodedItem &item, hgfhost::ItemPosition) {
+    int32_t id = item.id;
     if (symbol_ && !isSymbolShape(id)) endSymbol();
-    if (!markers_.empty() && !mayFollowMarker(id, p, size)) flushMarkers();
+    if (!markers_.empty() && !mayFollowMarker(item)) flushMarkers();
     if (id == HGF_ITEM_PEN && seen_[0].id == HGF_ITEM_BRUSH &&
         (seen_[1].id == HGF_ITEM_TEXT_COLOUR ||
          (seen_[1].id == HGF_ITEM_BACKGROUND_MODE && seen_[1].value == HGF_BK_TRANSPARENT))) {
@@ -407,154 +346,80 @@ void SectionRenderer::item(int32_t id, const uint8_t *p, uint16_t size) {
         symbol_ = SymbolCapture{colour(brush_.colour)};
     }
     seen_[1] = seen_[0];
-    seen_[0] = {id, id == HGF_ITEM_BACKGROUND_MODE && size >= 2 ? u16At(p, 0) : uint16_t{0}};
-    itemState(id, p, size);
+    seen_[0] = {id, id == HGF_ITEM_BACKGROUND_MODE ? std::get<hgfhost::WordItem>(item.view).value
+                                                   : uint16_t{0}};
 }
 
-void SectionRenderer::itemState(int32_t id, const uint8_t *p, uint16_t size) {
-    switch (id) {
-    // Attribute items: the state for what follows.
-    case HGF_ITEM_FONT:
-        if (need(size, sizeof(HgfFont))) font_ = load<HgfFont>(p);
-        break;
-    case HGF_ITEM_PEN:
-        if (need(size, sizeof(HgfPen))) pen_ = load<HgfPen>(p);
-        break;
-    case HGF_ITEM_BRUSH:
-        if (need(size, sizeof(HgfBrush))) brush_ = load<HgfBrush>(p);
-        break;
-    case HGF_ITEM_TEXT_COLOUR:
-        if (need(size, 4)) textColour_ = u32At(p, 0);
-        break;
-    case HGF_ITEM_BACKGROUND_MODE:
-        if (need(size, 2)) backgroundMode_ = u16At(p, 0);
-        break;
-    case HGF_ITEM_BACKGROUND_COLOUR:
-        if (need(size, 4)) backgroundColour_ = u32At(p, 0);
-        break;
-    case HGF_ITEM_TRANSFORM:
-        if (need(size, HGF_TRANSFORM_ITEM_SIZE)) objectTransform_ = affineOf(load<TransformRecord>(p + 2));
-        break;
-    case HGF_ITEM_TEXT_PARAMETERS:
-        break;
-    case HGF_ITEM_TEXT_ALIGNMENT:
-        if (need(size, 2)) textAlignment_ = u16At(p, 0);
-        break;
-
-    // Shapes.
-    case HGF_ITEM_ELLIPSE:
-    case HGF_ITEM_LINE:
-    case HGF_ITEM_RECTANGLE:
-        if (need(size, 8)) shapeItem(id, p);
-        break;
-    case HGF_ITEM_ROUND_RECT:
-        if (need(size, sizeof(HgfRoundRect))) shapeItem(id, p);
-        break;
-    case HGF_ITEM_ARC:
-    case HGF_ITEM_CLOSED_ARC:
-    case HGF_ITEM_REVERSE_ARC:
-        if (need(size, sizeof(HgfArc))) arcItem(id, p);
-        break;
-
-    // Point lists.
-    case HGF_ITEM_BEGIN_POLY:
-        if (!need(size, sizeof(HgfBeginPoly))) break;
-        if (list_) endPointList();
-        list_ = PointList{u16At(p, 0), {}};
-        break;
-    case HGF_ITEM_POINTS:
-        if (!list_) break;
-        for (size_t i = 0; i + 4 <= size; i += 4)
-            list_->points.push_back({static_cast<double>(i16At(p, i)), static_cast<double>(i16At(p, i + 2))});
-        break;
-    case HGF_ITEM_END_POLY:
-        if (list_) endPointList();
-        break;
-
-    // Paths.
-    case HGF_ITEM_BEGIN_PATH:
-        path_ = Path{};
-        pathOpen_ = true;
-        pathReady_ = false;
-        figureOpen_ = false;
-        break;
-    case HGF_ITEM_CLOSE_FIGURE:
-        if (pathOpen_ && figureOpen_) {
-            path_.close();
-            figureOpen_ = false;
-        }
-        break;
-    case HGF_ITEM_END_PATH:
-        if (pathOpen_) {
-            pathOpen_ = false;
-            pathReady_ = true;
-        }
-        break;
-    case HGF_ITEM_DRAW_PATH:
-        if (need(size, 2)) drawPath(u16At(p, 0));
-        break;
-
-    // Groups.
-    case HGF_ITEM_BEGIN_GROUP:
-        if (!need(size, sizeof(HgfGroupHeader))) break;
-        inGroup_ = true;
-        groupTransform_ = Affine{};
-        if (u16At(p, 10) == 1 && size >= sizeof(HgfBeginGroup))
-            groupTransform_ = affineOf(load<TransformRecord>(p + sizeof(HgfGroupHeader)));
-        break;
-    case HGF_ITEM_END_GROUP:
-        inGroup_ = false;
-        groupTransform_ = Affine{};
-        break;
-
-    // Text.
-    case HGF_ITEM_PLACED_TEXT:
-        if (need(size, sizeof(HgfPlacedTextHead))) placedText(p, size);
-        break;
-    case HGF_ITEM_BEGIN_TEXT:
-        if (!need(size, 8)) break;
-        std::memcpy(&textFrame_, p, std::min<size_t>(size, sizeof textFrame_));
-        textLines_ = 0;
-        break;
-    case HGF_ITEM_TEXT_STRING:
-        if (need(size, 2)) textString(p, size);
-        break;
-    case HGF_ITEM_END_STRING:
-        break;
-    case HGF_ITEM_END_TEXT:
-        textLines_ = 0;
-        break;
-    default:
-        ++skipped_;
-        break;
-    }
+void SectionRenderer::onTransform(const TransformRecord &transform) {
+    objectTransform_ = affineOf(transform);
 }
 
-void SectionRenderer::shapeItem(int32_t id, const uint8_t *p) {
+void SectionRenderer::onBox(int32_t id, int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
     Affine t = objectToDevice();
-    int16_t x1 = i16At(p, 0), y1 = i16At(p, 2), x2 = i16At(p, 4), y2 = i16At(p, 6);
     Path shape;
     bool closed = true;
     switch (id) {
     case HGF_ITEM_ELLIPSE: shape = ellipsePath(ellipseBox(x1, y1, x2, y2), t); break;
     case HGF_ITEM_RECTANGLE: shape = boxPath(x1, y1, x2, y2, t); break;
-    case HGF_ITEM_ROUND_RECT: shape = roundRectPath(load<HgfRoundRect>(p), t); break;
     default:  // line
         shape.moveTo(t.apply({static_cast<double>(x1), static_cast<double>(y1)}));
         shape.lineTo(t.apply({static_cast<double>(x2), static_cast<double>(y2)}));
         closed = false;
         break;
     }
+    drawShape(shape, closed, true);
+}
+
+void SectionRenderer::onRoundRect(const HgfRoundRect &r) {
+    drawShape(roundRectPath(r, objectToDevice()), true, false);
+}
+
+void SectionRenderer::drawShape(const Path &shape, bool closed, bool marker) {
     if (pathOpen_) {
         path_.append(shape);
         figureOpen_ = !closed;
         return;
     }
-    fillAndStroke(shape, closed, true, id != HGF_ITEM_ROUND_RECT);
+    fillAndStroke(shape, closed, true, marker);
 }
 
-void SectionRenderer::arcItem(int32_t id, const uint8_t *p) {
-    HgfArc a = load<HgfArc>(p);
+void SectionRenderer::onBeginPath(const HgfBeginPath &) {
+    path_ = Path{};
+    pathOpen_ = true;
+    pathReady_ = false;
+    figureOpen_ = false;
+}
+
+void SectionRenderer::onCloseFigure() {
+    if (pathOpen_ && figureOpen_) {
+        path_.close();
+        figureOpen_ = false;
+    }
+}
+
+void SectionRenderer::onEndPath() {
+    if (pathOpen_) {
+        pathOpen_ = false;
+        pathReady_ = true;
+    }
+}
+
+void SectionRenderer::onBeginGroup(const hgfhost::GroupItem &group) {
+    inGroup_ = true;
+    groupTransform_ = group.transform ? affineOf(*group.transform) : Affine{};
+}
+
+void SectionRenderer::onEndGroup() {
+    inGroup_ = false;
+    groupTransform_ = Affine{};
+}
+
+void SectionRenderer::onBeginText(const HgfBeginText &frame) {
+    textFrame_ = frame;
+    textLines_ = 0;
+}
+
+void SectionRenderer::arc(int32_t id, const HgfArc &a) {
     EllipseBox e = ellipseBox(a.left, a.top, a.right, a.bottom);
     bool reverse = id == HGF_ITEM_REVERSE_ARC;
     double start = angleOf(a.startAngle);
@@ -587,15 +452,16 @@ void SectionRenderer::arcItem(int32_t id, const uint8_t *p) {
     fillAndStroke(shape, false, true);
 }
 
-void SectionRenderer::endPointList() {
-    PointList list = std::move(*list_);
-    list_.reset();
+void SectionRenderer::onPolyline(const hgfhost::Polyline &list) {
     bool closed = choice::polyKindIsClosed(list.kind);
     if (list.points.empty()) return;
     Affine t = objectToDevice();
+    auto at = [&](const HgfPoint &q) {
+        return t.apply({static_cast<double>(q.x), static_cast<double>(q.y)});
+    };
     Path shape;
-    shape.moveTo(t.apply(list.points.front()));
-    for (size_t i = 1; i < list.points.size(); ++i) shape.lineTo(t.apply(list.points[i]));
+    shape.moveTo(at(list.points.front()));
+    for (size_t i = 1; i < list.points.size(); ++i) shape.lineTo(at(list.points[i]));
     if (pathOpen_) {
         // Inside a path the figure stays open for its close figure item.
         path_.append(shape);
@@ -614,7 +480,7 @@ void SectionRenderer::endPointList() {
     fillAndStroke(shape, closed, true);
 }
 
-void SectionRenderer::drawPath(uint16_t mode) {
+void SectionRenderer::onDrawPath(uint16_t mode) {
     if (!pathOpen_ && !pathReady_) return;
     Path shape = std::move(path_);
     path_ = Path{};
@@ -686,11 +552,10 @@ void SectionRenderer::endSymbol() {
 static_assert(choice::kPlacedCentre == HGF_TEXT_CENTRE && choice::kPlacedRight == HGF_TEXT_RIGHT &&
               choice::kPlacedBottom == HGF_TEXT_BOTTOM);
 
-void SectionRenderer::placedText(const uint8_t *p, uint16_t size) {
-    HgfPlacedTextHead head = load<HgfPlacedTextHead>(p);
+void SectionRenderer::onPlacedText(const hgfhost::PlacedText &text) {
+    const HgfPlacedTextHead &head = text.head;
     if (head.count <= 0) return;
-    size_t n = std::min<size_t>(static_cast<size_t>(head.count), size - sizeof head);
-    TextRun run = textRun({reinterpret_cast<const char *>(p + sizeof head), n});
+    TextRun run = textRun(text.text);
     switch (choice::placedTextAlign(head.flags)) {
     case choice::Align::Left: run.align = TextRun::Left; break;
     case choice::Align::Right: run.align = TextRun::Right; break;
@@ -704,9 +569,8 @@ void SectionRenderer::placedText(const uint8_t *p, uint16_t size) {
     painter_->text(run);
 }
 
-void SectionRenderer::textString(const uint8_t *p, uint16_t size) {
-    size_t n = std::min<size_t>(u16At(p, 0), size - 2u);
-    TextRun run = textRun({reinterpret_cast<const char *>(p + 2), n});
+void SectionRenderer::onTextString(const hgfhost::TextString &text) {
+    TextRun run = textRun(text.text);
     const HgfBeginText &f = textFrame_;
     double x = f.p1;
     switch (choice::textObjectAlign(textAlignment_)) {

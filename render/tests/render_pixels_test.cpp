@@ -377,7 +377,7 @@ TEST(RenderPixels, MalformedItemsAreSkipped) {
     m.item(HGF_ITEM_PEN, junk, 3)
         .item(HGF_ITEM_RECTANGLE, junk, 3)
         .item(HGF_ITEM_BEGIN_GROUP, junk, 3)
-        .item(HGF_ITEM_POINTS, junk, 3)        // outside a point list: ignored
+        .item(HGF_ITEM_POINTS, junk, 3)        // not whole points
         .item(HGF_ITEM_DRAW_PATH, junk, 2)     // no path open
         .item(HGF_ITEM_PLACED_TEXT, junk, 3)
         .item(0x7777, junk, 3)
@@ -385,7 +385,7 @@ TEST(RenderPixels, MalformedItemsAreSkipped) {
         .pen(HGF_PEN_NONE, 0, 0)
         .box(HGF_ITEM_RECTANGLE, 100, 500, 400, 300);
     Image image = render(m.section());
-    EXPECT_EQ(image.skipped, 5u);
+    EXPECT_EQ(image.skipped, 6u);
     EXPECT_EQ(image.atChart(250, 400), kRed);
 }
 

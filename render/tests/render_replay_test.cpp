@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "hgfhost/session.h"
+#include "hgfhost/read.h"
 #include "hgfrender/output.h"
 #include "hgfrender/render_sink.h"
 #include "hgfrender/text_content.h"
@@ -55,10 +55,10 @@ hgfw::Bytes charts(bool extents, int16_t shift = 0) {
 
 std::vector<hgfrender::Section> read(const std::string &path, bool keep) {
     hgfrender::RenderSink sink(keep);
-    hgfhost::Session session(library(), hgfhost::FileStream::open(path), sink);
-    session.readAll();
+    hgfhost::ReadOptions options;
+    EXPECT_TRUE(hgfhost::readFile(library(), path, options, sink).ok());
     sink.finish();
-    if (!keep) hgfrender::attachReplays(sink.sections, library(), path, {});
+    if (!keep) hgfrender::attachReplays(sink.sections, library(), path, options);
     return std::move(sink.sections);
 }
 

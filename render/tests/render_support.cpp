@@ -16,6 +16,7 @@
 #include <algorithm>
 
 #include "hgfhost/filter_library.h"
+#include "hgfhost/read.h"
 #include "hgfhost/session.h"
 #include "hgfhost/stream.h"
 #include "hgfrender/cairo_painter.h"
@@ -284,8 +285,7 @@ Image renderAtDpi(const hgfrender::Section &section, double dpi, const TextHook 
 std::vector<hgfrender::Section> readSections(const std::string &path) {
     static const hgfhost::FilterLibrary library = hgfhost::FilterLibrary::loadFrom(HGF_TEST_FILTER);
     hgfrender::RenderSink sink;
-    hgfhost::Session session(library, hgfhost::FileStream::open(path), sink);
-    session.readAll();
+    hgfhost::readFile(library, path, {}, sink);
     sink.finish();
     return std::move(sink.sections);
 }

@@ -24,10 +24,7 @@ int32_t MemClose(HostStream *s) {
 
 int32_t MemRead(HostStream *s, void *dst, uint32_t count, uint32_t *delivered) {
     MemoryStream *m = Self(s);
-    if (m->counts) ++m->counts->reads;
-    const bool injected = m->counts != nullptr && m->counts->FailThisCall();
-    if (injected ||
-        (m->failReadAt != 0 && m->counts && m->counts->reads == m->failReadAt)) {
+    if (m->counts != nullptr && m->counts->call(hgftest::HostCalls::Kind::Read)) {
         *delivered = 0;
         return -1;
     }
@@ -45,16 +42,14 @@ int32_t MemRead(HostStream *s, void *dst, uint32_t count, uint32_t *delivered) {
 
 int32_t MemSeek(HostStream *s, int32_t, uint32_t offset) {
     MemoryStream *m = Self(s);
-    if (m->counts) ++m->counts->seeks;
-    if (m->counts != nullptr && m->counts->FailThisCall()) return -1;
+    if (m->counts != nullptr && m->counts->call(hgftest::HostCalls::Kind::Seek)) return -1;
     m->position = offset;
     return 0;
 }
 
 int32_t MemTell(HostStream *s, uint32_t *position) {
     MemoryStream *m = Self(s);
-    if (m->counts) ++m->counts->tells;
-    if (m->counts != nullptr && m->counts->FailThisCall()) return -1;
+    if (m->counts != nullptr && m->counts->call(hgftest::HostCalls::Kind::Tell)) return -1;
     *position = m->position;
     return 0;
 }
@@ -81,9 +76,8 @@ int32_t MemOpen(HostStream **out, uint32_t code, const void *name, uint32_t) {
         wanted = static_cast<const char *>(name);
     }
     if (base->counts) {
-        ++base->counts->opens;
         base->counts->requests.emplace_back(code, wanted);
-        if (base->counts->FailThisCall()) {
+        if (base->counts->call(hgftest::HostCalls::Kind::Open)) {
             ++base->counts->openFailures;
             return -1;
         }

@@ -12,23 +12,20 @@
 
 #include "filter/filter_proc.h"
 #include "hgfilter/hgfilter.h"
+#include "hgfhost/items.h"
+#include "support/fault_stream.h"
 #include "hgfilter/hgfilter_items.h"
 
 namespace hgft {
 
 using Bytes = std::vector<uint8_t>;
 
-// Counts of host stream calls, shared by a base stream and its siblings.
-struct StreamCounts {
-    int reads = 0, seeks = 0, tells = 0, opens = 0, closes = 0;
+// Counts of host stream calls, shared by a base stream and its siblings,
+// and the faults to inject (the plan of the tests' fault-injecting stream:
+// failCallAt fails the n-th read, seek, tell or open, counted together).
+struct StreamCounts : hgftest::HostCalls {
     int openFailures = 0;
     int live = 0;  // sibling streams opened and not yet closed
-    // Fault injection over every stream that shares these counts: the n-th
-    // read, seek, tell or open (1-based, counted together in `calls`) fails
-    // when failCallAt is n; 0 injects nothing.
-    int calls = 0;
-    int failCallAt = 0;
-    bool FailThisCall() { return ++calls == failCallAt; }
     // From the n-th read on (1-based, counted in `reads`), each read claims
     // to have delivered 0xFFFFFFFF bytes, for at most 1000 reads; 0 never.
     int overstateFromRead = 0;
@@ -44,8 +41,6 @@ struct MemoryStream {
     std::map<std::string, Bytes> *folder = nullptr;
     StreamCounts *counts = nullptr;
     bool owned = false;  // allocated by open(), freed by close()
-    // Fault injection: fail the n-th read (1-based) when not 0.
-    int failReadAt = 0;
 
     MemoryStream(const Bytes &bytes, std::map<std::string, Bytes> *files,
                  StreamCounts *c);
@@ -102,6 +97,16 @@ private:
     void *handle_ = nullptr;
 };
 
+// An item's payload through the host's item catalogue:
+// ItemAs<HgfPen>(HGF_ITEM_PEN, payload).
+template <typename T>
+T ItemAs(int32_t id, const Bytes &payload) {
+    return std::get<T>(hgfhost::decodeItem(id, static_cast<uint16_t>(payload.size()),
+                                           payload.empty() ? nullptr : payload.data())
+                           .view);
+}
+
+// Bytes that are not an item (the section header) as a struct.
 template <typename T>
 T PayloadAs(const Bytes &payload) {
     T value{};

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "hgfhost/items.h"
 
 namespace hg2t {
 
@@ -141,26 +142,28 @@ inline std::string Describe(int id, const Bytes &p) {
     char head[16];
     std::snprintf(head, sizeof head, "%x", id);
     std::string s = head;
-    auto word = [&](size_t i) {
-        int16_t w = 0;
-        std::memcpy(&w, p.data() + i, 2);
-        return std::to_string(w);
-    };
+    hgfhost::DecodedItem item = hgfhost::decodeItem(id, static_cast<uint16_t>(p.size()),
+                                                    p.empty() ? nullptr : p.data());
+    const hgfhost::ItemView &v = item.view;
     if (id == HGF_ITEM_FONT) {
-        auto f = hgft::PayloadAs<HgfFont>(p);
+        const auto &f = std::get<HgfFont>(v);
         return s + " h" + std::to_string(f.height) + " w" + std::to_string(f.weight) +
                (f.italic ? " i" : "") + (f.underline ? " u" : "");
     }
-    if (id == HGF_ITEM_BRUSH)
-        return s + " style" + std::to_string(hgft::PayloadAs<HgfBrush>(p).style);
+    if (id == HGF_ITEM_BRUSH) return s + " style" + std::to_string(std::get<HgfBrush>(v).style);
     if (id == HGF_ITEM_PEN || id == HGF_ITEM_TEXT_COLOUR) return s;
     if (id == HGF_ITEM_PLACED_TEXT) {
-        s += " " + word(0) + "," + word(2) + " f" + word(4) + " n" + word(6) + " '";
-        s.append(p.begin() + 8, p.end());
-        return s + "'";
+        const auto &t = std::get<hgfhost::PlacedText>(v);
+        return s + " " + std::to_string(t.head.x) + "," + std::to_string(t.head.y) + " f" +
+               std::to_string(t.head.flags) + " n" + std::to_string(t.head.count) + " '" +
+               t.text + "'";
     }
-    if (id == HGF_ITEM_POINTS) return s + " x" + std::to_string(p.size() / 4);
-    for (size_t i = 0; i + 1 < p.size(); i += 2) s += (i == 0 ? " " : ",") + word(i);
+    if (id == HGF_ITEM_POINTS)
+        return s + " x" + std::to_string(std::get<hgfhost::PointsItem>(v).points.size());
+    for (size_t i = 0; i + 1 < p.size(); i += 2) {
+        auto w = static_cast<int16_t>(p[i] | p[i + 1] << 8);
+        s += (i == 0 ? " " : ",") + std::to_string(w);
+    }
     return s;
 }
 

@@ -63,7 +63,7 @@ TEST(Hg2Picture, BatchSizesAndPointsInOrder) {
     for (const auto &[id, p] : s.recorder.Items()) {
         if (id != HGF_ITEM_POINTS) continue;
         sizes.push_back(p.size());
-        for (size_t i = 0; i < p.size(); i += 4) points.push_back(hgft::PayloadAs<HgfPoint>(Bytes(p.begin() + static_cast<long>(i), p.end())));
+        for (const HgfPoint &q : hgft::ItemAs<hgfhost::PointsItem>(id, p).points) points.push_back(q);
     }
     EXPECT_EQ(sizes, (std::vector<size_t>{512, 512, 176}));
     ASSERT_EQ(points.size(), 300u);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "hgfhost/items.h"
 #include "hgfwriter/writer.h"
 
 namespace hg3t {
@@ -43,6 +44,7 @@ inline std::string Hex(uint32_t v) {
     return buf;
 }
 
+// A payload as the signed words it holds.
 inline std::string WordList(const Bytes &b) {
     std::string s;
     for (size_t i = 0; i + 1 < b.size(); i += 2) {
@@ -52,45 +54,59 @@ inline std::string WordList(const Bytes &b) {
     return s;
 }
 
-// One event as text: items by id with their payload, break calls as B and
-// their code.  Attribute items the tests look at closely get names.
-inline std::string Describe(const hgft::Event &e) {
-    if (e.routine == HGF_SORTN_BREAK) return "B" + std::to_string(e.code);
-    const Bytes &p = e.payload;
-    switch (e.code) {
+inline std::string DescribeView(const hgfhost::DecodedItem &item, const Bytes &p) {
+    const hgfhost::ItemView &v = item.view;
+    switch (item.id) {
         case HGF_ITEM_PEN: {
-            auto pen = hgft::PayloadAs<HgfPen>(p);
+            const auto &pen = std::get<HgfPen>(v);
             return "pen(" + std::to_string(pen.style) + "," + std::to_string(pen.width) +
                    "," + std::to_string(pen.width2) + "," + Hex(pen.colour) + ")";
         }
         case HGF_ITEM_BRUSH: {
-            auto brush = hgft::PayloadAs<HgfBrush>(p);
+            const auto &brush = std::get<HgfBrush>(v);
             return "brush(" + std::to_string(brush.style) + "," + Hex(brush.colour) +
                    "," + std::to_string(brush.hatch) + ")";
         }
         case HGF_ITEM_TEXT_COLOUR:
         case HGF_ITEM_BACKGROUND_COLOUR:
-            return Hex(static_cast<uint32_t>(e.code)) + "(" +
-                   Hex(hgft::PayloadAs<uint32_t>(p)) + ")";
+            return Hex(static_cast<uint32_t>(item.id)) + "(" +
+                   Hex(std::get<hgfhost::ColourItem>(v).colour) + ")";
         case HGF_ITEM_TRANSFORM:
-            return "xf(" + Hex(static_cast<uint32_t>(p[2] | (p[3] << 8))) + ")";
+            return "xf(" + Hex(std::get<hgfhost::TransformItem>(v).transform.flags) + ")";
         case HGF_ITEM_FONT: {
-            auto font = hgft::PayloadAs<HgfFont>(p);
+            const auto &font = std::get<HgfFont>(v);
             return "font(" + std::to_string(font.height) + "," +
                    std::to_string(font.weight) + "," + std::to_string(font.italic) +
                    "," + std::to_string(font.underline) + ")";
         }
-        case HGF_ITEM_POINTS:
+        case HGF_ITEM_POINTS: {
             // Long batches by their point count only.
-            if (p.size() > 16) return "313[" + std::to_string(p.size() / 4) + "]";
+            const auto &points = std::get<hgfhost::PointsItem>(v).points;
+            if (points.size() > 4) return "313[" + std::to_string(points.size()) + "]";
             break;
-        case HGF_ITEM_TEXT_STRING:
-            return "326(" + std::to_string(p[0] | (p[1] << 8)) + ",\"" +
-                   std::string(p.begin() + 2, p.end() - 1) + "\")";
+        }
+        case HGF_ITEM_TEXT_STRING: {
+            const auto &text = std::get<hgfhost::TextString>(v);
+            return "326(" + std::to_string(text.length) + ",\"" + text.text + "\")";
+        }
         default: break;
     }
-    std::string s = Hex(static_cast<uint32_t>(e.code));
+    std::string s = Hex(static_cast<uint32_t>(item.id));
     if (!p.empty()) s += "(" + WordList(p) + ")";
+    return s;
+}
+
+// One event as text: items by id with their payload, break calls as B and
+// their code.  Attribute items the tests look at closely get names.  The
+// payload is read through the host's item catalogue; one that breaks its
+// size rule is marked "!" and its problem.
+inline std::string Describe(const hgft::Event &e) {
+    if (e.routine == HGF_SORTN_BREAK) return "B" + std::to_string(e.code);
+    const Bytes &p = e.payload;
+    hgfhost::DecodedItem item = hgfhost::decodeItem(
+        e.code, static_cast<uint16_t>(p.size()), p.empty() ? nullptr : p.data());
+    std::string s = DescribeView(item, p);
+    if (item.known() && !item.problem.empty()) s += "!(" + item.problem + ")";
     return s;
 }
 

@@ -149,10 +149,9 @@ TEST(Hg3Objects, EndOfGroupRestoresTheIdentityMark) {
     for (const auto &[id, payload] : s.recorder.Items()) {
         if (id != HGF_ITEM_TRANSFORM) continue;
         ASSERT_EQ(payload.size(), 34u);
-        EXPECT_EQ(payload[0] | (payload[1] << 8), 1);
-        TransformRecord t;
-        std::memcpy(&t, payload.data() + 2, sizeof t);
-        sent.push_back(t);
+        const auto item = hgft::ItemAs<hgfhost::TransformItem>(id, payload);
+        EXPECT_EQ(item.lead, 1);
+        sent.push_back(item.transform);
     }
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(sent[1].flags, HGF_XF_IDENTITY);

@@ -123,11 +123,8 @@ TEST(Hg3Points, BatchesCarryEveryPointInOrder) {
     for (const auto &[id, payload] : s.recorder.Items()) {
         if (id != HGF_ITEM_POINTS) continue;
         EXPECT_LE(payload.size(), 512u);
-        for (size_t i = 0; i < payload.size(); i += 4) {
-            HgfPoint p;
-            std::memcpy(&p, payload.data() + i, 4);
+        for (const HgfPoint &p : hgft::ItemAs<hgfhost::PointsItem>(id, payload).points)
             got.push_back(p);
-        }
     }
     ASSERT_EQ(got.size(), pts.size());
     for (size_t i = 0; i < pts.size(); ++i) {

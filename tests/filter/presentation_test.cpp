@@ -100,7 +100,7 @@ TEST(Presentation, ChartsOfBothVersions) {
     EXPECT_EQ(hgft::PayloadAs<SectionHeader>(headers[1].payload).right, 13925);
     bool group = false;
     for (const auto &[id, payload] : s.recorder.Items())
-        if (id == HGF_ITEM_BEGIN_GROUP) group = hgft::PayloadAs<HgfGroupHeader>(payload).left == 40;
+        if (id == HGF_ITEM_BEGIN_GROUP) group = hgft::ItemAs<hgfhost::GroupItem>(id, payload).header.left == 40;
     EXPECT_TRUE(group);
     EXPECT_EQ(Count(s.recorder, HGF_SORTN_NO_CHART), 0u);
     EXPECT_EQ(s.counts.live, 0);

@@ -15,7 +15,10 @@ std::vector<int> Routines(const hgft::Recorder &r) {
     return out;
 }
 
-HgfGroupHeader GroupOf(const Bytes &payload) { return hgft::PayloadAs<HgfGroupHeader>(payload); }
+hgfhost::GroupItem GroupItemOf(const Bytes &payload) {
+    return hgft::ItemAs<hgfhost::GroupItem>(HGF_ITEM_BEGIN_GROUP, payload);
+}
+HgfGroupHeader GroupOf(const Bytes &payload) { return GroupItemOf(payload).header; }
 
 TEST(Sections, SingleChartSectionAndRead) {
     Bytes f = hgft::Chart3Head();
@@ -43,7 +46,7 @@ TEST(Sections, SingleChartSectionAndRead) {
     auto items = s.recorder.Items();
     ASSERT_EQ(items.size(), 4u);
     EXPECT_EQ(items[0].first, HGF_ITEM_BACKGROUND_MODE);
-    EXPECT_EQ(hgft::PayloadAs<uint16_t>(items[0].second), 2);
+    EXPECT_EQ(hgft::ItemAs<hgfhost::WordItem>(HGF_ITEM_BACKGROUND_MODE, items[0].second).value, 2);
     EXPECT_EQ(items[1].first, HGF_ITEM_PEN);
     EXPECT_EQ(items[1].second.size(), 12u);
     EXPECT_EQ(items[2].first, HGF_ITEM_BEGIN_GROUP);
@@ -106,7 +109,7 @@ TEST(Sections, GroupTransformGoesWithTheNextGroup) {
         ASSERT_EQ(groups[0].size(), carried ? 44u : 12u);
         EXPECT_EQ(GroupOf(groups[0]).transformCount, carried ? 1 : 0);
         if (carried) {
-            const auto t = hgft::PayloadAs<HgfBeginGroup>(groups[0]).transform;
+            const auto t = GroupItemOf(groups[0]).transform.value();
             EXPECT_EQ(t.flags, c.flags);
             EXPECT_EQ(t.xOffset, c.x);
             EXPECT_EQ(t.yOffset, c.y);

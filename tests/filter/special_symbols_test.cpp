@@ -43,7 +43,7 @@ TEST(SpecialSymbol, ItemsPerCode) {
         ASSERT_EQ(items.size(), c.ids.size() + 2);
         EXPECT_EQ(items[0].first, 0x102);
         EXPECT_EQ(items[1].first, 0x101);
-        EXPECT_EQ(hgft::PayloadAs<HgfPen>(items[1].second).colour, 0x02FFFFFFu);
+        EXPECT_EQ(hgft::ItemAs<HgfPen>(HGF_ITEM_PEN, items[1].second).colour, 0x02FFFFFFu);
         for (size_t i = 0; i < c.ids.size(); ++i) {
             EXPECT_EQ(items[i + 2].first, c.ids[i]);
             EXPECT_EQ(Words(items[i + 2].second), c.payloads[i]);

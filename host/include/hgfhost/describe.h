@@ -17,6 +17,7 @@
 
 #include "hgfhost/events.h"
 #include "hgfhost/items.h"
+#include "hgfhost/json.h"
 #include "hgfilter/hgfilter_items.h"
 
 namespace hgfhost {
@@ -25,7 +26,7 @@ namespace hgfhost {
 struct Field {
     std::string key;
     std::string text;
-    std::string json;
+    Json json;
 };
 
 struct ItemDescription {
@@ -47,8 +48,6 @@ std::string describeColour(ColourRef colour);
 std::string describeSectionHeader(const SectionHeader &header);
 // Lower-case hex of bytes.
 std::string hexBytes(const uint8_t *bytes, size_t size);
-// A JSON string literal (bytes above 0x7F are taken as Latin-1).
-std::string jsonString(std::string_view text);
 
 // Formats events in order; keeps the palette entry index of the current
 // palette.
@@ -58,6 +57,7 @@ public:
     std::string text(const Event &event);
     // One JSON object, without newline; seq numbers the events from 1.
     std::string json(const Event &event, uint64_t seq);
+    Json jsonValue(const Event &event, uint64_t seq);
 
 private:
     int paletteIndex_ = 0;

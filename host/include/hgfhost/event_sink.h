@@ -67,6 +67,11 @@ public:
     virtual void onSiblingRequest(const SiblingEvent &event) { (void)event; }
     // The filter closed a file it had opened by name.
     virtual void onSiblingClose(std::string_view path) { (void)path; }
+    // The filter asked a stream for bytes at the end of its file and got
+    // none (path: the stream's file).  The filter reads every byte past the
+    // end as 0xFF and ends the chart there, so this is how a host learns
+    // that the data ran out.
+    virtual void onReadPastEnd(std::string_view path) { (void)path; }
 
     // A method of this sink threw while the filter was calling it.  The
     // exception was caught before it could reach the filter; the routine

@@ -24,6 +24,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -121,6 +122,7 @@ struct DecodedItem {
     int32_t id = 0;
     const ItemInfo *info = nullptr;  // null: unknown id
     uint16_t size = 0;
+    const uint8_t *payload = nullptr;  // the bytes as passed; valid only during the call
     // The view.  For a payload that breaks its rule it holds what the bytes
     // there are give (missing bytes read as 0), for a dump to show.
     ItemView view;
@@ -261,6 +263,8 @@ public:
 
     ItemPosition position() const { return {section_, next_}; }
     uint32_t malformedItems() const { return malformed_; }
+    // Also told of every malformed item, after the visitor (for reports).
+    std::function<void(int32_t id, ItemPosition at, std::string_view reason)> onMalformed;
     uint32_t unknownItems() const { return unknown_; }
 
 private:
@@ -282,7 +286,8 @@ void visitItem(ItemVisitor &visitor, const DecodedItem &item, ItemPosition at);
 
 // The EventSink that drives a visitor from the filter's routine calls:
 // sections end at break 2 (the data's end) and 3 (a section's end), palette
-// entries are handed over together at the palette's end.  Breaks answer 0.
+// entries are handed over together at the palette's end (or the section's,
+// when it leaves one open).  Breaks answer 0.
 class ItemReader : public EventSink {
 public:
     explicit ItemReader(ItemVisitor &visitor) : visitor_(visitor), items_(visitor) {}
@@ -304,11 +309,13 @@ public:
     bool sectionOpen() const { return open_; }
     uint32_t sectionsEnded() const { return ended_; }
     uint32_t malformedItems() const { return items_.malformedItems(); }
+    ItemDispatcher &items() { return items_; }
 
 private:
     ItemVisitor &visitor_;
     ItemDispatcher items_;
     std::vector<PaletteEntry> palette_;
+    bool paletteOpen_ = false;
     bool open_ = false;
     uint32_t ended_ = 0;
 };

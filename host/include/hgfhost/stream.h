@@ -37,23 +37,6 @@ namespace hgfhost {
 
 class Stream;
 
-// Counts the host calls the filter makes on a family of streams (a stream
-// and every sibling opened through it) and can make one of them fail.
-struct HostCallCounter {
-    int reads = 0;
-    int seeks = 0;
-    int tells = 0;
-    int opens = 0;     // open requests (any outcome)
-    int opened = 0;    // requests that gave a stream
-    int closes = 0;    // closes of streams the filter opened
-    // When > 0: the failAt-th call of read, seek, tell or open (counted
-    // together, from 1) fails: it answers 1 and does nothing.
-    int failAt = 0;
-    int calls = 0;     // read + seek + tell + open so far
-    // Counts one call; true when it is the one to fail.
-    bool shouldFail() { return ++calls == failAt; }
-};
-
 // The outcome of looking a name up, before it is reported.
 struct Resolution {
     SiblingOutcome outcome = SiblingOutcome::NotFound;
@@ -89,10 +72,6 @@ public:
     // Looks up a file that this stream's file names (see the top of file).
     virtual Resolution resolve(uint32_t code, std::string_view name) = 0;
 
-    // The counter shared by this stream's family, or null.
-    HostCallCounter *counter() const { return counter_.get(); }
-    std::shared_ptr<HostCallCounter> sharedCounter() const { return counter_; }
-    void setCounter(std::shared_ptr<HostCallCounter> counter) { counter_ = std::move(counter); }
 
 protected:
     void setName(std::string name) { name_ = std::move(name); }
@@ -107,7 +86,6 @@ private:
     Header header_;
     std::string name_;
     std::string lastError_;
-    std::shared_ptr<HostCallCounter> counter_;
     bool filterOwned_ = false;  // opened for the filter; close deletes it
 };
 

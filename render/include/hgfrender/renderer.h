@@ -6,14 +6,16 @@
 // SectionHeader extents) are fitted into the frame with the aspect kept and
 // centred.
 //
-// Every payload is read only within its size: an item too short for its
-// layout is counted in skippedItems() and otherwise ignored.
+// The items come through the host's item catalogue: an item whose payload
+// breaks its size rule, or whose id the catalogue does not have, is counted
+// in skippedItems() and otherwise ignored.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <vector>
 
+#include "hgfhost/items.h"
 #include "hgfilter/hgfilter_items.h"
 #include "hgfrender/charset.h"
 #include "hgfrender/painter.h"
@@ -48,7 +50,11 @@ Rgb resolveColour(ColourRef colour, const std::vector<Rgb> &palette);
 // whose flag is clear take their identity value).
 Affine affineOf(const TransformRecord &transform);
 
-class SectionRenderer {
+// Passes a section's items, in order, to a visitor; returns how many it
+// skipped as malformed or unknown.
+uint32_t visitItems(const Section &section, hgfhost::ItemVisitor &visitor);
+
+class SectionRenderer : private hgfhost::ItemVisitor {
 public:
     SectionRenderer(const Section &section, const Charset &charset);
 
@@ -60,14 +66,34 @@ public:
     uint32_t skippedItems() const { return skipped_; }
 
 private:
-    struct PointList {
-        uint16_t kind = 0;
-        std::vector<Point> points;  // chart units
-    };
-
-    void item(int32_t id, const uint8_t *p, uint16_t size);
-    void itemState(int32_t id, const uint8_t *p, uint16_t size);
-    bool need(uint16_t size, uint16_t wanted);
+    // The items, as the visitor hands them over.
+    void onItem(const hgfhost::DecodedItem &item, hgfhost::ItemPosition at) override;
+    void onFont(const HgfFont &font) override { font_ = font; }
+    void onPen(const HgfPen &pen) override { pen_ = pen; }
+    void onBrush(const HgfBrush &brush) override { brush_ = brush; }
+    void onTextColour(ColourRef c) override { textColour_ = c; }
+    void onBackgroundMode(uint16_t mode) override { backgroundMode_ = mode; }
+    void onBackgroundColour(ColourRef c) override { backgroundColour_ = c; }
+    void onTransform(const TransformRecord &transform) override;
+    void onTextAlignment(uint16_t alignment) override { textAlignment_ = alignment; }
+    void onEllipse(const HgfBox &b) override { onBox(HGF_ITEM_ELLIPSE, b.x1, b.y1, b.x2, b.y2); }
+    void onLine(HgfPoint a, HgfPoint b) override { onBox(HGF_ITEM_LINE, a.x, a.y, b.x, b.y); }
+    void onRectangle(const HgfBox &b) override { onBox(HGF_ITEM_RECTANGLE, b.x1, b.y1, b.x2, b.y2); }
+    void onRoundRect(const HgfRoundRect &box) override;
+    void onArc(const HgfArc &a) override { arc(HGF_ITEM_ARC, a); }
+    void onClosedArc(const HgfArc &a) override { arc(HGF_ITEM_CLOSED_ARC, a); }
+    void onReverseArc(const HgfArc &a) override { arc(HGF_ITEM_REVERSE_ARC, a); }
+    void onPolyline(const hgfhost::Polyline &polyline) override;
+    void onBeginPath(const HgfBeginPath &path) override;
+    void onCloseFigure() override;
+    void onEndPath() override;
+    void onDrawPath(uint16_t mode) override;
+    void onBeginGroup(const hgfhost::GroupItem &group) override;
+    void onEndGroup() override;
+    void onPlacedText(const hgfhost::PlacedText &text) override;
+    void onBeginText(const HgfBeginText &frame) override;
+    void onTextString(const hgfhost::TextString &text) override;
+    void onEndText() override { textLines_ = 0; }
 
     // Drawing with the current pen and brush.  A marker shape (an
     // ellipse, line or rectangle outside a path) waits in markers_ until
@@ -89,12 +115,10 @@ private:
     Rgb colour(ColourRef c) const { return resolveColour(c, section_.palette); }
 
     // Shapes in chart units.
-    void shapeItem(int32_t id, const uint8_t *p);
-    void arcItem(int32_t id, const uint8_t *p);
-    void endPointList();
-    void drawPath(uint16_t mode);
-    void placedText(const uint8_t *p, uint16_t size);
-    void textString(const uint8_t *p, uint16_t size);
+    void onBox(int32_t id, int16_t x1, int16_t y1, int16_t x2, int16_t y2);
+    void arc(int32_t id, const HgfArc &arc);
+    // marker: the shape may be one of a marker set's (boxes, not rounded ones).
+    void drawShape(const Path &shape, bool closed, bool marker);
     TextRun textRun(std::string_view bytes) const;
 
     // Special symbols: a brush then a pen right after the text colour of a
@@ -137,7 +161,6 @@ private:
     HgfBeginText textFrame_{};
     int textLines_ = 0;          // strings drawn in the open text object
 
-    std::optional<PointList> list_;
     bool pathOpen_ = false;      // between 0x30A and 0x30B
     bool pathReady_ = false;     // 0x30B seen, waiting for 0x30D
     Path path_;                  // chart units

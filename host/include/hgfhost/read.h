@@ -1,0 +1,118 @@
+// readFile: one chart file read through the filter, the way every tool of
+// the project reads one, with one report of what happened.
+//
+//   hgfhost::ReadOptions options;
+//   options.searchDirs = {"/charts/palettes"};
+//   MyVisitor visitor;                       // an ItemVisitor (items.h)
+//   hgfhost::FileReport report = hgfhost::readFile(library, path, options, visitor);
+//   for (const std::string &w : hgfhost::reportWarnings(report)) warn(w);
+//   if (!report.ok()) fail(hgfhost::reportError(report));
+//
+// The file is opened (names it holds are looked up beside it and in
+// searchDirs), read section by section to its end (or the read-call bound)
+// and every item goes to the visitor.  The report says what the file is,
+// how far it was read, which files it named and what became of each, which
+// items broke their size rule, and whether the data ran out before the
+// chart's end: the messages below describe it in the same words in every
+// tool.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "hgfhost/event_sink.h"
+#include "hgfhost/filter_library.h"
+#include "hgfhost/items.h"
+#include "hgfhost/stream.h"
+
+namespace hgfhost {
+
+struct ReadOptions {
+    // Folders besides the file's own where names it holds are looked for
+    // and allowed to lead.
+    std::vector<std::string> searchDirs;
+    // Folder listings to share between the files of a run (stream.h); when
+    // null, each lookup that ignores case reads its folder again.
+    std::shared_ptr<FolderListings> listings;
+    // Most VwStreamRead calls for the whole file.
+    uint32_t maxReadCalls = 100000;
+    // Only open the file: what it is, no sections read.
+    bool openOnly = false;
+    // How breaks are answered (0 by default); breaks 2 and 3 stop the read
+    // at each chart's end whatever the answer.
+    std::function<int32_t(int32_t code)> breakAnswer;
+    // When set, sees every routine call and open request first, as it came
+    // (the dump prints them).  Its break answers are not used.
+    EventSink *observer = nullptr;
+};
+
+enum class ReadOutcome {
+    Read,           // read to the end of its data
+    CannotOpen,     // the file could not be opened
+    NotRecognised,  // not a chart file the filter reads
+    ReadFailed,     // a read, seek or tell of the file failed
+    GaveUp,         // maxReadCalls reached before the end of the data
+};
+
+// A payload that broke its item's size rule.
+struct MalformedItem {
+    int32_t id = 0;
+    ItemPosition at;
+    std::string reason;
+};
+
+struct FileReport {
+    std::string path;
+    ReadOutcome outcome = ReadOutcome::Read;
+    std::string reason;                 // CannotOpen, ReadFailed: why
+    std::string format;                 // the filter's name of the format ("" if not recognised)
+    uint32_t sections = 0;              // sections read
+    uint32_t readCalls = 0;
+    // Every request of the filter to open a file by name, in order.
+    std::vector<SiblingEvent> namedFiles;
+    // The names that could not be had, one line each (MissingFiles).
+    std::vector<std::string> missingFiles;
+    bool noChart = false;               // a presentation that lists no chart that could be opened
+    // Payloads that broke their rule: all counted, the first kKeptMalformed kept.
+    static constexpr size_t kKeptMalformed = 20;
+    uint32_t malformedItems = 0;
+    std::vector<MalformedItem> malformed;
+    uint32_t unknownItems = 0;          // ids the catalogue does not have
+    // The data ran out before the chart's end record: the filter asked for
+    // bytes past the end of the file (or of a file it named) while reading
+    // a chart.  In a file of several charts the search for a next chart
+    // after the last one reads to the end, so there only the sections
+    // before the last can show it.
+    bool damaged = false;
+
+    // Read to its end: the outcome is Read.  (Missing files, malformed
+    // items and damage are warnings; noChart is for the tool to judge.)
+    bool ok() const { return outcome == ReadOutcome::Read; }
+};
+
+// Reads one file.  Throws only what the visitor throws (HostError when the
+// filter cannot allocate what it needs).
+FileReport readFile(const FilterLibrary &library, const std::string &path,
+                    const ReadOptions &options, ItemVisitor &visitor);
+
+// ---- Messages -------------------------------------------------------------------
+// The words every tool uses, without a leading program name.
+
+// The error of a report that is not ok() ("error: PATH: not a chart file
+// the filter reads", "error: cannot open PATH: REASON"), "" for one that is.
+std::string reportError(const FileReport &report);
+// The reason alone ("not a chart file the filter reads"), "" when ok().
+std::string failureReason(const FileReport &report);
+// Warnings, in this order: each missing file ("warning: PATH names
+// \"X.PAL\": not found: ..."), damage, malformed items (the first few by
+// place, then how many more).
+std::vector<std::string> reportWarnings(const FileReport &report);
+// "PATH: the presentation lists no chart that could be opened".
+std::string noChartMessage(const std::string &path);
+// "section 2, item 14 (pen): size 4, expected 12".
+std::string describeMalformed(const MalformedItem &item);
+
+}  // namespace hgfhost

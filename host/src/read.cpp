@@ -1,0 +1,223 @@
+#include "hgfhost/read.h"
+
+#include <cstring>
+#include <memory>
+#include <string_view>
+
+#include "hgfhost/error.h"
+#include "hgfhost/missing.h"
+#include "hgfhost/session.h"
+#include "hgfhost/stream.h"
+
+namespace hgfhost {
+
+namespace {
+
+// A 3.x file that holds several charts: "HGB3" with byte 11 = 47.
+bool holdsSeveralCharts(Stream &stream) {
+    uint8_t head[12] = {};
+    uint32_t got = 0;
+    bool several = stream.read(head, sizeof head, &got) == 0 && got == sizeof head &&
+                   std::memcmp(head, "HGB3", 4) == 0 && head[11] == 47;
+    stream.seek(0);
+    return several;
+}
+
+// Between the filter and the caller's visitor: drives the visitor, tells
+// the observer, and notes what the report needs.
+class ReportingSink final : public EventSink {
+public:
+    ReportingSink(ItemVisitor &visitor, const ReadOptions &options, FileReport &report)
+        : reader_(visitor), options_(options), report_(report) {
+        reader_.items().onMalformed = [this](int32_t id, ItemPosition at, std::string_view why) {
+            ++report_.malformedItems;
+            if (report_.malformed.size() < FileReport::kKeptMalformed)
+                report_.malformed.push_back({id, at, std::string(why)});
+        };
+    }
+
+    bool severalCharts = false;
+
+    int32_t onBreak(int32_t code) override {
+        if (options_.observer) options_.observer->onBreak(code);
+        int32_t answer = options_.breakAnswer ? options_.breakAnswer(code) : 0;
+        if (code == HGF_BREAK_DATA_END || code == HGF_BREAK_SECTION) {
+            // The last section of a file of several charts ends with the
+            // search for another chart, which reads to the end.
+            bool searchedOn = severalCharts && code == HGF_BREAK_DATA_END;
+            if (pastEnd_ && !searchedOn) report_.damaged = true;
+            pastEnd_ = false;
+            reader_.onBreak(code);
+        }
+        return answer;
+    }
+    void onSectionStart(int32_t t) override {
+        if (options_.observer) options_.observer->onSectionStart(t);
+        pastEnd_ = false;
+        reader_.onSectionStart(t);
+    }
+    void onSectionName(std::string_view name) override {
+        if (options_.observer) options_.observer->onSectionName(name);
+        reader_.onSectionName(name);
+    }
+    void onNoChart(int32_t zero) override {
+        if (options_.observer) options_.observer->onNoChart(zero);
+        missing_.noChartReported();
+        reader_.onNoChart(zero);
+    }
+    void onPaletteStart() override {
+        if (options_.observer) options_.observer->onPaletteStart();
+        reader_.onPaletteStart();
+    }
+    void onPaletteEntry(int32_t r, int32_t g, int32_t b) override {
+        if (options_.observer) options_.observer->onPaletteEntry(r, g, b);
+        reader_.onPaletteEntry(r, g, b);
+    }
+    void onPaletteEnd() override {
+        if (options_.observer) options_.observer->onPaletteEnd();
+        reader_.onPaletteEnd();
+    }
+    void onSectionHeader(const SectionHeader &h) override {
+        if (options_.observer) options_.observer->onSectionHeader(h);
+        reader_.onSectionHeader(h);
+    }
+    void onObjectItem(int32_t id, uint16_t size, const uint8_t *payload) override {
+        if (options_.observer) options_.observer->onObjectItem(id, size, payload);
+        item(id, size, payload, true);
+    }
+    void onAttributeItem(int32_t id, uint16_t size, const uint8_t *payload) override {
+        if (options_.observer) options_.observer->onAttributeItem(id, size, payload);
+        item(id, size, payload, false);
+    }
+    void onSiblingRequest(const SiblingEvent &event) override {
+        if (options_.observer) options_.observer->onSiblingRequest(event);
+        report_.namedFiles.push_back(event);
+        missing_.sibling(event);
+    }
+    void onSiblingClose(std::string_view path) override {
+        if (options_.observer) options_.observer->onSiblingClose(path);
+    }
+    void onReadPastEnd(std::string_view path) override {
+        if (options_.observer) options_.observer->onReadPastEnd(path);
+        if (reader_.sectionOpen()) pastEnd_ = true;
+    }
+
+    void finish() {
+        reader_.finish();
+        report_.missingFiles = missing_.warnings();
+        report_.noChart = missing_.noChart();
+        report_.unknownItems = reader_.items().unknownItems();
+    }
+
+private:
+    void item(int32_t id, uint16_t size, const uint8_t *payload, bool object) {
+        if (!reader_.sectionOpen()) return;
+        if (object) reader_.onObjectItem(id, size, payload);
+        else reader_.onAttributeItem(id, size, payload);
+    }
+
+    ItemReader reader_;
+    const ReadOptions &options_;
+    FileReport &report_;
+    MissingFiles missing_;
+    bool pastEnd_ = false;  // a read at the end in the open section
+};
+
+}  // namespace
+
+FileReport readFile(const FilterLibrary &library, const std::string &path,
+                    const ReadOptions &options, ItemVisitor &visitor) {
+    FileReport report;
+    report.path = path;
+    auto folders = std::make_shared<SearchFolders>();
+    folders->extra = options.searchDirs;
+    folders->listings = options.listings;
+    std::unique_ptr<FileStream> stream;
+    try {
+        stream = FileStream::open(path, folders);
+    } catch (const HostError &error) {
+        report.outcome = ReadOutcome::CannotOpen;
+        // HostError says "PATH: reason".
+        std::string what = error.what();
+        report.reason = what.rfind(path + ": ", 0) == 0 ? what.substr(path.size() + 2) : what;
+        return report;
+    }
+    bool several = holdsSeveralCharts(*stream);
+    ReportingSink sink(visitor, options, report);
+    sink.severalCharts = several;
+    SessionOptions sessionOptions;
+    sessionOptions.maxReadCalls = options.maxReadCalls;
+    Session session(library, std::move(stream), sink, sessionOptions);
+    ReadReport read;
+    if (options.openOnly) {
+        read.open = session.open();
+    } else {
+        read = session.readAll();
+    }
+    sink.finish();
+    report.format = read.open.formatName();
+    report.sections = read.sections;
+    report.readCalls = read.readCalls;
+    const std::string &readError = session.stream().lastError();
+    if (!readError.empty()) {
+        report.outcome = ReadOutcome::ReadFailed;
+        report.reason = readError;
+    } else if (!read.open.recognised()) {
+        report.outcome = ReadOutcome::NotRecognised;
+    } else if (read.limitReached()) {
+        report.outcome = ReadOutcome::GaveUp;
+    }
+    return report;
+}
+
+// ---- Messages -------------------------------------------------------------------
+
+std::string failureReason(const FileReport &r) {
+    switch (r.outcome) {
+    case ReadOutcome::Read: return "";
+    case ReadOutcome::CannotOpen: return "cannot open: " + r.reason;
+    case ReadOutcome::NotRecognised: return "not a chart file the filter reads";
+    case ReadOutcome::ReadFailed: return "cannot be read: " + r.reason;
+    case ReadOutcome::GaveUp:
+        return "damaged: gave up after " + std::to_string(r.readCalls) +
+               " read calls without reaching the end of the data";
+    }
+    return "";
+}
+
+std::string reportError(const FileReport &r) {
+    if (r.ok()) return "";
+    // "cannot open PATH: No such file or directory", as the system's tools say it.
+    if (r.outcome == ReadOutcome::CannotOpen) return "error: cannot open " + r.path + ": " + r.reason;
+    return "error: " + r.path + ": " + failureReason(r);
+}
+
+std::string noChartMessage(const std::string &path) {
+    return path + ": the presentation lists no chart that could be opened";
+}
+
+std::string describeMalformed(const MalformedItem &m) {
+    std::string_view name = itemName(m.id);
+    return "section " + std::to_string(m.at.section + 1) + ", item " +
+           std::to_string(m.at.item + 1) + " (" + std::string(name) + "): " + m.reason;
+}
+
+std::vector<std::string> reportWarnings(const FileReport &r) {
+    // The few malformed items named one by one; the rest counted.
+    constexpr size_t kNamed = 3;
+    std::vector<std::string> out;
+    for (const std::string &missing : r.missingFiles)
+        out.push_back("warning: " + r.path + " names " + missing);
+    if (r.damaged)
+        out.push_back("warning: " + r.path +
+                      ": damaged: the data ends before the chart's end record");
+    for (size_t i = 0; i < r.malformed.size() && i < kNamed; ++i)
+        out.push_back("warning: " + r.path + ": malformed item left out: " +
+                      describeMalformed(r.malformed[i]));
+    if (r.malformedItems > kNamed)
+        out.push_back("warning: " + r.path + ": " + std::to_string(r.malformedItems - kNamed) +
+                      " more malformed items left out");
+    return out;
+}
+
+}  // namespace hgfhost

@@ -1,0 +1,110 @@
+// readFile: what the report says of whole, damaged and missing files.
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "hgfhost/read.h"
+#include "hgfwriter/writer.h"
+#include "support/test_support.h"
+
+namespace {
+
+using hgftest::Bytes;
+
+Bytes oneChart(bool ended = true) {
+    hgfw::ChartWriter w;
+    w.chart3();
+    w.chartStart({0, 0, 1000, 600});
+    w.group({0, 0, 100, 100});
+    w.ellipse(500, 300, 100, 50);
+    w.endGroup();
+    if (ended) w.endRecord();
+    return w.bytes();
+}
+
+Bytes twoCharts(bool secondEnded = true) {
+    hgfw::ChartWriter w;
+    w.chart3(true);
+    for (int i = 0; i < 2; ++i) {
+        w.chartStart({0, 0, 1000, 600});
+        w.group({0, 0, 100, 100});
+        w.ellipse(500, 300, 100, 50);
+        w.endGroup();
+        if (i == 0 || secondEnded) w.chartEnd();
+    }
+    if (secondEnded) w.endRecord();
+    return w.bytes();
+}
+
+Bytes cut(Bytes b, size_t keep) {
+    b.resize(keep);
+    return b;
+}
+
+TEST(ReadFile, TheDamageFlagTellsWhetherTheDataRanOutBeforeTheEnd) {
+    struct Case {
+        const char *what;
+        Bytes bytes;
+        uint32_t sections;
+        bool damaged;
+    };
+    const Bytes whole = oneChart();
+    const Case cases[] = {
+        {"a whole chart", whole, 1, false},
+        {"no end record", oneChart(false), 1, true},
+        {"cut inside the group", cut(whole, whole.size() - 12), 1, true},
+        {"the signature alone", Bytes{'H', 'G', 'B', '3'}, 1, true},
+        {"two whole charts", twoCharts(), 2, false},
+    };
+    hgftest::TempDir dir;
+    for (const Case &c : cases) {
+        std::string path = dir.write("chart.ch3", c.bytes);
+        hgfhost::ItemVisitor none;
+        hgfhost::FileReport r = hgfhost::readFile(hgftest::filter(), path, {}, none);
+        EXPECT_TRUE(r.ok()) << c.what << ": " << hgfhost::reportError(r);
+        EXPECT_EQ(r.sections, c.sections) << c.what;
+        EXPECT_EQ(r.damaged, c.damaged) << c.what;
+        EXPECT_EQ(hgfhost::reportWarnings(r).size(), c.damaged ? 1u : 0u) << c.what;
+    }
+}
+
+TEST(ReadFile, ReportsFailuresInTheWordsOfEveryCommand) {
+    hgftest::TempDir dir;
+    std::string text = dir.write("notes.txt", std::string("not a chart"));
+    std::string missing = dir.path() + "/missing.ch3";
+    hgfhost::ItemVisitor none;
+    hgfhost::FileReport r = hgfhost::readFile(hgftest::filter(), text, {}, none);
+    EXPECT_EQ(r.outcome, hgfhost::ReadOutcome::NotRecognised);
+    EXPECT_EQ(hgfhost::reportError(r), "error: " + text + ": not a chart file the filter reads");
+    r = hgfhost::readFile(hgftest::filter(), missing, {}, none);
+    EXPECT_EQ(r.outcome, hgfhost::ReadOutcome::CannotOpen);
+    EXPECT_EQ(hgfhost::reportError(r),
+              "error: cannot open " + missing + ": No such file or directory");
+    hgfhost::ReadOptions bounded;
+    bounded.maxReadCalls = 1;
+    bounded.breakAnswer = [](int32_t code) { return code == HGF_BREAK_CHECK ? 1 : 0; };
+    r = hgfhost::readFile(hgftest::filter(), dir.write("c.ch3", oneChart()), bounded, none);
+    EXPECT_EQ(r.outcome, hgfhost::ReadOutcome::GaveUp);
+    EXPECT_EQ(hgfhost::failureReason(r),
+              "damaged: gave up after 1 read calls without reaching the end of the data");
+}
+
+TEST(ReadFile, NamesTheFilesAChartNamesAndWhatBecameOfThem) {
+    hgfw::ChartWriter w;
+    w.chart3();
+    w.chartStart({0, 0, 1000, 600});
+    w.paletteReference("C:\\HG\\NOPE.PAL");
+    w.endRecord();
+    hgftest::TempDir dir;
+    std::string path = dir.write("chart.ch3", w.bytes());
+    hgfhost::ItemVisitor none;
+    hgfhost::FileReport r = hgfhost::readFile(hgftest::filter(), path, {}, none);
+    ASSERT_TRUE(r.ok());
+    ASSERT_FALSE(r.namedFiles.empty());
+    EXPECT_EQ(r.namedFiles.front().outcome, hgfhost::SiblingOutcome::NotFound);
+    ASSERT_EQ(r.missingFiles.size(), 1u);
+    EXPECT_EQ(hgfhost::reportWarnings(r).front(),
+              "warning: " + path + " names \"NOPE.PAL\": not found: no such file in " + dir.path());
+}
+
+}  // namespace
