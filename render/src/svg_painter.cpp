@@ -98,6 +98,17 @@ void appendPathData(std::string &d, const Path &path) {
     }
 }
 
+// The start of a path element drawn as lines, up to its stroke width.
+void appendStrokeStart(std::string &out, const Path &path, Rgb colour, double width) {
+    out += "<path d=\"";
+    appendPathData(out, path);
+    out += "\" fill=\"none\" stroke=\"";
+    appendColour(out, colour);
+    out += "\" stroke-width=\"";
+    appendNum(out, width);
+    out += '"';
+}
+
 bool usable(const Affine &a) {
     double det = a.xx * a.yy - a.xy * a.yx;
     return std::isfinite(det) && std::fabs(det) > 1e-12 && std::isfinite(a.x0) && std::isfinite(a.y0) &&
@@ -254,13 +265,8 @@ void SvgPainter::fill(const Path &path, const Fill &f) {
         out += "/>\n";
     }
     if (!lines.empty()) {
-        out += "<path d=\"";
-        appendPathData(out, lines);
-        out += "\" fill=\"none\" stroke=\"";
-        appendColour(out, f.colour);
-        out += "\" stroke-width=\"";
-        appendNum(out, f.lineWidth);
-        out += "\" shape-rendering=\"crispEdges\"/>\n";
+        appendStrokeStart(out, lines, f.colour, f.lineWidth);
+        out += " shape-rendering=\"crispEdges\"/>\n";
     }
     out += "</g>\n";
     flushWhenFull();
@@ -269,13 +275,8 @@ void SvgPainter::fill(const Path &path, const Fill &f) {
 void SvgPainter::stroke(const Path &path, const Stroke &s) {
     if (path.empty()) return;
     std::string &out = buffer_;
-    out += "<path d=\"";
-    appendPathData(out, path);
-    out += "\" fill=\"none\" stroke=\"";
-    appendColour(out, s.colour);
-    out += "\" stroke-width=\"";
-    appendNum(out, s.width);
-    out += "\" stroke-linejoin=\"round\"";
+    appendStrokeStart(out, path, s.colour, s.width);
+    out += " stroke-linejoin=\"round\"";
     if (s.pattern.empty()) {
         out += " stroke-linecap=\"round\"";
     } else {
