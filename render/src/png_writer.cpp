@@ -19,7 +19,7 @@ namespace hgfrender::detail {
 // the one that matters for time: zlib's lazy matching (levels 4 to 9)
 // is slow on long runs of one colour, and so is most of a PNG
 // conversion.  Level 3 takes a fifth of the time of cairo's writer for
-// files 1.6 times as large; level 6 would take 0.45 of its time for 5 %
+// files about 1.5 times as large; level 6 would take half its time for 5 %
 // smaller files, level 1 as long as level 3 for slightly larger ones.  The
 // RLE strategy matches only runs of one byte, not of three-byte pixels.
 PngSettings defaultPngSettings() { return {PNG_FILTER_NONE, 3, Z_DEFAULT_STRATEGY}; }
