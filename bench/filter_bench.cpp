@@ -36,7 +36,7 @@
 
 #include <unistd.h>
 
-#include "input/stream_buffer.h"
+#include "filter/reader.h"
 #include "filter/filter_proc.h"
 #include "peak_memory.h"
 #include "support/corpus.h"

@@ -8,49 +8,74 @@
 #include "hgfhost/filter_library.h"
 #include "hgfrender/charset.h"
 #include "hgfrender/output.h"
+#include "sections.h"
 
 namespace hgfcli {
 
-// Exit statuses.
-constexpr int kExitOk = 0;          // every file recognised / read to its end
-constexpr int kExitFailed = 1;      // some file not recognised, unreadable, or given up
+// Exit statuses.  When several apply, the first in this order wins:
+// usage, no filter, failed, damaged.
+constexpr int kExitOk = 0;          // every file recognised and read to its end
+constexpr int kExitFailed = 1;      // some file not recognised, unreadable, given up or not written
 constexpr int kExitUsage = 2;       // bad command line
 constexpr int kExitNoFilter = 3;    // the filter library could not be loaded
+constexpr int kExitDamaged = 4;     // all done, but some file was damaged or partial
+
+// What every command takes.
+struct CommonOptions {
+    bool quiet = false;                    // -q: errors only
+    bool verbose = false;                  // -v: also every file opened and written
+    bool recursive = false;                // -r: folders give every chart below them
+    SectionSelection sections;             // --section
+    std::vector<std::string> searchDirs;   // --search-dir
+};
 
 struct DumpOptions {
-    std::string file;
+    std::vector<std::string> files;
+    CommonOptions common;
     bool json = false;
-    bool quiet = false;
+    bool summary = false;                  // --quiet: only the summary
     bool pause = false;                    // answer 1 to every break 10
     unsigned long maxReads = 100000;
-    std::vector<std::string> searchDirs;
 };
 
 struct ConvertOptions {
     std::vector<std::string> inputs;
-    std::string output;                       // -o: a folder, or one file's name
+    CommonOptions common;
+    std::string output;                       // -o: a folder, one file's name, or "-"
     std::optional<hgfrender::Format> format;  // --format; else from -o, else SVG
     std::optional<int> width;                 // --width (PNG, SVG)
-    double dpi = 96;                          // --dpi (PNG, SVG)
-    bool recursive = false;                   // -r
+    std::optional<int> height;                // --height (PNG, SVG)
+    std::optional<double> dpi;                // --dpi (PNG, SVG)
+    std::optional<hgfrender::Rgb> background; // --background (PNG, SVG)
+    bool transparent = false;                 // --background transparent
     unsigned jobs = 1;                        // -j
     std::string charset = "CP437";            // --charset
-    std::vector<std::string> searchDirs;
 };
 
 struct TextOptions {
     std::vector<std::string> files;
+    CommonOptions common;
     bool json = false;                        // --json: JSON Lines
     std::string charset = "CP437";            // --charset
-    std::vector<std::string> searchDirs;
 };
 
-// identify, one line per file; with json one JSON object per line.
-int identify(const hgfhost::FilterLibrary &library, const std::vector<std::string> &files,
-             bool json = false);
+struct IdentifyOptions {
+    std::vector<std::string> files;
+    CommonOptions common;
+    bool json = false;
+};
+
+int identify(const hgfhost::FilterLibrary &library, const IdentifyOptions &options);
 int convert(const hgfhost::FilterLibrary &library, const ConvertOptions &options);
 int dump(const hgfhost::FilterLibrary &library, const DumpOptions &options);
 int text(const hgfhost::FilterLibrary &library, const TextOptions &options);
+
+// Flushes standard output, keeping the first write error for the end of
+// the run (checkStandardOutput).
+void flushStandardOutput();
+// The status to exit with once standard output is flushed and closed: a
+// failed write is reported and makes a success a failure.
+int checkStandardOutput(int status);
 
 // "hgfilter: " + message, on stderr.
 void complain(const std::string &message);

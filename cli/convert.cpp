@@ -1,11 +1,13 @@
 // hgfilter convert: charts to SVG, PNG or PDF.
 //
-// Every input file is read through hgfhost::readFile (its own FilterProc)
-// into sections, which are then drawn and written: one SVG or PNG per
-// section (NAME.svg for a single section, NAME-1.svg, NAME-2.svg...
-// otherwise) or one PDF per file with a page per section.  Files are
-// independent: -j N converts N at a time, and a file that fails is reported
-// and leaves the outputs of the others in place.
+// Where every output goes is planned first, for the whole run, from the
+// inputs alone (output_plan.h).  Every input file is then read through its
+// own Session (its own FilterProc) into sections, which are drawn and
+// written: one SVG or PNG per section or one PDF per file with a page per
+// section, or, into one named file or standard output, every section of
+// every input as the pages of one PDF.  Files are independent: -j N
+// converts N at a time, and a file that fails is reported and leaves the
+// outputs of the others in place.
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,6 +23,8 @@
 #include "hgfhost/read.h"
 #include "hgfrender/output.h"
 #include "hgfrender/render_sink.h"
+#include "inputs.h"
+#include "output_plan.h"
 
 namespace hgfcli {
 
@@ -28,35 +32,37 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Job {
-    std::string input;
-    fs::path outputFolder;
-    std::string stem;       // output name without extension
-    bool named = true;      // named on the command line (else found in a folder)
-};
-
 struct Outcome {
     bool failed = false;
     bool skipped = false;   // a file in a folder that is not a chart
+    bool damaged = false;   // read, but its data or its charts were incomplete
     uint32_t sections = 0;
     uint32_t outputs = 0;
-    std::vector<std::string> messages;  // printed as they stand
+    std::vector<std::string> messages;  // "error: ...", "warning: ...", "wrote ..."
 };
 
 // Messages, counts and the progress line, shared by the workers.
 class Reporter {
 public:
-    Reporter(size_t files) : files_(files), terminal_(isatty(STDERR_FILENO) == 1) {}
+    Reporter(size_t files, const CommonOptions &common, bool summaryToStderr)
+        : files_(files), quiet_(common.quiet), verbose_(common.verbose),
+          summary_(summaryToStderr ? stderr : stdout),
+          terminal_(!common.quiet && isatty(STDERR_FILENO) == 1) {}
 
     void done(const Outcome &o) {
         std::lock_guard<std::mutex> lock(mutex_);
         clearProgress();
-        for (const std::string &m : o.messages) complain(m);
+        for (const std::string &m : o.messages) {
+            if (m.rfind("error: ", 0) == 0 || (!quiet_ && m.rfind("warning: ", 0) == 0) ||
+                (verbose_ && m.rfind("wrote ", 0) == 0))
+                complain(m);
+        }
         ++finished_;
         if (o.failed) ++failed_;
         if (o.skipped) ++skipped_;
+        if (o.damaged && !o.failed) ++damaged_;
         if (!o.failed && !o.skipped) ++converted_;
-        sections_ += o.sections;
+        if (!o.failed) sections_ += o.sections;
         outputs_ += o.outputs;
         showProgress();
     }
@@ -66,17 +72,28 @@ public:
         o.messages.push_back(message);
         done(o);
     }
+    // Outputs written after the files were read (one PDF of them all).
+    void wrote(uint32_t outputs, const std::string &message) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        outputs_ += outputs;
+        if (verbose_) complain(message);
+    }
     void finish() {
         std::lock_guard<std::mutex> lock(mutex_);
         clearProgress();
-        std::printf("converted %zu of %zu files: %u sections, %u outputs written", converted_,
-                    files_ - skipped_, sections_, outputs_);
-        if (failed_ != 0) std::printf("; %zu failed", failed_);
-        if (skipped_ != 0) std::printf("; %zu files in folders were not charts", skipped_);
-        std::printf("\n");
-        std::fflush(stdout);
+        if (quiet_) return;
+        std::fprintf(summary_, "converted %zu of %zu files: %u sections, %u outputs written", converted_,
+                     files_ - skipped_, sections_, outputs_);
+        if (damaged_ != 0) std::fprintf(summary_, "; %zu damaged or partial", damaged_);
+        if (failed_ != 0) std::fprintf(summary_, "; %zu failed", failed_);
+        if (skipped_ != 0) std::fprintf(summary_, "; %zu files in folders were not charts", skipped_);
+        std::fprintf(summary_, "\n");
+        std::fflush(summary_);
     }
-    bool anyFailed() const { return failed_ != 0; }
+    int status() const {
+        if (failed_ != 0) return kExitFailed;
+        return damaged_ != 0 ? kExitDamaged : kExitOk;
+    }
 
 private:
     void clearProgress() {
@@ -93,28 +110,44 @@ private:
 
     std::mutex mutex_;
     size_t files_;
+    bool quiet_, verbose_;
+    FILE *summary_;
     bool terminal_;
     bool shown_ = false;
-    size_t finished_ = 0, converted_ = 0, failed_ = 0, skipped_ = 0;
+    size_t finished_ = 0, converted_ = 0, failed_ = 0, skipped_ = 0, damaged_ = 0;
     uint32_t sections_ = 0, outputs_ = 0;
+};
+
+// The sections of one file that are converted, kept for a PDF of every
+// input (one named file or standard output).
+struct Gathered {
+    std::string file;                       // as shown in messages
+    std::unique_ptr<hgfrender::RenderSink> sink;
+    std::vector<const hgfrender::Section *> sections;
 };
 
 class Converter {
 public:
     Converter(const hgfhost::FilterLibrary &library, const ConvertOptions &options,
-              const hgfrender::Charset &charset, hgfrender::Format format)
-        : library_(library), charset_(charset), format_(format) {
-        read_.searchDirs = options.searchDirs;
+              const hgfrender::Charset &charset, hgfrender::Format format, const Plan &plan)
+        : library_(library), options_(options), charset_(charset), format_(format), plan_(plan) {
+        read_.searchDirs = options.common.searchDirs;
         // Shared by every file and worker: each folder listed once a run.
         read_.listings = std::make_shared<hgfhost::FolderListings>();
         output_.width = options.width;
-        output_.dpi = options.dpi;
+        output_.height = options.height;
+        if (options.dpi) output_.dpi = *options.dpi;
+        output_.background = options.background;
+        output_.transparent = options.transparent;
     }
 
-    Outcome convert(const Job &job) const {
+    // Reads one input and writes its outputs under the plan's names, or,
+    // when `single` is given, to that one file (one section as SVG or
+    // PNG), or, when `gathered` is given, keeps its sections there.
+    Outcome convert(const PlannedInput &job, const std::string *single, Gathered *gathered) const {
         Outcome o;
         try {
-            convertInto(job, o);
+            convertInto(job, single, gathered, o);
         } catch (const std::exception &e) {
             o.failed = true;
             o.messages.push_back(std::string("error: ") + e.what());
@@ -122,16 +155,37 @@ public:
         return o;
     }
 
+    // The PDF's title and a bookmark per file and section.
+    hgfrender::PdfOutline outlineOf(const std::string &title, const std::vector<const Gathered *> &files) const {
+        hgfrender::PdfOutline outline;
+        outline.title = title;
+        size_t page = 0;
+        for (const Gathered *g : files) {
+            outline.entries.push_back({g->file, 0, page});
+            for (const hgfrender::Section *s : g->sections) {
+                std::string name = charset_.decode(s->name);
+                outline.entries.push_back(
+                    {"Section " + std::to_string(s->index + 1) + (name.empty() ? "" : ": " + name), 1, page++});
+            }
+        }
+        return outline;
+    }
+
 private:
-    void convertInto(const Job &job, Outcome &o) const {
+    void convertInto(const PlannedInput &job, const std::string *single, Gathered *gathered,
+                     Outcome &o) const {
+        const std::string file = shownName(job.input);
         // Sections framed by their header are drawn from a second read of
-        // the file, item by item, so that memory does not grow with them.
-        hgfrender::RenderSink sink(false);
-        hgfhost::FileReport report = hgfhost::readFile(library_, job.input, read_, sink);
+        // the file, item by item, so that memory does not grow with them;
+        // standard input and pipes cannot be read again and keep them.
+        const bool again = canReadAgain(job.input);
+        auto sinkOwner = std::make_unique<hgfrender::RenderSink>(!again);
+        hgfrender::RenderSink &sink = *sinkOwner;
+        hgfhost::FileReport report = readInput(library_, job.input, read_, sink);
         sink.finish();
         if (!report.ok()) {
             // Files met in a folder that are not charts are passed over.
-            if (report.outcome == hgfhost::ReadOutcome::NotRecognised && !job.named) {
+            if (report.outcome == hgfhost::ReadOutcome::NotRecognised && !job.input.named) {
                 o.skipped = true;
                 return;
             }
@@ -140,63 +194,110 @@ private:
             return;
         }
         for (const std::string &w : hgfhost::reportWarnings(report)) o.messages.push_back(w);
-        hgfrender::attachReplays(sink.sections, library_, job.input, read_);
+        if (again) hgfrender::attachReplays(sink.sections, library_, job.input.path, read_);
+        o.damaged = damagedOrPartial(report);
 
         std::vector<const hgfrender::Section *> usable;
         for (const hgfrender::Section &s : sink.sections) {
             if (s.noChart) {
-                o.messages.push_back("warning: " + hgfhost::noChartMessage(job.input));
+                o.messages.push_back("warning: " + hgfhost::noChartMessage(file));
                 continue;
             }
+            if (!options_.common.sections.contains(s.index + 1)) continue;
             if (s.truncated)
-                o.messages.push_back("warning: " + job.input + ": section " + std::to_string(s.index + 1) +
+                o.messages.push_back("warning: " + file + ": section " + std::to_string(s.index + 1) +
                                      " has more drawing than is kept; the rest is left out");
             usable.push_back(&s);
         }
         if (usable.empty()) {
             o.failed = true;
-            o.messages.push_back("error: " + job.input + ": no chart to convert");
+            o.messages.push_back("error: " + file + ": " +
+                                 (options_.common.sections.all()
+                                      ? std::string("no chart to convert")
+                                      : "no section " + options_.common.sections.text() + " to convert (it has " +
+                                            std::to_string(sink.sections.size()) + ")"));
             return;
         }
         o.sections = static_cast<uint32_t>(usable.size());
 
-        std::error_code ec;
-        fs::path folder = job.outputFolder.empty() ? fs::path(".") : job.outputFolder;
-        fs::create_directories(folder, ec);
-        if (ec) {
-            o.failed = true;
-            o.messages.push_back("error: " + job.outputFolder.string() + ": cannot create the folder: " +
-                                 ec.message());
+        if (gathered != nullptr) {
+            gathered->file = file;
+            gathered->sections = usable;
+            gathered->sink = std::move(sinkOwner);
             return;
         }
-        std::string ext = std::string(".") + hgfrender::formatExtension(format_);
-        try {
-            if (format_ == hgfrender::Format::Pdf) {
-                hgfrender::writePdf(usable, (folder / (job.stem + ext)).string(), charset_);
-                ++o.outputs;
+        if (single != nullptr && usable.size() != 1) {
+            o.failed = true;
+            o.messages.push_back("error: " + file + " has " + std::to_string(usable.size()) +
+                                 " sections to convert, and " + (*single == "-" ? "standard output" : *single) +
+                                 " as " + hgfrender::formatExtension(format_) +
+                                 " takes one (give --section N, a folder for -o, or --format pdf)");
+            return;
+        }
+
+        std::error_code ec;
+        if (single == nullptr && !job.folder.empty()) {
+            std::filesystem::create_directories(job.folder, ec);
+            if (ec) {
+                o.failed = true;
+                o.messages.push_back("error: " + job.folder + ": cannot create the folder: " + ec.message());
                 return;
             }
-            for (size_t i = 0; i < usable.size(); ++i) {
-                std::string name = usable.size() == 1 ? job.stem : job.stem + "-" + std::to_string(i + 1);
-                std::string path = (folder / (name + ext)).string();
-                if (format_ == hgfrender::Format::Svg)
-                    hgfrender::writeSvg(*usable[i], path, output_, charset_);
-                else
-                    hgfrender::writePng(*usable[i], path, output_, charset_);
+        }
+        try {
+            auto noteLeftOut = [&](const hgfrender::WriteReport &written, const std::string &path) {
+                if (written.textLeftOut != 0)
+                    o.messages.push_back("warning: " + file + ": " + std::to_string(written.textLeftOut) +
+                                         " text(s) too large to draw left out of " + path);
+            };
+            if (format_ == hgfrender::Format::Pdf) {
+                std::string path = single != nullptr ? *single : outputPath(job, format_, 1, 1);
+                refuseInput(path);
+                Gathered self{file, nullptr, usable};
+                noteLeftOut(hgfrender::writePdf(usable, path, charset_, outlineOf(file, {&self})), path);
                 ++o.outputs;
+                o.messages.push_back("wrote " + path);
+                return;
+            }
+            for (const hgfrender::Section *section : usable) {
+                std::string path = single != nullptr
+                                       ? *single
+                                       : outputPath(job, format_, sink.sections.size(), section->index + 1);
+                refuseInput(path);
+                if (format_ == hgfrender::Format::Svg)
+                    hgfrender::writeSvg(*section, path, output_, charset_);
+                else
+                    noteLeftOut(hgfrender::writePng(*section, path, output_, charset_), path);
+                ++o.outputs;
+                o.messages.push_back("wrote " + path);
             }
         } catch (const hgfrender::OutputError &e) {
             o.failed = true;
-            o.messages.push_back("error: " + job.input + ": cannot write " + e.what());
+            o.messages.push_back("error: " + file + ": cannot write " + e.what());
         }
     }
 
+    // An output is never written over one of the inputs.
+    void refuseInput(const std::string &path) const {
+        if (path == hgfrender::kStandardOutput) return;
+        std::optional<FileId> id = fileIdOf(path);
+        if (id && plan_.inputIds.count(*id) != 0)
+            throw hgfrender::OutputError(path + ": it is one of the inputs; not replaced");
+    }
+
     const hgfhost::FilterLibrary &library_;
+    const ConvertOptions &options_;
     const hgfrender::Charset &charset_;
     hgfrender::Format format_;
+    const Plan &plan_;
     hgfhost::ReadOptions read_;
     hgfrender::OutputOptions output_;
 };
+
+int usageError(const std::string &message) {
+    complain(message);
+    return kExitUsage;
+}
 
 }  // namespace
 
@@ -204,88 +305,113 @@ int convert(const hgfhost::FilterLibrary &library, const ConvertOptions &options
     std::optional<hgfrender::Charset> charset = charsetNamed(options.charset);
     if (!charset) return kExitUsage;
 
-    // -o names a file when one file is converted and -o ends in a format's
-    // extension; otherwise it is the folder the outputs go to.
-    std::optional<hgfrender::Format> format = options.format;
-    bool outputIsFile = false;
-    fs::path out(options.output);
-    if (!options.output.empty() && options.inputs.size() == 1 &&
-        !fs::is_directory(options.inputs.front()) && !fs::is_directory(out)) {
-        if (auto fromName = hgfrender::formatFromName(out.extension().string())) {
-            if (format && *format != *fromName) {
-                complain("-o " + options.output + " does not end in ." +
-                         hgfrender::formatExtension(*format));
-                return kExitUsage;
-            }
-            format = fromName;
-            outputIsFile = true;
-        }
+    auto targetOrError = outputTargetOf(options.output);
+    if (auto *problem = std::get_if<std::string>(&targetOrError)) return usageError(*problem);
+    OutputTarget target = std::get<OutputTarget>(targetOrError);
+    const bool stdinGiven = std::any_of(options.inputs.begin(), options.inputs.end(),
+                                        [](const std::string &i) { return i == "-"; });
+    if (target.kind == OutputKind::Beside && stdinGiven) {
+        // Standard input has no place beside it: its output goes to
+        // standard output.
+        if (options.inputs.size() > 1)
+            return usageError("standard input ('-') with other inputs needs -o");
+        target.kind = OutputKind::StandardOutput;
     }
-    if (!format) format = hgfrender::Format::Svg;
+    hgfrender::Format format = options.format ? *options.format : target.format.value_or(hgfrender::Format::Svg);
+    if (format == hgfrender::Format::Pdf && (options.width || options.height || options.dpi || options.background ||
+                                             options.transparent))
+        return usageError("--width, --height, --dpi and --background apply to PNG and SVG; PDF pages are 10 "
+                          "inches on the longer side");
 
-    // The files to convert, and where their outputs go.
-    std::vector<Job> jobs;
-    std::vector<std::string> problems;
-    for (const std::string &input : options.inputs) {
+    InputList list = expandInputs(options.inputs, options.common.recursive);
+    if (!options.common.quiet)
+        for (const std::string &warning : list.warnings) complain(warning);
+    // Files found in folders that are not charts take no part in naming.
+    std::vector<Input> inputs;
+    size_t passedOver = 0;
+    for (const Input &input : list.inputs) {
+        if (input.named || isChart(library, input)) inputs.push_back(input);
+        else ++passedOver;
+    }
+    const bool oneFile = target.kind == OutputKind::File || target.kind == OutputKind::StandardOutput;
+    if (oneFile && format != hgfrender::Format::Pdf && inputs.size() + list.problems.size() > 1)
+        return usageError((target.kind == OutputKind::File ? "-o " + target.path : std::string("-o -")) +
+                          " as " + hgfrender::formatExtension(format) +
+                          " takes one section of one input; give a folder, or --format pdf for one document");
+    Plan plan = planOutputs(inputs, target, format);
+    std::optional<FileId> singleId;
+    if (target.kind == OutputKind::File) {
+        singleId = fileIdOf(target.path);
+        if (singleId && plan.inputIds.count(*singleId) != 0)
+            plan.errors.push_back("error: -o " + target.path + " is one of the inputs; not replaced");
+    }
+    for (const std::string &w : plan.warnings)
+        if (!options.common.quiet) complain(w);
+    if (!plan.errors.empty()) {
+        for (const std::string &e : plan.errors) complain(e);
+        complain("nothing converted");
+        return kExitFailed;
+    }
+    if (target.kind == OutputKind::File) {
         std::error_code ec;
-        fs::file_status status = fs::status(input, ec);
-        if (ec || !fs::exists(status)) {
-            problems.push_back("error: " + input + ": no such file or folder");
-            continue;
-        }
-        if (!fs::is_directory(status)) {
-            fs::path p(input);
-            Job job{input, p.parent_path(), p.stem().string(), true};
-            if (outputIsFile) {
-                job.outputFolder = out.parent_path();
-                job.stem = out.stem().string();
-            } else if (!options.output.empty()) {
-                job.outputFolder = out;
-            }
-            jobs.push_back(job);
-            continue;
-        }
-        if (!options.recursive) {
-            problems.push_back("error: " + input + ": is a folder (give -r to convert the charts in it)");
-            continue;
-        }
-        std::vector<fs::path> found;
-        fs::recursive_directory_iterator it(input, fs::directory_options::skip_permission_denied, ec);
-        for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
-            if (it->is_regular_file(ec)) found.push_back(it->path());
-        if (ec) problems.push_back("error: " + input + ": cannot read the folder: " + ec.message());
-        std::sort(found.begin(), found.end());
-        for (const fs::path &p : found) {
-            fs::path relative = p.lexically_relative(input).parent_path();
-            fs::path folder = options.output.empty() ? p.parent_path() : out / relative;
-            jobs.push_back({p.string(), folder, p.stem().string(), false});
+        fs::path parent = fs::path(target.path).parent_path();
+        if (!parent.empty()) fs::create_directories(parent, ec);
+        if (ec) {
+            complain("error: " + parent.string() + ": cannot create the folder: " + ec.message());
+            return kExitFailed;
         }
     }
 
-    // Two files that would write the same names (a.ch2 and a.ch3 in one
-    // folder) keep their whole file names instead.
-    std::map<std::pair<fs::path, std::string>, int> uses;
-    for (const Job &job : jobs) ++uses[{job.outputFolder, job.stem}];
-    for (Job &job : jobs)
-        if (uses[{job.outputFolder, job.stem}] > 1 && !outputIsFile)
-            job.stem = fs::path(job.input).filename().string();
+    Reporter reporter(plan.inputs.size() + list.problems.size() + passedOver, options.common,
+                      target.kind == OutputKind::StandardOutput);
+    for (const std::string &problem : list.problems) reporter.fail(problem);
+    for (size_t i = 0; i < passedOver; ++i) {
+        Outcome skipped;
+        skipped.skipped = true;
+        reporter.done(skipped);
+    }
 
-    Reporter reporter(jobs.size() + problems.size());
-    for (const std::string &problem : problems) reporter.fail(problem);
-
-    Converter converter(library, options, *charset, *format);
+    const std::string single = target.kind == OutputKind::File ? target.path : std::string(hgfrender::kStandardOutput);
+    const bool gather = oneFile && format == hgfrender::Format::Pdf;
+    std::vector<Gathered> gathered(gather ? plan.inputs.size() : 0);
+    Converter converter(library, options, *charset, format, plan);
     std::atomic<size_t> next{0};
     auto work = [&] {
-        for (size_t i = next++; i < jobs.size(); i = next++) reporter.done(converter.convert(jobs[i]));
+        for (size_t i = next++; i < plan.inputs.size(); i = next++)
+            reporter.done(converter.convert(plan.inputs[i], oneFile ? &single : nullptr,
+                                            gather ? &gathered[i] : nullptr));
     };
-    unsigned workers = std::max(1u, std::min<unsigned>(options.jobs, static_cast<unsigned>(jobs.size())));
+    unsigned workers = std::max(1u, std::min<unsigned>(options.jobs, static_cast<unsigned>(plan.inputs.size())));
     std::vector<std::thread> threads;
     for (unsigned i = 1; i < workers; ++i) threads.emplace_back(work);
     work();
     for (std::thread &t : threads) t.join();
 
+    int status = kExitOk;
+    if (gather) {
+        // One PDF of every input read, in input order.
+        std::vector<const Gathered *> files;
+        std::vector<const hgfrender::Section *> pages;
+        for (const Gathered &g : gathered) {
+            if (g.sections.empty()) continue;
+            files.push_back(&g);
+            pages.insert(pages.end(), g.sections.begin(), g.sections.end());
+        }
+        if (!pages.empty()) {
+            std::string title = files.size() == 1 ? files.front()->file
+                                : target.kind == OutputKind::File ? fs::path(target.path).stem().string()
+                                                                  : std::string("charts");
+            try {
+                hgfrender::writePdf(pages, single, *charset, converter.outlineOf(title, files));
+                reporter.wrote(1, "wrote " + (single == "-" ? std::string("standard output") : single));
+            } catch (const hgfrender::OutputError &e) {
+                complain(std::string("error: cannot write ") + e.what());
+                status = kExitFailed;
+            }
+        }
+    }
     reporter.finish();
-    return reporter.anyFailed() ? kExitFailed : kExitOk;
+    return status != kExitOk ? status : reporter.status();
 }
 
 }  // namespace hgfcli

@@ -5,7 +5,9 @@
 #include "hgfhost/describe.h"
 #include "hgfhost/events.h"
 #include "hgfhost/json.h"
+#include "hgfhost/names.h"
 #include "hgfhost/read.h"
+#include "inputs.h"
 
 namespace hgfcli {
 
@@ -31,7 +33,8 @@ public:
     uint64_t seq = 0;
 
     void line(const std::string &text) {
-        std::fwrite(text.data(), 1, text.size(), stdout);
+        const std::string shown = hgfhost::printableLines(text);
+        std::fwrite(shown.data(), 1, shown.size(), stdout);
         std::fputc('\n', stdout);
     }
 
@@ -40,6 +43,7 @@ protected:
         using hgfhost::EventKind;
         ++seq;
         switch (event.kind) {
+        case EventKind::SectionStart: ++section_; break;
         case EventKind::ObjectItem:
         case EventKind::AttributeItem: ++items[event.code]; break;
         case EventKind::Break: ++breaks[event.code]; break;
@@ -51,13 +55,16 @@ protected:
         case EventKind::SiblingClose: ++siblingCloses; break;
         default: break;
         }
-        if (options_.quiet) return;
+        // Only the calls of the sections asked for (those before the first
+        // section count as the first's).
+        if (options_.summary || !options_.common.sections.contains(section_ == 0 ? 1 : section_)) return;
         line(options_.json ? formatter_.json(event, seq) : formatter_.text(event));
     }
 
 private:
     const DumpOptions &options_;
     hgfhost::EventFormatter formatter_;
+    uint32_t section_ = 0;  // the section being read, from 1
 };
 
 std::string summaryText(const DumpSink &sink, const hgfhost::FileReport &report,
@@ -115,16 +122,31 @@ std::string summaryJson(const DumpSink &sink, const hgfhost::FileReport &report,
 
 }  // namespace
 
-int dump(const hgfhost::FilterLibrary &library, const DumpOptions &options) {
+namespace {
+
+// One file: its calls or its summary on standard output.
+int dumpOne(const hgfhost::FilterLibrary &library, const DumpOptions &options, const Input &input,
+            bool several) {
+    const std::string file = shownName(input);
     DumpSink sink(options);
     hgfhost::ReadOptions read;
-    read.searchDirs = options.searchDirs;
+    read.searchDirs = options.common.searchDirs;
     read.maxReadCalls =
         options.maxReads > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(options.maxReads);
     if (options.pause) read.breakAnswer = DumpSink::pauseAnswer;
     read.observer = &sink;
+    // With several files, each one's calls are headed by its name.
+    if (several && !options.summary) {
+        if (options.json) {
+            hgfhost::Json head = {{"call", "file"}};
+            hgfhost::putHostText(head, "file", file);
+            sink.line(hgfhost::jsonLine(head, true));
+        } else {
+            sink.line("file " + file);
+        }
+    }
     hgfhost::ItemVisitor items;  // the dump prints the calls themselves
-    hgfhost::FileReport report = hgfhost::readFile(library, options.file, read, items);
+    hgfhost::FileReport report = readInput(library, input, read, items);
     if (report.outcome == hgfhost::ReadOutcome::CannotOpen) {
         complain(hgfhost::reportError(report));
         return kExitFailed;
@@ -138,13 +160,17 @@ int dump(const hgfhost::FilterLibrary &library, const DumpOptions &options) {
     } else if (report.noChart) {
         result = "the presentation lists no chart that could be opened";
         status = kExitFailed;
+    } else if (damagedOrPartial(report)) {
+        result = report.damaged ? "damaged: the data ends before the chart's end record"
+                                : "partial: the presentation names charts that could not be read";
+        status = kExitDamaged;
     } else {
         result = "complete";
     }
 
-    if (options.quiet) {
-        sink.line(options.json ? summaryJson(sink, report, options.file, result)
-                               : summaryText(sink, report, options.file, result));
+    if (options.summary) {
+        sink.line(options.json ? summaryJson(sink, report, file, result)
+                               : summaryText(sink, report, file, result));
     } else if (options.json) {
         hgfhost::Json end = {{"call", "end"},
                              {"format", report.format},
@@ -155,13 +181,34 @@ int dump(const hgfhost::FilterLibrary &library, const DumpOptions &options) {
     } else {
         sink.line("end sections=" + std::to_string(report.sections) +
                   " read-calls=" + std::to_string(report.readCalls) + " result=" +
-                  (status == kExitOk ? "complete" : "failed"));
+                  (status == kExitOk ? "complete" : status == kExitDamaged ? "damaged" : "failed"));
     }
-    std::fflush(stdout);
+    flushStandardOutput();
 
     for (const std::string &w : hgfhost::reportWarnings(report)) complain(w);
     if (!report.ok()) complain(hgfhost::reportError(report));
-    else if (report.noChart) complain("error: " + hgfhost::noChartMessage(options.file));
+    else if (report.noChart) complain("error: " + hgfhost::noChartMessage(file));
+    return status;
+}
+
+}  // namespace
+
+int dump(const hgfhost::FilterLibrary &library, const DumpOptions &options) {
+    InputList list = expandInputs(options.files, options.common.recursive);
+    for (const std::string &problem : list.problems) complain(problem);
+    if (!options.common.quiet)
+        for (const std::string &warning : list.warnings) complain(warning);
+    int status = list.problems.empty() ? kExitOk : kExitFailed;
+    const bool several = list.inputs.size() > 1 || options.common.recursive;
+    for (const Input &input : list.inputs) {
+        if (!input.named && !isChart(library, input)) {  // found in a folder: charts only
+            if (options.common.verbose) complain(input.path + ": not a chart file the filter reads, passed over");
+            continue;
+        }
+        int one = dumpOne(library, options, input, several);
+        if (one != kExitOk && (status == kExitOk || one < status)) status = one;
+        if (std::ferror(stdout) != 0) break;  // reported on the way out
+    }
     return status;
 }
 

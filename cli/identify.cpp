@@ -1,9 +1,12 @@
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "commands.h"
 #include "hgfhost/json.h"
 #include "hgfhost/read.h"
+#include "hgfhost/names.h"
+#include "inputs.h"
 
 namespace hgfcli {
 
@@ -26,39 +29,76 @@ const FormatFacts *factsOf(const std::string &name) {
     return nullptr;
 }
 
-void printJson(const std::string &file, const std::string *format, const std::string &error) {
+// One file's object; `damaged` only for a file read to its end.
+void printJson(const std::string &file, const std::string *format, const std::string &error,
+               std::optional<bool> damaged = std::nullopt) {
     hgfhost::Json j = hgfhost::Json::object();
     hgfhost::putHostText(j, "path", file);
     const FormatFacts *facts = format != nullptr ? factsOf(*format) : nullptr;
     j["format"] = format != nullptr ? hgfhost::Json(*format) : hgfhost::Json(nullptr);
     j["formatId"] = facts != nullptr ? hgfhost::Json(facts->id) : hgfhost::Json(nullptr);
     j["kind"] = facts != nullptr ? hgfhost::Json(facts->kind) : hgfhost::Json(nullptr);
+    if (damaged) j["damaged"] = *damaged;
     if (!error.empty()) hgfhost::putHostText(j, "error", error);
     std::printf("%s\n", hgfhost::jsonLine(j).c_str());
 }
 
+// True when one of the sections 1..count is selected.
+bool hasSection(uint32_t count, const SectionSelection &wanted) {
+    for (uint32_t n = 1; n <= count; ++n)
+        if (wanted.contains(n)) return true;
+    return false;
+}
+
 }  // namespace
 
-int identify(const hgfhost::FilterLibrary &library, const std::vector<std::string> &files,
-             bool json) {
+int identify(const hgfhost::FilterLibrary &library, const IdentifyOptions &options) {
     int status = kExitOk;
+    const bool json = options.json;
+    // The plain listing only opens each file; --json reads it to its end,
+    // to say whether it is damaged, and --section to count its sections.
+    const SectionSelection &wanted = options.common.sections;
     hgfhost::ReadOptions read;
-    read.openOnly = true;
+    read.openOnly = !json && wanted.all();
     hgfhost::ItemVisitor quiet;
-    for (const std::string &file : files) {
-        hgfhost::FileReport report = hgfhost::readFile(library, file, read, quiet);
+    InputList list = expandInputs(options.files, options.common.recursive);
+    for (const std::string &problem : list.problems) complain(problem);
+    if (!options.common.quiet)
+        for (const std::string &warning : list.warnings) complain(warning);
+    if (!list.problems.empty()) status = kExitFailed;
+    for (const Input &input : list.inputs) {
+        const std::string file = shownName(input);
+        hgfhost::FileReport report = readInput(library, input, read, quiet);
+        if (report.ok() && !wanted.all() && !hasSection(report.sections, wanted)) {
+            complain("error: " + file + ": no section " + wanted.text() + " (it has " +
+                     std::to_string(report.sections) + ")");
+            status = kExitFailed;
+            continue;
+        }
         if (report.ok()) {
-            if (json) printJson(file, &report.format, "");
-            else std::printf("%s: %s\n", file.c_str(), report.format.c_str());
+            bool damaged = damagedOrPartial(report);
+            if (json) printJson(file, &report.format, "", damaged);
+            else std::printf("%s: %s\n", hgfhost::printableText(file).c_str(), report.format.c_str());
+            if (damaged) {
+                if (!options.common.quiet)
+                    for (const std::string &w : hgfhost::reportWarnings(report)) complain(w);
+                if (status == kExitOk) status = kExitDamaged;
+            }
+            continue;
+        }
+        if (report.outcome == hgfhost::ReadOutcome::NotRecognised && !input.named) {
+            // Found in a folder: only charts are listed.
+            if (options.common.verbose) complain(file + ": not a chart file the filter reads, passed over");
             continue;
         }
         status = kExitFailed;
         if (json) printJson(file, nullptr, hgfhost::failureReason(report));
         else if (report.outcome == hgfhost::ReadOutcome::NotRecognised)
-            std::printf("%s: %s\n", file.c_str(), hgfhost::failureReason(report).c_str());
+            std::printf("%s: %s\n", hgfhost::printableText(file).c_str(),
+                        hgfhost::failureReason(report).c_str());
         else complain(hgfhost::reportError(report));
     }
-    std::fflush(stdout);
+    flushStandardOutput();
     return status;
 }
 

@@ -7,6 +7,7 @@
 // symbol (as the bullet character).  Plain output puts a header line per
 // section and indents the strings by two spaces; --json writes one JSON
 // object per string instead.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -14,7 +15,9 @@
 #include "hgfhost/json.h"
 #include "hgfhost/read.h"
 #include "hgfrender/render_sink.h"
+#include "hgfhost/names.h"
 #include "hgfrender/text_content.h"
+#include "inputs.h"
 
 namespace hgfcli {
 
@@ -36,27 +39,44 @@ std::string colour(hgfrender::Rgb c) {
 }
 
 void line(const std::string &text) {
-    std::fwrite(text.data(), 1, text.size(), stdout);
+    const std::string shown = hgfhost::printableLines(text);
+    std::fwrite(shown.data(), 1, shown.size(), stdout);
     std::fputc('\n', stdout);
 }
 
-// One file; false when it could not be read to its end.
-bool printFile(const hgfhost::FilterLibrary &library, const std::string &file, const TextOptions &options,
-               const hgfhost::ReadOptions &read, const hgfrender::Charset &charset) {
+// One file: kExitOk, kExitDamaged, or kExitFailed when it could not be
+// read to its end.
+int printFile(const hgfhost::FilterLibrary &library, const Input &input, const TextOptions &options,
+              const hgfhost::ReadOptions &read, const hgfrender::Charset &charset) {
     // Sections framed by their header are read again for their text
     // (attachReplays), so that memory does not grow with them.
-    hgfrender::RenderSink sink(false);
-    hgfhost::FileReport report = hgfhost::readFile(library, file, read, sink);
+    const bool again = canReadAgain(input);
+    hgfrender::RenderSink sink(!again);
+    hgfhost::FileReport report = readInput(library, input, read, sink);
     sink.finish();
+    const std::string file = shownName(input);
     if (!report.ok()) {
+        if (report.outcome == hgfhost::ReadOutcome::NotRecognised && !input.named) {
+            // Found in a folder: not a chart, passed over.
+            if (options.common.verbose) complain(file + ": not a chart file the filter reads, passed over");
+            return kExitOk;
+        }
         complain(hgfhost::reportError(report));
-        return false;
+        return kExitFailed;
     }
-    for (const std::string &w : hgfhost::reportWarnings(report)) complain(w);
+    if (!options.common.quiet)
+        for (const std::string &w : hgfhost::reportWarnings(report)) complain(w);
 
-    hgfrender::attachReplays(sink.sections, library, file, read);
+    const SectionSelection &wanted = options.common.sections;
+    if (!wanted.all() && std::none_of(sink.sections.begin(), sink.sections.end(),
+                                      [&](const hgfrender::Section &s) { return wanted.contains(s.index + 1); })) {
+        complain("error: " + file + ": no section " + wanted.text() + " (it has " +
+                 std::to_string(sink.sections.size()) + ")");
+        return kExitFailed;
+    }
+    if (again) hgfrender::attachReplays(sink.sections, library, input.path, read);
     for (const hgfrender::Section &section : sink.sections) {
-        if (section.noChart) continue;
+        if (section.noChart || !wanted.contains(section.index + 1)) continue;
         std::string number1 = std::to_string(section.index + 1);
         std::string name = charset.decode(section.name);
         if (!options.json)
@@ -88,17 +108,17 @@ bool printFile(const hgfhost::FilterLibrary &library, const std::string &file, c
         try {
             hgfrender::sectionText(section, charset, each);
         } catch (const std::exception &error) {
-            std::fflush(stdout);
+            flushStandardOutput();
             complain(std::string("error: ") + error.what());
-            return false;
+            return kExitFailed;
         }
     }
-    std::fflush(stdout);
+    flushStandardOutput();
     if (report.noChart) {
         complain("error: " + hgfhost::noChartMessage(file));
-        return false;
+        return kExitFailed;
     }
-    return true;
+    return damagedOrPartial(report) ? kExitDamaged : kExitOk;
 }
 
 }  // namespace
@@ -106,14 +126,21 @@ bool printFile(const hgfhost::FilterLibrary &library, const std::string &file, c
 int text(const hgfhost::FilterLibrary &library, const TextOptions &options) {
     std::optional<hgfrender::Charset> charset = charsetNamed(options.charset);
     if (!charset) return kExitUsage;
-    int status = kExitOk;
+    InputList list = expandInputs(options.files, options.common.recursive);
+    for (const std::string &problem : list.problems) complain(problem);
+    if (!options.common.quiet)
+        for (const std::string &warning : list.warnings) complain(warning);
+    int status = list.problems.empty() ? kExitOk : kExitFailed;
     // One set of folder listings for all the files: each folder read once.
     hgfhost::ReadOptions read;
-    read.searchDirs = options.searchDirs;
+    read.searchDirs = options.common.searchDirs;
     read.listings = std::make_shared<hgfhost::FolderListings>();
-    for (const std::string &file : options.files)
-        if (!printFile(library, file, options, read, *charset)) status = kExitFailed;
-    std::fflush(stdout);
+    for (const Input &input : list.inputs) {
+        int one = printFile(library, input, options, read, *charset);
+        if (one != kExitOk && (status == kExitOk || one < status)) status = one;
+        if (std::ferror(stdout) != 0) break;  // reported on the way out
+    }
+    flushStandardOutput();
     return status;
 }
 

@@ -207,9 +207,9 @@ void Drive(std::unique_ptr<hgfhost::Stream> stream, const Controls &controls,
     const hgfhost::OpenResult opened = session.open();
     step("VwStreamOpen");
     auto &proc = *static_cast<hgf::FilterProc *>(session.proc());
-    if (proc.getByte != nullptr) {
-        gFilterGetter = proc.getByte;
-        proc.getByte = &CountingGetter;
+    if (proc.source.next != nullptr) {
+        gFilterGetter = proc.source.next;
+        proc.source.next = &CountingGetter;
     }
 
     std::optional<hgfhost::SavedPosition> saved;

@@ -27,10 +27,12 @@ TEST(Examples, EveryExampleReadsToTheEnd) {
         SCOPED_TRACE(e.file);
         const std::string path = std::string(HGF_TEST_EXAMPLES) + "/" + e.file;
         hgftest::RunResult r = hgftest::run({hgftest::cliPath(), "dump", "--quiet", path});
-        EXPECT_EQ(r.status, 0) << r.err;
+        // The presentation that names a missing chart is partial: status 4.
+        EXPECT_EQ(r.status, e.warning != nullptr ? 4 : 0) << r.err;
         EXPECT_NE(r.out.find("sections: " + std::to_string(e.sections) + "\n"), std::string::npos)
             << r.out;
-        EXPECT_NE(r.out.find("result: complete"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find(e.warning != nullptr ? "result: partial" : "result: complete"), std::string::npos)
+            << r.out;
         if (e.warning != nullptr)
             EXPECT_NE(r.err.find(e.warning), std::string::npos) << r.err;
         else

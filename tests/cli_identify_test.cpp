@@ -80,6 +80,32 @@ TEST(Identify, RefusesAFileTooLargeToAddress) {
     EXPECT_TRUE(contains(r.err, huge + ": too large to read")) << r.err;
 }
 
+TEST(Identify, RefusesAFifoAtOnce) {
+    // Opening a FIFO for reading waits for a writer; the command must not.
+    // The run is bounded, so a command that waited fails here, not hangs.
+    TempDir dir;
+    const std::string fifo = dir.path() + "/pipe.ch3";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    hgftest::RunResult r = run({"/usr/bin/timeout", "10", cliPath(), "identify", fifo});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_TRUE(contains(r.err, fifo + ": not a regular file")) << r.err;
+}
+
+// Names reach the terminal in printable form: control characters (C0, DEL,
+// C1) and bytes that are not UTF-8 as \xNN, in listings and in messages.
+TEST(Identify, NamesAreShownPrintable) {
+    TempDir dir;
+    const std::string raw = "a\x1b[2Jb\xc2\x9b" "c\x7f\xff\xc3\xa9.ch3";
+    const std::string shown = "a\\x1b[2Jb\\xc2\\x9b" "c\\x7f\\xff\xc3\xa9.ch3";
+    std::string chart = dir.write(raw, chart3());
+    std::string missing = dir.path() + "/gone\n" + raw;
+    hgftest::RunResult r = run({cliPath(), "identify", chart, missing});
+    EXPECT_EQ(r.out, dir.path() + "/" + shown + ": " HGF_NAME_CHART3 "\n");
+    EXPECT_TRUE(contains(r.err, dir.path() + "/gone\\x0a" + shown + ": No such file")) << r.err;
+    for (const std::string &text : {r.out, r.err})
+        for (char c : text) EXPECT_FALSE(static_cast<unsigned char>(c) < 0x20 && c != '\n') << text;
+}
+
 TEST(Identify, ExplainsAFileItMayNotRead) {
     // Root reads any file whatever its mode, so as root the command is run
     // as the user nobody (65534); when that is not possible the case is
@@ -105,7 +131,9 @@ TEST(Identify, ReportsAReadErrorAsSuch) {
 TEST(Command, UsageErrorsExitTwo) {
     for (const std::vector<std::string> &args :
          {std::vector<std::string>{}, {"identify"}, {"frobnicate", "x"}, {"identify", "--bogus", "x"},
-          {"dump"}, {"dump", "a", "b"}, {"dump", "a", "--max-reads", "0"}, {"identify", "--quiet", "x"}}) {
+          {"dump"}, {"dump", "a", "--width", "5"}, {"dump", "a", "--max-reads", "0"},
+          {"identify", "--search-dir", "d", "x"}, {"identify", "x", "--section", "0"},
+          {"text", "x", "--section=2-1"}, {"convert", "x", "--format"}, {"dump", "-", "-"}}) {
         std::vector<std::string> argv = {cliPath()};
         argv.insert(argv.end(), args.begin(), args.end());
         hgftest::RunResult r = run(argv);
@@ -140,9 +168,11 @@ TEST(Dump, EndsGarbageAndTruncatedFilesWithAClearMessage) {
     truncated.resize(15);
     std::string cut = dir.write("cut.ch3", truncated);
     hgftest::RunResult t = run({cliPath(), "dump", cut});
-    EXPECT_EQ(t.status, 0) << t.err;
+    // Read as far as it goes, and said to be damaged (status 4).
+    EXPECT_EQ(t.status, 4) << t.err;
     EXPECT_TRUE(contains(t.out, "section-start type=6\n"));
-    EXPECT_TRUE(contains(t.out, "break 2\nend sections=1 read-calls=1 result=complete\n")) << t.out;
+    EXPECT_TRUE(contains(t.out, "break 2\nend sections=1 read-calls=1 result=damaged\n")) << t.out;
+    EXPECT_TRUE(contains(t.err, "warning: " + cut + ": damaged: the data ends before")) << t.err;
 }
 
 TEST(Dump, HittingTheReadCallBoundIsAnError) {
@@ -155,8 +185,10 @@ TEST(Dump, HittingTheReadCallBoundIsAnError) {
     hgftest::RunResult r = run({cliPath(), "dump", open, "--max-reads", "1"});
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(contains(r.err, "gave up after 1 read calls")) << r.err;
+    // Without the bound it reads to the end of the data, which ends
+    // before the end record: damaged.
     hgftest::RunResult ok = run({cliPath(), "dump", open});
-    EXPECT_EQ(ok.status, 0) << ok.err;
+    EXPECT_EQ(ok.status, 4) << ok.err;
 }
 
 TEST(Dump, JsonLinesAndQuietSummary) {
@@ -222,7 +254,8 @@ TEST(Dump, PresentationWarnsAboutEachMissingChartByItsEntry) {
     dir.write("here.ch3", chart3());
     std::string show = dir.write("show.shw", presentation({"C:\\CHARTS\\GONE.CH3", "HERE.CH3"}));
     hgftest::RunResult r = run({cliPath(), "dump", "--quiet", show});
-    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.status, 4) << r.err;  // partial
+    EXPECT_TRUE(contains(r.out, "result: partial")) << r.out;
     EXPECT_TRUE(contains(r.err, "warning: " + show + " names \"C:\\\\CHARTS\\\\GONE.CH3\": not found"))
         << r.err;
     EXPECT_FALSE(contains(r.err, "HERE.CH3")) << r.err;

@@ -1,10 +1,15 @@
 // Safe resolution of the names a file gives for other files (HostStream.open
 // codes 1 and 9): relative to the chart's folder or an allowed extra folder,
 // without regard to case, never out of them.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -52,6 +57,23 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"a/../../b.pal", nullptr}, NameCase{"", nullptr},
                       NameCase{"C:", nullptr}, NameCase{".", nullptr}));
 
+TEST(StoredNames, PrintableTextKeepsUtf8AndEscapesControls) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"plain/path.ch3", "plain/path.ch3"},
+        {"\x1b[31mred", "\\x1b[31mred"},
+        {"tab\there\n", "tab\\x09here\\x0a"},
+        {"del\x7f", "del\\x7f"},
+        {"\xc3\xa9t\xc3\xa9 \xe2\x94\x80 \xf0\x9f\x93\x88", "\xc3\xa9t\xc3\xa9 \xe2\x94\x80 \xf0\x9f\x93\x88"},
+        {"c1 \xc2\x85\xc2\x9b \xc2\xa0", "c1 \\xc2\\x85\\xc2\\x9b \xc2\xa0"},
+        {"cut \xe2\x94", "cut \\xe2\\x94"},
+        {"latin1 \xe9t\xe9", "latin1 \\xe9t\\xe9"},
+        {"overlong \xc0\xaf surrogate \xed\xa0\x80", "overlong \\xc0\\xaf surrogate \\xed\\xa0\\x80"},
+        {std::string("nul\0x", 5), "nul\\x00x"},
+    };
+    for (const auto &[text, shown] : cases) EXPECT_EQ(hgfhost::printableText(text), shown) << shown;
+    EXPECT_EQ(hgfhost::printableLines("one\x1b\ntwo\n\nthree\x9b"), "one\\x1b\ntwo\n\nthree\\x9b");
+}
+
 TEST(StoredNames, MatchWithoutRegardToCaseOfLettersOnly) {
     EXPECT_TRUE(hgfhost::sameNameIgnoringCase("OCEAN.PAL", "ocean.pal"));
     EXPECT_FALSE(hgfhost::sameNameIgnoringCase("ocean.pal", "ocean.pa"));
@@ -78,6 +100,16 @@ public:
         std::snprintf(request.name, sizeof request.name, "%s", bare.c_str());
         if (base_.host()->open(&opened, HGF_OPEN_SIBLING, &request, 1) == 0) return closeOf(opened);
         return {};
+    }
+    // The first bytes of the file code 1 opens for the stored name, or "".
+    std::string read(const std::string &stored) {
+        HostStream *opened = nullptr;
+        if (base_.host()->open(&opened, HGF_OPEN_BY_NAME, stored.c_str(), 1) != 0) return {};
+        char bytes[64];
+        uint32_t got = 0;
+        if (opened->read(opened, bytes, sizeof bytes, &got) != 0) got = 0;
+        closeOf(opened);
+        return std::string(bytes, got);
     }
     std::vector<std::string> openedPaths() const {
         std::vector<std::string> out;
@@ -133,6 +165,45 @@ TEST(FileResolution, OpensOnlyTheFileBesideTheChartForThreeHostileNames) {
         {1, SiblingOutcome::NotFound}, {9, SiblingOutcome::Opened}};
     EXPECT_EQ(seen, expected);
     EXPECT_EQ(requests.events.back().kind, hgfhost::EventKind::SiblingClose);
+}
+
+// A folder on the name's path swapped, over and over, with a link to a
+// folder outside (renameat2 RENAME_EXCHANGE): whatever moment the swap
+// falls on, the file opened is the one checked, never the one outside.
+// Bounded in time; without the guard most runs read outside within a few
+// hundred tries.
+TEST(FileResolution, FolderSwappedForALinkOutsideIsNeverOpened) {
+    TempDir dir;
+    std::string chart = dir.write("charts/chart.ch3", std::string("HGB3"));
+    dir.write("charts/sub/x.pal", std::string("inside"));
+    dir.write("outside/x.pal", std::string("secret"));
+    const std::string sub = dir.path() + "/charts/sub";
+    const std::string swap = dir.path() + "/charts/swap";
+    ASSERT_EQ(::symlink((dir.path() + "/outside").c_str(), swap.c_str()), 0);
+    auto stream = hgfhost::FileStream::open(chart);
+    Requests requests(*stream);
+    ASSERT_EQ(requests.read("SUB\\X.PAL"), "inside");
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> swaps{0};
+    std::thread swapper([&] {
+        while (!stop) {
+            if (::renameat2(AT_FDCWD, sub.c_str(), AT_FDCWD, swap.c_str(), RENAME_EXCHANGE) == 0) ++swaps;
+        }
+    });
+    int inside = 0, outside = 0, tries = 0;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+    while (tries < 20000 && std::chrono::steady_clock::now() < until) {
+        ++tries;
+        const std::string got = requests.read("SUB\\X.PAL");
+        if (got == "inside") ++inside;
+        if (got == "secret") ++outside;
+    }
+    stop = true;
+    swapper.join();
+    if (swaps == 0) GTEST_SKIP() << "renameat2(RENAME_EXCHANGE) is not available here";
+    EXPECT_EQ(outside, 0) << "of " << tries << " tries, " << swaps << " swaps";
+    EXPECT_GT(inside, 0) << "of " << tries << " tries";
 }
 
 struct FileCase {

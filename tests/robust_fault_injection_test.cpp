@@ -117,12 +117,14 @@ TEST(RobustFaults, FailedReadsReadAs0xFF) {
         EXPECT_EQ(robust::Count(clean.events, EventKind::PaletteEntry), 16u);
     }
     // Every read of the presentation's chart files fails: each signature
-    // reads as 0xFF, no chart is usable, and the no-chart routine says so.
+    // reads as 0xFF, no chart is usable, and the no-chart routine says so:
+    // at the section start and again when its read searches the list once
+    // more.
     {
         auto plan = std::make_shared<FaultPlan>();
         plan->siblingReadsFail = true;
         const robust::Outcome out = robust::ReadPlanned(Named(all, "slides.prs"), plan);
-        EXPECT_EQ(robust::Count(out.events, EventKind::NoChart), 1u);
+        EXPECT_EQ(robust::Count(out.events, EventKind::NoChart), 2u);
         EXPECT_EQ(robust::Count(out.events, EventKind::ObjectItem), 0u);
     }
 }

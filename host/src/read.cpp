@@ -127,8 +127,6 @@ private:
 
 FileReport readFile(const FilterLibrary &library, const std::string &path,
                     const ReadOptions &options, ItemVisitor &visitor) {
-    FileReport report;
-    report.path = path;
     auto folders = std::make_shared<SearchFolders>();
     folders->extra = options.searchDirs;
     folders->listings = options.listings;
@@ -136,12 +134,21 @@ FileReport readFile(const FilterLibrary &library, const std::string &path,
     try {
         stream = FileStream::open(path, folders);
     } catch (const HostError &error) {
+        FileReport report;
+        report.path = path;
         report.outcome = ReadOutcome::CannotOpen;
         // HostError says "PATH: reason".
         std::string what = error.what();
         report.reason = what.rfind(path + ": ", 0) == 0 ? what.substr(path.size() + 2) : what;
         return report;
     }
+    return readStream(library, std::move(stream), path, options, visitor);
+}
+
+FileReport readStream(const FilterLibrary &library, std::unique_ptr<Stream> stream,
+                      const std::string &path, const ReadOptions &options, ItemVisitor &visitor) {
+    FileReport report;
+    report.path = path;
     bool several = holdsSeveralCharts(*stream);
     ReportingSink sink(visitor, options, report);
     sink.severalCharts = several;

@@ -253,6 +253,32 @@ std::string matchEntry(const std::string &folder, const std::string &component,
 // large folders must not hold every name it has seen.
 constexpr size_t kMaxListedNames = size_t{1} << 20;
 
+// Opens real, a path without links inside root (both real paths), one
+// component at a time from root's descriptor and following no link.  A
+// folder on the way swapped for a link since real was checked makes the
+// open fail (ELOOP, ENOTDIR) instead of leading elsewhere: what is opened
+// is what was checked.  A descriptor, or -1 with errno set.
+int openBeneath(const std::string &root, const std::string &real) {
+    const std::string rest = root == "/" ? real.substr(1) : real.substr(root.size() + 1);
+    int dir = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return -1;
+    size_t at = 0;
+    for (;;) {
+        const size_t slash = rest.find('/', at);
+        const bool last = slash == std::string::npos;
+        const std::string part = rest.substr(at, last ? std::string::npos : slash - at);
+        const int flags = O_RDONLY | O_CLOEXEC | O_NOFOLLOW |
+                          (last ? O_NONBLOCK | O_NOCTTY : O_DIRECTORY);
+        const int next = ::openat(dir, part.c_str(), flags);
+        const int error = errno;
+        ::close(dir);
+        errno = error;
+        if (next < 0 || last) return next;
+        dir = next;
+        at = slash + 1;
+    }
+}
+
 }  // namespace
 
 std::string FolderListings::match(const std::string &folder, std::string_view name) {
@@ -297,8 +323,16 @@ size_t FolderListings::folderReads() const {
 
 std::unique_ptr<FileStream> FileStream::open(const std::string &path,
                                              std::shared_ptr<const SearchFolders> folders) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // O_NONBLOCK: opening a FIFO or a device must not wait for a writer or
+    // a carrier; such files are refused below, and a regular file reads the
+    // same with or without the flag.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) throw HostError(path + ": " + errnoText(errno));
+    return adopt(fd, path, std::move(folders));
+}
+
+std::unique_ptr<FileStream> FileStream::adopt(int fd, const std::string &path,
+                                              std::shared_ptr<const SearchFolders> folders) {
     struct stat info {};
     if (::fstat(fd, &info) != 0) {
         int error = errno;
@@ -320,7 +354,16 @@ std::unique_ptr<FileStream> FileStream::open(const std::string &path,
         throw HostError(path + ": too large to read (" + std::to_string(info.st_size) +
                         " bytes; at most " + std::to_string(UINT32_MAX) + ")");
     }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     return std::unique_ptr<FileStream>(new FileStream(fd, path, std::move(folders)));
+}
+
+std::unique_ptr<FileStream> FileStream::fromDescriptor(int fd, const std::string &name,
+                                                       std::shared_ptr<const SearchFolders> folders) {
+    std::unique_ptr<FileStream> stream = adopt(fd, name, std::move(folders));
+    stream->ownFolder_ = false;
+    return stream;
 }
 
 FileStream::FileStream(int fd, std::string path, std::shared_ptr<const SearchFolders> folders)
@@ -397,7 +440,7 @@ Resolution FileStream::resolve(uint32_t code, std::string_view name) {
 
     // The allowed folders, as real paths: the base file's folder first.
     std::vector<std::string> roots;
-    std::string own = realPath(folderOf(this->name()));
+    std::string own = ownFolder_ ? realPath(folderOf(this->name())) : std::string();
     if (!own.empty()) roots.push_back(own);
     if (folders_) {
         for (const std::string &extra : folders_->extra) {
@@ -407,7 +450,8 @@ Resolution FileStream::resolve(uint32_t code, std::string_view name) {
         }
     }
     if (roots.empty()) {
-        result.reason = "the folder of " + this->name() + " cannot be read";
+        result.reason = ownFolder_ ? "the folder of " + this->name() + " cannot be read"
+                                   : this->name() + " has no folder of its own and no other folder is allowed";
         return result;
     }
 
@@ -425,9 +469,9 @@ Resolution FileStream::resolve(uint32_t code, std::string_view name) {
             if (notRegular.empty()) notRegular = candidate + ": " + errnoText(errno);
             continue;
         }
-        bool allowed = std::any_of(roots.begin(), roots.end(),
-                                   [&](const std::string &r) { return isInside(real, r); });
-        if (!allowed) {
+        const auto within = std::find_if(roots.begin(), roots.end(),
+                                         [&](const std::string &r) { return isInside(real, r); });
+        if (within == roots.end()) {
             if (refusal.empty())
                 refusal = candidate + " leads to " + real + ", outside the allowed folders";
             continue;
@@ -437,8 +481,14 @@ Resolution FileStream::resolve(uint32_t code, std::string_view name) {
             if (notRegular.empty()) notRegular = candidate + " is not a regular file";
             continue;
         }
+        const int fd = openBeneath(*within, real);
+        if (fd < 0) {
+            if (notRegular.empty())
+                notRegular = candidate + " changed while it was opened: " + errnoText(errno);
+            continue;
+        }
         try {
-            result.stream = FileStream::open(real, folders_);
+            result.stream = FileStream::adopt(fd, real, folders_);
         } catch (const HostError &error) {
             if (notRegular.empty()) notRegular = error.what();
             continue;
@@ -463,6 +513,10 @@ Resolution FileStream::resolve(uint32_t code, std::string_view name) {
 
 void MemoryFolder::add(std::string name, std::vector<uint8_t> bytes) {
     files_[std::move(name)] = std::make_shared<const std::vector<uint8_t>>(std::move(bytes));
+}
+
+void MemoryFolder::add(std::string name, std::shared_ptr<const std::vector<uint8_t>> bytes) {
+    files_[std::move(name)] = std::move(bytes);
 }
 
 const std::pair<const std::string, std::shared_ptr<const std::vector<uint8_t>>> *

@@ -98,7 +98,9 @@ typedef struct SiblingRequest {
     HostStream *base;                   /* the stream the host opened      */
     char        name[HGF_SIBLING_NAME_SIZE]; /* bare name, zero-terminated */
 } SiblingRequest;
-HGF_STATIC_ASSERT(sizeof(SiblingRequest) == 264, "SiblingRequest layout");
+/* 264 bytes with 64-bit pointers, 260 with 32-bit ones (wasm32). */
+HGF_STATIC_ASSERT(sizeof(SiblingRequest) == (sizeof(void *) == 8 ? 264 : 260),
+                  "SiblingRequest layout");
 
 /* ------------------------------------------------------------------------ */
 /* Records the host receives or keeps                                      */

@@ -116,6 +116,18 @@ void CairoPainter::text(const TextRun &run) {
     if (run.utf8.empty() || !usable(run.toDevice) || !(run.height > 0)) return;
     bool hidden = run.kind == TextRun::Symbol;
     if (hidden && !hiddenText_) return;
+    // The em in device units along the matrix's longer axis, and a bound on
+    // the line's width (no glyph is wider than two ems), checked before
+    // anything is laid out.
+    const double em = metrics_->emSize(run);
+    const Affine &d = run.toDevice;
+    const double deviceEm = em * std::max(std::hypot(d.xx, d.yx), std::hypot(d.xy, d.yy));
+    const auto characters = static_cast<double>(std::count_if(
+        run.utf8.begin(), run.utf8.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+    if (!(deviceEm <= kMaxTextEm) || !(2 * deviceEm * characters <= kMaxTextWidth)) {
+        ++textLeftOut_;
+        return;
+    }
     cairo_save(cr_);
     // Pango is given a text space of about device size: laid out in chart
     // units (often a tenth of a pixel or less), it draws underlines and
@@ -128,7 +140,7 @@ void CairoPainter::text(const TextRun &run) {
                       toDevice.y0);
     cairo_set_matrix(cr_, &m);
     pango_cairo_update_context(cr_, pango_);
-    detail::LayoutPtr layout = detail::layoutRun(pango_, run, metrics_->emSize(run) * k);
+    detail::LayoutPtr layout = detail::layoutRun(pango_, run, em * k);
 
     PangoRectangle logical;
     pango_layout_get_extents(layout.get(), nullptr, &logical);

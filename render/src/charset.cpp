@@ -19,16 +19,20 @@ public:
     Converter &operator=(const Converter &) = delete;
     bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
 
-    // One byte to UTF-8; empty when the charset does not define it or needs
-    // more than one byte for a character.
-    std::string one(unsigned char byte) {
+    // One byte to UTF-8; empty when the charset does not define it.  Sets
+    // `partial` when the byte only begins a character: the charset is a
+    // multi-byte one.
+    std::string one(unsigned char byte, bool &partial) {
         iconv(cd_, nullptr, nullptr, nullptr, nullptr);
         char in[1] = {static_cast<char>(byte)};
         char out[16];
         char *inp = in;
         char *outp = out;
         size_t inLeft = 1, outLeft = sizeof out;
-        if (iconv(cd_, &inp, &inLeft, &outp, &outLeft) == static_cast<size_t>(-1)) return {};
+        if (iconv(cd_, &inp, &inLeft, &outp, &outLeft) == static_cast<size_t>(-1)) {
+            if (errno == EINVAL) partial = true;
+            return {};
+        }
         if (iconv(cd_, nullptr, nullptr, &outp, &outLeft) == static_cast<size_t>(-1)) return {};
         return std::string(out, static_cast<size_t>(outp - out));
     }
@@ -49,24 +53,34 @@ Charset::Charset(const std::string &name) : name_(name) {
     if (!converter.ok())
         throw std::invalid_argument("unknown character set \"" + name + "\" (iconv does not know it)");
     int defined = 0;
+    bool partial = false;
     for (int b = 0; b < 256; ++b) {
         auto byte = static_cast<unsigned char>(b);
         if (byte < 0x20 || byte == 0x7F) {
             table_[byte].assign(1, ' ');
             continue;
         }
-        std::string s = converter.one(byte);
+        std::string s = converter.one(byte, partial);
         if (s.empty()) {
             s = kReplacement;
         } else {
             ++defined;
         }
+        // C1 controls (U+0080 to U+009F, CSI and NEL among them) are
+        // controls like C0: spaces, never raw into text or a terminal.
+        if (s.size() == 2 && static_cast<unsigned char>(s[0]) == 0xC2 &&
+            static_cast<unsigned char>(s[1]) < 0xA0)
+            s.assign(1, ' ');
         table_[byte].swap(s);
     }
-    // A multi-byte charset defines few single bytes above 0x7F and none of
-    // its lead bytes: require the printable ASCII range at least.
-    if (defined < 95)
-        throw std::invalid_argument("character set \"" + name + "\" is not a single-byte charset");
+    // A multi-byte charset has lead bytes that begin a character without
+    // completing one (UTF-8, the East Asian sets), or defines few single
+    // bytes at all (UTF-16): require every byte to stand alone and the
+    // printable ASCII range at least.
+    if (partial || defined < 95)
+        throw std::invalid_argument("character set \"" + name +
+                                    "\" is not a single-byte charset (chart text is one byte "
+                                    "per character)");
 }
 
 std::string Charset::decode(std::string_view bytes) const {

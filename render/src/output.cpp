@@ -7,13 +7,16 @@
 
 #include <algorithm>
 #include <atomic>
-#include <random>
+#include <condition_variable>
+#include <mutex>
 #include <cerrno>
+#include <climits>
+#include <random>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <memory>
+#include <filesystem>
 
 #include "hgfrender/cairo_painter.h"
 #include "hgfrender/host_choices.h"
@@ -25,78 +28,259 @@ namespace hgfrender {
 
 namespace {
 
-// A temporary file beside `path`, renamed over it by commit() and removed
-// by the destructor when not committed.
+// ---- Temporaries left on the way out ---------------------------------------
+//
+// Where the file system cannot make an unnamed file (O_TMPFILE), a
+// temporary has a name from its creation to its rename.  Its name is kept
+// in a fixed table so that removeTemporaries() can unlink it from a signal
+// handler: the table is preallocated, each slot claimed and released with
+// an atomic flag, and unlink() is async-signal-safe.
+
+constexpr int kSlots = 512;
+struct Slot {
+    std::atomic<int> state{0};  // 0 free, 1 being filled, 2 holds a live name
+    char path[PATH_MAX];
+};
+Slot gSlots[kSlots];
+
+int claimSlot(const std::string &path) {
+    if (path.size() >= PATH_MAX) return -1;
+    for (int i = 0; i < kSlots; ++i) {
+        int expected = 0;
+        if (gSlots[i].state.compare_exchange_strong(expected, 1)) {
+            std::memcpy(gSlots[i].path, path.c_str(), path.size() + 1);
+            gSlots[i].state.store(2);
+            return i;
+        }
+    }
+    return -1;  // more temporaries at once than slots: this one is not covered
+}
+
+void releaseSlot(int &slot) {
+    if (slot >= 0) gSlots[slot].state.store(0);
+    slot = -1;
+}
+
+// A fresh name beside `path`: ".NAME.tmp-PID-N-RANDOM".
+std::string temporaryName(const std::filesystem::path &p) {
+    static std::atomic<unsigned> counter{0};
+    static thread_local std::minstd_rand random{std::random_device{}()};
+    char suffix[64];
+    std::snprintf(suffix, sizeof suffix, ".tmp-%ld-%u-%08lx", static_cast<long>(getpid()), counter++,
+                  static_cast<unsigned long>(random()));
+    return (p.parent_path() / ("." + p.filename().string() + suffix)).string();
+}
+
+std::string folderOf(const std::string &path) {
+    std::string folder = std::filesystem::path(path).parent_path().string();
+    return folder.empty() ? "." : folder;
+}
+
+// The destination of one output: a temporary file renamed over the final
+// name by commit() (removed by the destructor when not committed), or
+// standard output for the name "-".
+//
+// The temporary is an unnamed file in the output's folder (O_TMPFILE) where
+// the file system makes them, so that a process killed in mid-write leaves
+// nothing behind; at commit it is linked under a fresh hidden name and
+// renamed over the final one.  Elsewhere it is created under that hidden
+// name, registered for removeTemporaries().  Both are created with mode
+// 0666 less the umask, so that the finished file gets the permissions of
+// any new file.
 class TemporaryFile {
 public:
     explicit TemporaryFile(const std::string &path) : final_(path) {
-        // Created with O_EXCL under a fresh name, mode 0666 less the umask,
-        // so that the finished file gets the permissions of any new file.
-        static std::atomic<unsigned> counter{0};
-        std::filesystem::path p(path);
-        std::random_device random;
-        int fd = -1;
-        for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-            char suffix[64];
-            std::snprintf(suffix, sizeof suffix, ".tmp-%ld-%u-%08x", static_cast<long>(getpid()),
-                          counter++, random());
-            temp_ = (p.parent_path() / ("." + p.filename().string() + suffix)).string();
-            fd = open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (fd < 0 && errno != EEXIST) break;
+        if (path == kStandardOutput) {
+            file_ = stdout;
+            return;
         }
-        if (fd < 0) throw OutputError(path + ": cannot create a temporary file: " + std::strerror(errno));
+        int fd = ::open(folderOf(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            unnamed_ = true;
+        } else if (errno == ENOENT || errno == EACCES || errno == ENOTDIR || errno == EROFS ||
+                   errno == ENOSPC || errno == EDQUOT) {
+            // The folder itself is missing or unwritable: no fallback helps.
+            throw OutputError(path + ": cannot create a temporary file: " + std::strerror(errno));
+        } else {
+            for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+                temp_ = temporaryName(path);
+                slot_ = claimSlot(temp_);
+                fd = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+                if (fd < 0) releaseSlot(slot_);
+                if (fd < 0 && errno != EEXIST) break;
+            }
+            if (fd < 0)
+                throw OutputError(path + ": cannot create a temporary file: " + std::strerror(errno));
+        }
         file_ = fdopen(fd, "wb");
         if (file_ == nullptr) {
             int e = errno;
-            close(fd);
-            std::remove(temp_.c_str());
+            ::close(fd);
+            discard();
             throw OutputError(path + ": " + std::strerror(e));
         }
     }
     ~TemporaryFile() {
-        if (file_ != nullptr) std::fclose(file_);
-        if (!committed_) std::remove(temp_.c_str());
+        if (file_ != nullptr && file_ != stdout) std::fclose(file_);
+        if (!committed_) discard();
     }
     TemporaryFile(const TemporaryFile &) = delete;
     TemporaryFile &operator=(const TemporaryFile &) = delete;
 
-    // cairo's write function.
+    const std::string &name() const { return final_; }
+
+    // cairo's write function.  The first failure is kept: commit() fails
+    // with it whatever the caller's status says.
     static cairo_status_t write(void *closure, const unsigned char *data, unsigned int length) {
         auto *self = static_cast<TemporaryFile *>(closure);
+        if (self->error_ != 0) return CAIRO_STATUS_WRITE_ERROR;
         if (std::fwrite(data, 1, length, self->file_) != length) {
-            if (self->error_ == 0) self->error_ = errno != 0 ? errno : EIO;
+            self->error_ = errno != 0 ? errno : EIO;
             return CAIRO_STATUS_WRITE_ERROR;
         }
         return CAIRO_STATUS_SUCCESS;
     }
 
+    // Makes the written bytes the file under the final name, or throws.
     void commit(cairo_status_t status) {
-        if (status != CAIRO_STATUS_SUCCESS) fail(status);
+        if (status != CAIRO_STATUS_SUCCESS || error_ != 0) fail(status);
         FILE *f = file_;
         file_ = nullptr;
+        if (f == stdout) {
+            if (std::fflush(f) != 0 || std::ferror(f) != 0)
+                throw OutputError("standard output: " + std::string(std::strerror(errno)));
+            committed_ = true;
+            return;
+        }
         if (std::fflush(f) != 0 || fsync(fileno(f)) != 0) {
             int e = errno;
             std::fclose(f);
             throw OutputError(final_ + ": " + std::strerror(e));
         }
+        if (unnamed_) {
+            // Linked under a fresh name first (linkat cannot replace a file),
+            // then renamed over the final one.
+            char self[64];
+            std::snprintf(self, sizeof self, "/proc/self/fd/%d", fileno(f));
+            int linked = -1;
+            for (int attempt = 0; attempt < 100 && linked != 0; ++attempt) {
+                temp_ = temporaryName(final_);
+                slot_ = claimSlot(temp_);
+                linked = ::linkat(AT_FDCWD, self, AT_FDCWD, temp_.c_str(), AT_SYMLINK_FOLLOW);
+                if (linked != 0) releaseSlot(slot_);
+                if (linked != 0 && errno != EEXIST) break;
+            }
+            if (linked != 0) {
+                int e = errno;
+                std::fclose(f);
+                temp_.clear();
+                throw OutputError(final_ + ": cannot give the finished file a name: " + std::strerror(e));
+            }
+        }
         if (std::fclose(f) != 0) throw OutputError(final_ + ": " + std::strerror(errno));
         if (std::rename(temp_.c_str(), final_.c_str()) != 0)
             throw OutputError(final_ + ": cannot rename the finished file into place: " +
                               std::strerror(errno));
+        releaseSlot(slot_);
         committed_ = true;
     }
 
     [[noreturn]] void fail(cairo_status_t status) const {
-        if (error_ != 0) throw OutputError(final_ + ": " + std::strerror(error_));
-        throw OutputError(final_ + ": " + cairo_status_to_string(status));
+        const std::string &who = file_ == stdout ? std::string("standard output") : final_;
+        if (error_ != 0) throw OutputError(who + ": " + std::strerror(error_));
+        throw OutputError(who + ": " + cairo_status_to_string(status));
     }
 
 private:
+    void discard() {
+        if (!temp_.empty()) ::unlink(temp_.c_str());
+        releaseSlot(slot_);
+    }
+
     std::string final_;
-    std::string temp_;
+    std::string temp_;       // the temporary's name, when it has one
     FILE *file_ = nullptr;
     int error_ = 0;
+    int slot_ = -1;
+    bool unnamed_ = false;
     bool committed_ = false;
+};
+
+// A name for messages: the path, or "standard output".
+std::string shown(const std::string &path) {
+    return path == kStandardOutput ? std::string("standard output") : path;
+}
+
+// The memory budget of the surfaces drawn at the same time.
+class SurfaceBudget {
+public:
+    static SurfaceBudget &instance() {
+        static SurfaceBudget budget;
+        return budget;
+    }
+    uint64_t total() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return total_;
+    }
+    void set(uint64_t bytes) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        total_ = bytes;
+        peak_ = used_;
+        changed_.notify_all();
+    }
+    uint64_t peak() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return peak_;
+    }
+    // Waits until `bytes` fit beside the surfaces held; false when they
+    // can never fit.
+    bool acquire(uint64_t bytes) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [&] { return bytes > total_ || used_ + bytes <= total_; });
+        if (bytes > total_) return false;
+        used_ += bytes;
+        peak_ = std::max(peak_, used_);
+        return true;
+    }
+    void release(uint64_t bytes) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        used_ -= bytes;
+        changed_.notify_all();
+    }
+
+private:
+    SurfaceBudget() {
+        const long pages = ::sysconf(_SC_PHYS_PAGES);
+        const long pageSize = ::sysconf(_SC_PAGESIZE);
+        const uint64_t physical =
+            pages > 0 && pageSize > 0 ? static_cast<uint64_t>(pages) * static_cast<uint64_t>(pageSize) : 0;
+        total_ = std::clamp<uint64_t>(physical / 2, uint64_t{256} << 20, uint64_t{2} << 30);
+    }
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    uint64_t total_ = 0, used_ = 0, peak_ = 0;
+};
+
+// Holds a share of the budget for one surface.
+class SurfaceReservation {
+public:
+    SurfaceReservation(const std::string &path, PixelSize size)
+        : bytes_(uint64_t{4} * static_cast<uint64_t>(size.width) * static_cast<uint64_t>(size.height)) {
+        if (!SurfaceBudget::instance().acquire(bytes_)) {
+            const uint64_t total = SurfaceBudget::instance().total();
+            throw OutputError(path + ": a " + std::to_string(size.width) + " x " +
+                              std::to_string(size.height) + " picture needs " +
+                              std::to_string((bytes_ + (1 << 20) - 1) >> 20) +
+                              " MiB to draw, more than the " + std::to_string(total >> 20) +
+                              " MiB allowed for pictures (choose a smaller --width or --dpi)");
+        }
+    }
+    ~SurfaceReservation() { SurfaceBudget::instance().release(bytes_); }
+    SurfaceReservation(const SurfaceReservation &) = delete;
+    SurfaceReservation &operator=(const SurfaceReservation &) = delete;
+
+private:
+    uint64_t bytes_;
 };
 
 // A cairo context destroyed on every path: drawing can throw (a section
@@ -106,18 +290,24 @@ struct ContextDeleter {
 };
 using ContextPtr = std::unique_ptr<cairo_t, ContextDeleter>;
 
-void drawSection(cairo_surface_t *surface, const Section &section, double width, double height,
-                 double pixel, const Charset &charset) {
-    ContextPtr cr(cairo_create(surface));
+// Returns the text runs left out.
+unsigned drawSection(cairo_surface_t *surface, const Section &section, double width, double height,
+                     const OutputOptions &options, const Charset &charset) {
+    ContextPtr owned(cairo_create(surface));
+    cairo_t *cr = owned.get();
+    unsigned leftOut = 0;
     {
-        CairoPainter painter(cr.get(), width, height);
+        CairoPainter painter(cr, width, height);
         SectionRenderer renderer(section, charset);
-        renderer.draw(painter, Frame{width, height, pixel});
+        renderer.setPageColour(options.background, options.transparent);
+        renderer.draw(painter, Frame{width, height, 1.0});
+        leftOut = painter.textLeftOut();
     }
-    cairo_status_t status = cairo_status(cr.get());
-    cr.reset();
+    cairo_status_t status = cairo_status(cr);
+    owned.reset();
     if (status != CAIRO_STATUS_SUCCESS)
         throw OutputError(std::string("drawing failed: ") + cairo_status_to_string(status));
+    return leftOut;
 }
 
 // Finishes the surface and hands its status to the file.
@@ -129,6 +319,15 @@ void finish(cairo_surface_t *surface, TemporaryFile &file) {
 }
 
 }  // namespace
+
+void removeTemporaries() noexcept {
+    for (Slot &slot : gSlots)
+        if (slot.state.load() == 2) ::unlink(slot.path);
+}
+
+uint64_t surfaceBudget() { return SurfaceBudget::instance().total(); }
+void setSurfaceBudget(uint64_t bytes) { SurfaceBudget::instance().set(bytes); }
+uint64_t surfaceBudgetPeak() { return SurfaceBudget::instance().peak(); }
 
 const char *formatExtension(Format format) {
     switch (format) {
@@ -150,65 +349,36 @@ std::optional<Format> formatFromName(const std::string &raw) {
     return std::nullopt;
 }
 
-PageSize pageSizeOf(const Section &section) {
-    ChartBox box = pageBoxOf(section);
-    double longSide = std::max(box.width(), box.height());
-    double k = choice::kPageLongSideInches / longSide;
-    return {box.width() * k, box.height() * k};
-}
-
-PixelSize pixelSizeOf(const Section &section, const OutputOptions &options) {
-    PageSize page = pageSizeOf(section);
-    double w, h;
-    if (options.width) {
-        w = *options.width;
-        h = w * page.heightInches / page.widthInches;
-    } else {
-        double dpi = options.dpi > 0 ? options.dpi : choice::kDefaultDpi;
-        w = page.widthInches * dpi;
-        h = page.heightInches * dpi;
-    }
-    auto clamp = [](double v) {
-        if (!std::isfinite(v)) return 1;
-        return static_cast<int>(std::clamp(std::lround(v), 1L, static_cast<long>(kMaxPixels)));
-    };
-    return {clamp(w), clamp(h)};
-}
-
 void writeSvg(const Section &section, const std::string &path, const OutputOptions &options,
               const Charset &charset) {
-    PixelSize size = pixelSizeOf(section, options);
     TemporaryFile file(path);
     cairo_status_t status = CAIRO_STATUS_SUCCESS;
-    {
-        auto w = static_cast<double>(size.width), h = static_cast<double>(size.height);
-        SvgPainter painter(w, h, [&](std::string_view s) {
-            if (status == CAIRO_STATUS_SUCCESS)
-                status = TemporaryFile::write(&file, reinterpret_cast<const unsigned char *>(s.data()),
-                                              static_cast<unsigned int>(s.size()));
-        });
-        SectionRenderer renderer(section, charset);
-        renderer.draw(painter, Frame{w, h, 1.0});
-        painter.finish();
-    }
+    writeSvgDocument(section, options, charset, [&](std::string_view s) {
+        if (status == CAIRO_STATUS_SUCCESS)
+            status = TemporaryFile::write(&file, reinterpret_cast<const unsigned char *>(s.data()),
+                                          static_cast<unsigned int>(s.size()));
+    });
     file.commit(status);
 }
 
-void writePng(const Section &section, const std::string &path, const OutputOptions &options,
-              const Charset &charset) {
+WriteReport writePng(const Section &section, const std::string &path, const OutputOptions &options,
+                     const Charset &charset) {
+    WriteReport report;
     PixelSize size = pixelSizeOf(section, options);
+    SurfaceReservation reservation(path, size);
     TemporaryFile file(path);
-    cairo_surface_t *surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, size.width, size.height);
+    cairo_surface_t *surface = cairo_image_surface_create(
+        options.transparent ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24, size.width, size.height);
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
         std::string why = cairo_status_to_string(cairo_surface_status(surface));
         cairo_surface_destroy(surface);
-        throw OutputError(path + ": " + why);
+        throw OutputError(shown(path) + ": " + why);
     }
     try {
-        drawSection(surface, section, size.width, size.height, 1.0, charset);
+        report.textLeftOut = drawSection(surface, section, size.width, size.height, options, charset);
     } catch (const OutputError &e) {
         cairo_surface_destroy(surface);
-        throw OutputError(path + ": " + e.what());
+        throw OutputError(shown(path) + ": " + e.what());
     } catch (...) {
         cairo_surface_destroy(surface);
         throw;
@@ -216,15 +386,29 @@ void writePng(const Section &section, const std::string &path, const OutputOptio
     cairo_status_t status = detail::writePngStream(surface, &TemporaryFile::write, &file);
     cairo_surface_destroy(surface);
     file.commit(status);
+    return report;
 }
 
-void writePdf(const std::vector<const Section *> &sections, const std::string &path,
-              const Charset &charset) {
-    if (sections.empty()) throw OutputError(path + ": no section to write");
+WriteReport writePdf(const std::vector<const Section *> &sections, const std::string &path,
+                     const Charset &charset, const PdfOutline &outline) {
+    if (sections.empty()) throw OutputError(shown(path) + ": no section to write");
+    WriteReport report;
     TemporaryFile file(path);
     PageSize first = pageSizeOf(*sections.front());
     cairo_surface_t *surface = cairo_pdf_surface_create_for_stream(
         &TemporaryFile::write, &file, first.widthInches * 72, first.heightInches * 72);
+    if (!outline.title.empty())
+        cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_TITLE, outline.title.c_str());
+    // Each entry goes under the last one of the level above it.
+    std::vector<int> parents{CAIRO_PDF_OUTLINE_ROOT};
+    for (const PdfOutline::Entry &entry : outline.entries) {
+        if (entry.page >= sections.size()) continue;
+        auto level = static_cast<size_t>(std::clamp(entry.level, 0, static_cast<int>(parents.size()) - 1));
+        parents.resize(level + 1);
+        std::string link = "page=" + std::to_string(entry.page + 1);
+        parents.push_back(cairo_pdf_surface_add_outline(surface, parents[level], entry.label.c_str(),
+                                                        link.c_str(), CAIRO_PDF_OUTLINE_FLAG_OPEN));
+    }
     try {
         for (const Section *section : sections) {
             PageSize page = pageSizeOf(*section);
@@ -235,6 +419,7 @@ void writePdf(const std::vector<const Section *> &sections, const std::string &p
                 CairoPainter painter(cr.get(), w, h, true);  // symbols' text kept
                 SectionRenderer renderer(*section, charset);
                 renderer.draw(painter, Frame{w, h, 72.0 / choice::kDefaultDpi});
+                report.textLeftOut += painter.textLeftOut();
             }
             cairo_show_page(cr.get());
             cairo_status_t status = cairo_status(cr.get());
@@ -246,6 +431,7 @@ void writePdf(const std::vector<const Section *> &sections, const std::string &p
         throw;
     }
     finish(surface, file);
+    return report;
 }
 
 }  // namespace hgfrender

@@ -81,9 +81,12 @@ cairo_status_t writePngStream(cairo_surface_t *surface, cairo_write_func_t write
                               const PngSettings &settings) {
     cairo_status_t status = cairo_surface_status(surface);
     if (status != CAIRO_STATUS_SUCCESS) return status;
-    if (cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE ||
-        cairo_image_surface_get_format(surface) != CAIRO_FORMAT_RGB24)
-        return CAIRO_STATUS_INVALID_FORMAT;
+    if (cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE) return CAIRO_STATUS_INVALID_FORMAT;
+    // Pictures with transparency (ARGB32) are rare and need their colours
+    // taken back from premultiplied alpha: cairo's own writer does that.
+    if (cairo_image_surface_get_format(surface) == CAIRO_FORMAT_ARGB32)
+        return cairo_surface_write_to_png_stream(surface, write, closure);
+    if (cairo_image_surface_get_format(surface) != CAIRO_FORMAT_RGB24) return CAIRO_STATUS_INVALID_FORMAT;
     cairo_surface_flush(surface);
     int width = cairo_image_surface_get_width(surface);
     int height = cairo_image_surface_get_height(surface);

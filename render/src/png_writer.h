@@ -16,10 +16,10 @@ PngSettings defaultPngSettings();
 
 // Writes an RGB24 image surface as an 8-bit RGB PNG through `write`
 // (cairo's write function: a failure ends the writing): the same pixels
-// cairo_surface_write_to_png_stream writes.  Returns the first failure:
-// the surface's own status, CAIRO_STATUS_INVALID_FORMAT for a surface of
-// another kind, the write function's failure, or CAIRO_STATUS_NO_MEMORY
-// when libpng fails.
+// cairo_surface_write_to_png_stream writes.  An ARGB32 surface is handed
+// to cairo's writer.  Returns the first failure: the surface's own status,
+// CAIRO_STATUS_INVALID_FORMAT for a surface of another kind, the write
+// function's failure, or CAIRO_STATUS_NO_MEMORY when libpng fails.
 cairo_status_t writePngStream(cairo_surface_t *surface, cairo_write_func_t write, void *closure,
                               const PngSettings &settings = defaultPngSettings());
 

@@ -212,7 +212,9 @@ void SectionRenderer::draw(Painter &painter, const Frame &frame) {
     // bottom extent, the device's y downward from the top.
     page_ = {scale, 0, 0, -scale, ox - box.left * scale, oy + box.top * scale};
 
-    painter.clear(section_.hasHeader ? rgbOf(section_.header.backgroundColour) : Rgb{});
+    if (!transparentPage_)
+        painter.clear(pageColour_ ? *pageColour_
+                                  : section_.hasHeader ? rgbOf(section_.header.backgroundColour) : Rgb{});
     symbol_.reset();
     markers_.clear();
     seen_[0] = seen_[1] = Seen{};

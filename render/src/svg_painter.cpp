@@ -29,6 +29,7 @@ void appendNum(std::string &out, double v, int decimals = 3) {
         return;
     }
     char buffer[400];  // the largest double in fixed point, and its decimals
+    const char *begin = buffer;
 #if defined(__cpp_lib_to_chars)
     auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed, decimals);
     if (ec != std::errc{}) {
@@ -37,19 +38,41 @@ void appendNum(std::string &out, double v, int decimals = 3) {
     }
 #else
     // Standard libraries without floating-point to_chars (libc++ before
-    // 16): printf's %f rounds the same exact value the same way.
-    int n = std::snprintf(buffer, sizeof buffer, "%.*f", decimals, v);
-    if (n <= 0 || static_cast<size_t>(n) >= sizeof buffer) {
-        out += '0';
-        return;
+    // 16).  The value scaled to whole units of the last decimal, when it is
+    // moderate and not within a millionth of a tie, rounds the same as its
+    // exact decimal expansion does; other values go through printf's %f,
+    // which rounds the exact value as to_chars does.
+    static constexpr double kTenTo[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7};
+    double scaled = v * kTenTo[decimals];
+    double rounded = std::nearbyint(scaled);
+    char *end = buffer + sizeof buffer;
+    if (std::fabs(scaled) < 1e15 && std::fabs(std::fabs(scaled - rounded) - 0.5) > 1e-6) {
+        // Digits from the last, the point after `decimals` of them.
+        auto units = static_cast<long long>(rounded);
+        unsigned long long rest = units < 0 ? 0ULL - static_cast<unsigned long long>(units)
+                                            : static_cast<unsigned long long>(units);
+        char *p = end;
+        for (int k = 0; k <= decimals || rest != 0; ++k) {
+            if (k == decimals && decimals > 0) *--p = '.';
+            *--p = static_cast<char>('0' + rest % 10);
+            rest /= 10;
+        }
+        if (units < 0) *--p = '-';
+        begin = p;
+    } else {
+        int n = std::snprintf(buffer, sizeof buffer, "%.*f", decimals, v);
+        if (n <= 0 || static_cast<size_t>(n) >= sizeof buffer) {
+            out += '0';
+            return;
+        }
+        end = buffer + n;
     }
-    char *end = buffer + n;
 #endif
     if (decimals > 0) {
         while (end[-1] == '0') --end;
         if (end[-1] == '.') --end;
     }
-    out.append(buffer, end);
+    out.append(begin, static_cast<size_t>(end - begin));
 }
 
 std::string num(double v, int decimals = 3) {

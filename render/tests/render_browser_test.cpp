@@ -203,8 +203,9 @@ void forEveryExample(const std::string &dir,
                      const std::function<void(const std::string &, const std::string &, const Image &)> &check) {
     std::string svgs = dir + "/svg", pngs = dir + "/png";
     std::string args = " convert -r " + quote(HGF_EXAMPLES) + " --width 480 -o ";
-    ASSERT_EQ(run(quote(HGF_TEST_CLI) + args + quote(svgs) + " 2>/dev/null").status, 0);
-    ASSERT_EQ(run(quote(HGF_TEST_CLI) + args + quote(pngs) + " --format png 2>/dev/null").status, 0);
+    // Status 4: slides.prs names a chart that is missing, on purpose.
+    ASSERT_EQ(run(quote(HGF_TEST_CLI) + args + quote(svgs) + " 2>/dev/null").status, 4);
+    ASSERT_EQ(run(quote(HGF_TEST_CLI) + args + quote(pngs) + " --format png 2>/dev/null").status, 4);
     int compared = 0;
     for (const auto &entry : fs::directory_iterator(svgs)) {
         std::string name = entry.path().stem().string();

@@ -7,67 +7,11 @@
 #include <filesystem>
 #include <fstream>
 
-#include "hgfwriter/writer.h"
-#include "render_support.h"
+#include "convert_support.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using namespace rtest;
-
-std::string cli() { return HGF_TEST_CLI; }
-
-void save(const hgfw::Bytes &bytes, const std::string &path) {
-    fs::create_directories(fs::path(path).parent_path());
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-// A 3.x chart 1000 x 600 with a red filled rectangle (100..400, 300..500).
-hgfw::Bytes redRectangleChart() {
-    hgfw::ChartWriter w;
-    w.chart3();
-    w.chartStart({0, 0, 1000, 600});
-    w.group({0, 0, 1000, 600});
-    w.fillColour(hgfw::Colour::rgb(255, 0, 0));
-    w.rectangle(0, 0, 100, 500, 400, 300, static_cast<uint16_t>(hgfw::kRectangle + 1));
-    w.endGroup();
-    w.endRecord();
-    return w.bytes();
-}
-
-// A 3.x file of two charts.
-hgfw::Bytes twoCharts() {
-    hgfw::ChartWriter w;
-    w.chart3(true);
-    w.directory({"first", "second"});
-    for (int i = 0; i < 2; ++i) {
-        w.chartStart({0, 0, 1000, 600});
-        w.group({0, 0, 1000, 600});
-        w.ellipse(500, 300, 100, 100);
-        w.endGroup();
-        w.chartEnd();
-    }
-    w.endRecord();
-    return w.bytes();
-}
-
-struct Outcome {
-    int status;
-    std::string out;
-};
-Outcome convert(const std::string &args) {
-    CommandResult r = run(quote(cli()) + " convert " + args + " 2>&1");
-    return {r.status, r.out};
-}
-
-std::vector<std::string> tree(const std::string &root) {
-    std::vector<std::string> files;
-    for (const auto &e : fs::recursive_directory_iterator(root))
-        if (e.is_regular_file()) files.push_back(fs::relative(e.path(), root).string());
-    std::sort(files.begin(), files.end());
-    return files;
-}
 
 TEST(Convert, PngShowsTheChartThroughTheFilter) {
     std::string dir = tempFolder("convert-png");
@@ -119,7 +63,7 @@ TEST(Convert, FolderTreeIsMirroredAndFailuresAreNamed) {
     // A folder needs -r.
     Outcome noR = convert(quote(dir + "/in") + " -o " + quote(dir + "/out"));
     EXPECT_EQ(noR.status, 1);
-    EXPECT_NE(noR.out.find("is a folder"), std::string::npos) << noR.out;
+    EXPECT_NE(noR.out.find("is a directory; give -r"), std::string::npos) << noR.out;
 
     Outcome r = convert("-r " + quote(dir + "/in") + " " + quote(dir + "/short.ch2") + " " +
                     quote(dir + "/missing.ch3") + " -o " + quote(dir + "/out") + " -j 3");
@@ -127,9 +71,56 @@ TEST(Convert, FolderTreeIsMirroredAndFailuresAreNamed) {
     EXPECT_EQ(tree(dir + "/out"),
               (std::vector<std::string>{"a.svg", "sub/deeper/b-1.svg", "sub/deeper/b-2.svg"}));
     EXPECT_NE(r.out.find(dir + "/short.ch2: not a chart file the filter reads"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find(dir + "/missing.ch3: no such file or folder"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(dir + "/missing.ch3: No such file or directory"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("notes.txt"), std::string::npos) << r.out;  // not a chart: passed over
     EXPECT_NE(r.out.find("converted 2 of 4 files"), std::string::npos) << r.out;
+    fs::remove_all(dir);
+}
+
+// -r follows a file link inside the tree and skips, with a warning, one
+// that leads out of it.
+TEST(Convert, FolderTreeFileLinksStayInsideTheTree) {
+    std::string dir = tempFolder("convert-links");
+    save(redRectangleChart(), dir + "/in/a.ch3");
+    save(redRectangleChart(), dir + "/outside/secret.ch3");
+    fs::create_symlink(dir + "/outside/secret.ch3", dir + "/in/leak.ch3");
+    fs::create_directories(dir + "/in/sub");
+    fs::create_symlink("../a.ch3", dir + "/in/sub/alias.ch3");
+    Outcome r = convert("-r " + quote(dir + "/in") + " -o " + quote(dir + "/out"));
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(tree(dir + "/out"), (std::vector<std::string>{"a.svg", "sub/alias.svg"}));
+    const std::string real = fs::canonical(dir).string();
+    EXPECT_NE(r.out.find("warning: " + dir + "/in/leak.ch3 leads to " + real +
+                         "/outside/secret.ch3, outside " + dir + "/in: skipped"),
+              std::string::npos)
+        << r.out;
+    fs::remove_all(dir);
+}
+
+// A line far too large to lay out is left out with a warning; the rest of
+// the chart is drawn and the conversion succeeds.
+TEST(Convert, HugeTextIsLeftOutWithAWarning) {
+    std::string dir = tempFolder("convert-huge-text");
+    hgfw::ChartWriter w;
+    w.chart3();
+    w.chartStart({0, 0, 2, 2});
+    w.group({0, 0, 2, 2});
+    hgfw::Text3 t;
+    t.p1 = 0, t.p2 = 1, t.p3 = 2, t.p4 = 2;
+    t.text = std::string(41, 'W');
+    t.size = 5000;  // percent of the smaller side: 100 units
+    w.text(t);
+    w.endGroup();
+    w.endRecord();
+    save(w.bytes(), dir + "/huge.ch3");
+    for (const char *format : {"png", "pdf"}) {
+        Outcome r = convert(quote(dir + "/huge.ch3") + " -o " + quote(dir + "/out") + " --format " + format);
+        EXPECT_EQ(r.status, 0) << r.out;
+        EXPECT_NE(r.out.find("warning: " + dir + "/huge.ch3: 1 text(s) too large to draw left out of " +
+                             dir + "/out/huge." + format),
+                  std::string::npos)
+            << r.out;
+    }
     fs::remove_all(dir);
 }
 
@@ -160,7 +151,7 @@ TEST(Convert, IdentifyJson) {
     EXPECT_EQ(r.status, 1);
     std::string first = r.out.substr(0, r.out.find('\n'));
     EXPECT_EQ(first, "{\"path\":\"" + dir + "/a.ch3\",\"format\":\"" HGF_NAME_CHART3
-                     "\",\"formatId\":1523,\"kind\":\"chart3\"}");
+                     "\",\"formatId\":1523,\"kind\":\"chart3\",\"damaged\":false}");
     EXPECT_NE(r.out.find("\"path\":\"" + dir + "/b.bin\",\"format\":null,\"formatId\":null,\"kind\":null,"
                          "\"error\":\"not a chart file the filter reads\"}"),
               std::string::npos)
@@ -179,7 +170,7 @@ TEST(Convert, PresentationPdfHasAPagePerUsableChart) {
     std::string dir = tempFolder("convert-show");
     Outcome r = convert(quote(std::string(HGF_EXAMPLES) + "/slides.prs") + " -o " +
                         quote(dir + "/slides.pdf") + " --format pdf");
-    ASSERT_EQ(r.status, 0) << r.out;
+    ASSERT_EQ(r.status, 4) << r.out;  // partial: one chart is missing
     EXPECT_NE(r.out.find("names \"C:\\\\HG\\\\CHARTS\\\\MISSING.CH2\": not found"), std::string::npos)
         << r.out;
     CommandResult info = run(std::string(HGF_PDFINFO) + " " + quote(dir + "/slides.pdf"));
@@ -209,7 +200,8 @@ TEST(Convert, ManyCopiesOfTheExamplesLeakNoFiles) {
     }
     CommandResult r = run("ulimit -n 64 && " + quote(cli()) + " convert -r " + quote(dir + "/in") +
                           " -o " + quote(dir + "/out") + " -j 4 --format png --width 64 2>&1");
-    EXPECT_EQ(r.status, 0) << r.out.substr(0, 2000);
+    // Status 4: every copy of slides.prs names a missing chart.
+    EXPECT_EQ(r.status, 4) << r.out.substr(0, 2000);
     const std::string done = "converted " + std::to_string(charts) + " of " + std::to_string(charts) + " files";
     EXPECT_NE(r.out.find(done), std::string::npos) << r.out.substr(r.out.size() > 2000 ? r.out.size() - 2000 : 0);
     fs::remove_all(dir);

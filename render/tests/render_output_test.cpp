@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "hgfrender/output.h"
 #include "render_support.h"
@@ -116,6 +117,83 @@ TEST(RenderOutput, ErrorsNameTheFile) {
     } catch (const hgfrender::OutputError &e) {
         EXPECT_NE(std::string(e.what()).find(dir + "/no/such/x.png"), std::string::npos) << e.what();
     }
+    fs::remove_all(dir);
+}
+
+}  // namespace
+
+namespace {
+
+// Text far larger than any page: a 41-character line 100 units high on a
+// 2 x 2 chart (and larger), beside a shape.  PNG and PDF are written whole,
+// the shape drawn.
+TEST(RenderOutput, HugeTextIsLeftOutAndTheRestDrawn) {
+    std::string dir = tempFolder("huge-text");
+    for (int16_t height : {int16_t{100}, int16_t{1000}, int16_t{30000}}) {
+        SCOPED_TRACE(height);
+        SectionMaker m(0, 2, 2, 0, 0);
+        m.brush(HGF_BRUSH_SOLID, HGF_PALETTE_INDEX(1))
+            .box(HGF_ITEM_RECTANGLE, 0, 2, 1, 0)
+            .textColour(0x02FFFFFF)
+            .font(height)
+            .placedText(0, 1, 0, std::string(41, 'W'));
+        hgfrender::OutputOptions options;
+        options.width = 400;
+        hgfrender::WriteReport png, pdf;
+        ASSERT_NO_THROW(png = hgfrender::writePng(m.section(), dir + "/huge.png", options,
+                                                  hgfrender::Charset()));
+        EXPECT_EQ(png.textLeftOut, 1u);
+        EXPECT_EQ(loadPng(dir + "/huge.png").at(100, 200), kRed);
+        ASSERT_NO_THROW(pdf = hgfrender::writePdf({&m.section()}, dir + "/huge.pdf", hgfrender::Charset()));
+        EXPECT_EQ(pdf.textLeftOut, 1u);
+    }
+    // Text of an ordinary size is drawn, and nothing reported.
+    SectionMaker m;
+    m.textColour(0x02FFFFFF).font(60).placedText(100, 300, 0, std::string(200, 'W'));
+    EXPECT_EQ(hgfrender::writePng(m.section(), dir + "/fine.png", {}, hgfrender::Charset()).textLeftOut, 0u);
+    EXPECT_EQ(hgfrender::writePdf({&m.section()}, dir + "/fine.pdf", hgfrender::Charset()).textLeftOut, 0u);
+    {
+    }
+    fs::remove_all(dir);
+}
+
+}  // namespace
+
+namespace {
+
+// PNG surfaces drawn at the same time stay within the budget: writers on
+// four threads take turns, and a picture whose surface alone passes the
+// budget is refused with a message naming the file, leaving nothing.
+TEST(RenderOutput, PngSurfacesStayWithinTheBudget) {
+    std::string dir = tempFolder("budget");
+    const uint64_t saved = hgfrender::surfaceBudget();
+    hgfrender::OutputOptions options;
+    options.width = 400;  // 400 x 240: 384000 bytes
+    const hgfrender::Section section = sample();
+
+    hgfrender::setSurfaceBudget(384000 * 3 / 2);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 3; ++i)
+                hgfrender::writePng(section, dir + "/" + std::to_string(t * 3 + i) + ".png", options,
+                                    hgfrender::Charset());
+        });
+    for (std::thread &t : threads) t.join();
+    EXPECT_EQ(entries(dir).size(), 12u);
+    EXPECT_EQ(hgfrender::surfaceBudgetPeak(), 384000u);
+
+    hgfrender::setSurfaceBudget(384000 - 1);
+    try {
+        hgfrender::writePng(section, dir + "/big.png", options, hgfrender::Charset());
+        ADD_FAILURE() << "a picture larger than the budget was drawn";
+    } catch (const hgfrender::OutputError &e) {
+        EXPECT_NE(std::string(e.what()).find(dir + "/big.png: a 400 x 240 picture needs 1 MiB to draw"),
+                  std::string::npos)
+            << e.what();
+    }
+    EXPECT_FALSE(fs::exists(dir + "/big.png"));
+    hgfrender::setSurfaceBudget(saved);
     fs::remove_all(dir);
 }
 

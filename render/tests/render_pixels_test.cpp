@@ -434,4 +434,23 @@ TEST(Charset, DecodesSingleByteText) {
     EXPECT_THROW(hgfrender::Charset("UTF-16"), std::invalid_argument);
 }
 
+// Multi-byte sets are refused, whatever share of single bytes they define.
+TEST(Charset, RefusesMultiByteSets) {
+    for (const char *name : {"UTF-8", "SHIFT_JIS", "GB18030", "EUC-KR", "BIG5"}) {
+        SCOPED_TRACE(name);
+        EXPECT_THROW(hgfrender::Charset{name}, std::invalid_argument);
+    }
+    for (const char *name : {"CP437", "ISO-8859-1", "ISO-8859-8", "CP1252", "KOI8-R"}) {
+        SCOPED_TRACE(name);
+        EXPECT_NO_THROW(hgfrender::Charset{name});
+    }
+}
+
+// Bytes that decode to C1 controls become spaces, as C0 controls do.
+TEST(Charset, C1ControlsBecomeSpaces) {
+    hgfrender::Charset latin1("ISO-8859-1");
+    EXPECT_EQ(latin1.decode("a\x85" "b\x9b" "c\x80\x9f\xa0"), "a b c  \xC2\xA0");
+    EXPECT_EQ(latin1.decode("\x1b\x7f"), "  ");
+}
+
 }  // namespace

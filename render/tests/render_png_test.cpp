@@ -142,10 +142,22 @@ TEST(PngWriter, FailuresAreReported) {
     }
     cairo_surface_destroy(s);
 
-    cairo_surface_t *alpha = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 4, 4);
+    cairo_surface_t *mask = cairo_image_surface_create(CAIRO_FORMAT_A8, 4, 4);
     std::string out;
-    EXPECT_EQ(writePngStream(alpha, append, &out), CAIRO_STATUS_INVALID_FORMAT);
+    EXPECT_EQ(writePngStream(mask, append, &out), CAIRO_STATUS_INVALID_FORMAT);
     EXPECT_TRUE(out.empty());
+    cairo_surface_destroy(mask);
+
+    // Transparency goes through cairo's writer, byte for byte.
+    cairo_surface_t *alpha = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 8, 3);
+    cairo_t *cr = cairo_create(alpha);
+    cairo_set_source_rgba(cr, 0.2, 0.4, 0.9, 0.5);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    std::string ours, theirs;
+    EXPECT_EQ(writePngStream(alpha, append, &ours), CAIRO_STATUS_SUCCESS);
+    EXPECT_EQ(cairo_surface_write_to_png_stream(alpha, append, &theirs), CAIRO_STATUS_SUCCESS);
+    EXPECT_EQ(ours, theirs);
     cairo_surface_destroy(alpha);
 }
 

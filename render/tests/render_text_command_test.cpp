@@ -99,12 +99,15 @@ void expectWellFormed(const std::string &svg) {
 // elements of each section, and the PDF.  Returns the printed sections.
 std::vector<PrintedSection> expectSameText(const std::string &file, const std::string &dir,
                                            const std::string &options = "") {
+    // The bundled presentation names a missing chart: partial, status 4.
+    const int expected = fs::path(file).filename() == "slides.prs" ? 4 : 0;
     Output text = hgfilter("text " + options + " " + quote(file));
-    EXPECT_EQ(text.status, 0) << text.err;
+    EXPECT_EQ(text.status, expected) << text.err;
     std::vector<PrintedSection> printed = parseText(text.out);
     std::string stem = fs::path(file).stem().string();
-    EXPECT_EQ(hgfilter("convert " + options + " " + quote(file) + " -o " + quote(dir + "/svg")).status, 0);
-    EXPECT_EQ(hgfilter("convert " + options + " " + quote(file) + " --format pdf -o " + quote(dir + "/pdf")).status, 0);
+    EXPECT_EQ(hgfilter("convert " + options + " " + quote(file) + " -o " + quote(dir + "/svg")).status, expected);
+    EXPECT_EQ(hgfilter("convert " + options + " " + quote(file) + " --format pdf -o " + quote(dir + "/pdf")).status,
+              expected);
     std::vector<std::string> svgs = svgFiles(dir + "/svg", stem, printed.size());
     for (size_t i = 0; i < svgs.size(); ++i) {
         SCOPED_TRACE(svgs[i]);
@@ -239,7 +242,7 @@ TEST(TextCommand, MissingChartsAndBadFilesAreReported) {
     // The bundled presentation names a chart that is not there: a warning
     // by its stored name, and the other charts' text.
     Output slides = hgfilter("text " + quote(std::string(HGF_EXAMPLES) + "/slides.prs"));
-    EXPECT_EQ(slides.status, 0) << slides.err;
+    EXPECT_EQ(slides.status, 4) << slides.err;  // partial
     EXPECT_NE(slides.err.find("names \"C:\\\\HG\\\\CHARTS\\\\MISSING.CH2\": not found"), std::string::npos)
         << slides.err;
     EXPECT_EQ(parseText(slides.out).size(), 3u);
@@ -269,7 +272,7 @@ TEST(TextCommand, MissingChartsAndBadFilesAreReported) {
 
 TEST(TextCommand, UsageErrors) {
     for (const char *args : {"text", "text x.ch3 --format svg", "text x.ch3 --charset NO-SUCH-SET",
-                             "text x.ch3 --quiet", "text x.ch3 -o out", "identify x.ch3 --charset CP850"}) {
+                             "text x.ch3 --pause", "text x.ch3 -o out", "identify x.ch3 --charset CP850"}) {
         SCOPED_TRACE(args);
         EXPECT_EQ(hgfilter(args).status, 2);
     }

@@ -57,12 +57,19 @@ void EmitTextAlignment(FilterProc &proc, uint16_t alignment) {
     EmitAttribute(proc, HGF_ITEM_TEXT_ALIGNMENT, &alignment, sizeof alignment);
 }
 
+namespace {
+
+// The first corner of every box and rounded rectangle stays in slot 0 of
+// the point buffer: a 2.x label is placed where the last figure began.
+void KeepFirstPoint(FilterProc &proc, int16_t x, int16_t y) { proc.points[0] = {x, y}; }
+
+}  // namespace
+
 void EmitBox(FilterProc &proc, uint16_t id, int16_t x1, int16_t y1,
              int16_t x2, int16_t y2) {
-    // Small payloads are built in the first slots of the point buffer.
-    proc.points[0] = {x1, y1};
-    proc.points[1] = {x2, y2};
-    EmitObject(proc, id, proc.points, 8);
+    const HgfPoint payload[2] = {{x1, y1}, {x2, y2}};
+    KeepFirstPoint(proc, x1, y1);
+    EmitObject(proc, id, payload, sizeof payload);
 }
 
 void EmitBeginPoly(FilterProc &proc, uint16_t kind, uint16_t count) {
@@ -98,10 +105,9 @@ void EmitBeginGroup(FilterProc &proc) {
 
 void EmitRoundRect(FilterProc &proc, int16_t x1, int16_t y1, int16_t x2,
                    int16_t y2, int16_t cw, int16_t ch) {
-    proc.points[0] = {x1, y1};
-    proc.points[1] = {x2, y2};
-    proc.points[2] = {cw, ch};
-    EmitObject(proc, HGF_ITEM_ROUND_RECT, proc.points, 12);
+    const HgfPoint payload[3] = {{x1, y1}, {x2, y2}, {cw, ch}};
+    KeepFirstPoint(proc, x1, y1);
+    EmitObject(proc, HGF_ITEM_ROUND_RECT, payload, sizeof payload);
 }
 
 void EmitArc(FilterProc &proc, uint16_t id, const HgfArc &arc) {

@@ -1,7 +1,7 @@
 // Marker symbols: the small figure drawn at each data point of a marker set.
-// Every payload is built in slots 0 and 1 of the point buffer just before it
-// is sent, so callers keep their points from slot 2 on (the marker records
-// keep theirs from slot 10).
+// Every line, rectangle and circle leaves its first corner in slot 0 of the
+// point buffer (see EmitBox); the marker records keep their points from
+// slot 10.
 #include "draw/items.h"
 #include "draw/symbols.h"
 #include "filter/host_calls.h"
@@ -55,8 +55,9 @@ void Rect(FilterProc &proc, int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
 int16_t DrawMarker(uint16_t size, uint16_t shape, uint16_t slot,
                    FilterProc &proc) {
     if (shape < kSmallSquare || shape > kBars) return 0;
-    // The payloads overwrite slots 0 and 1; a point there (or outside the
-    // buffer) is not one the marker records hand in.
+    // Slots 0 and 1 hold the last figure's corners, not a marker point, and
+    // a slot outside the buffer holds none: neither is one the marker
+    // records hand in.
     if (slot < 2 || slot >= kPointSlots) return 0;
     const MarkerFrame f = FrameAround(proc.points[slot], size);
     switch (shape) {

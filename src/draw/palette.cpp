@@ -1,13 +1,7 @@
-// Palettes: the built-in 64 colours, and the palette file that a version
-// 3.x chart names in its palette reference record.
+// The built-in palette of 64 colours.
 #include "draw/palette.h"
 
-#include <cstring>
-
 #include "filter/host_calls.h"
-#include "input/block_reader.h"
-#include "input/stored_name.h"
-#include "input/stream_buffer.h"
 
 namespace hgf {
 
@@ -32,171 +26,6 @@ constexpr uint8_t kDefaultPalette[64][3] = {
     {255, 0, 255},   {255, 0, 128},   {85, 85, 85},    {169, 169, 169},
 };
 
-constexpr uint16_t kSubTypePalette = 2;
-
-constexpr uint16_t kPaletteEntry = 0x0610;
-constexpr uint16_t kPaletteBackground = 0x0612;
-constexpr uint16_t kPaletteSkip2 = 0x060F;
-constexpr uint16_t kPaletteEnd = 0x020D;
-constexpr uint16_t kPaletteEnd2 = 0x0001;
-
-constexpr uint32_t kPaletteFileStart = 4;
-
-// Sequential access to a palette file through 1024-byte blocks held in the
-// work area.  Every field is read through Byte(), which answers false past
-// the bytes the host actually delivered, so no record can be read beyond
-// the data held, wherever block boundaries fall.
-class PaletteFile {
-public:
-    PaletteFile(HostStream *host, uint8_t *block) : host_(host), block_(block) {}
-
-    bool Byte(uint32_t position, uint8_t &out) {
-        if (!Holds(position)) {
-            // A short block is the file's last: nothing lies after it.
-            if (loaded_ && fill_ < kBlockSize && position >= start_) return false;
-            if (failed_ || !Load(position - position % kBlockSize)) return false;
-            if (!Holds(position)) return false;
-        }
-        out = block_[position - start_];
-        return true;
-    }
-
-    bool Word(uint32_t position, uint16_t &out) {
-        uint8_t low = 0, high = 0;
-        if (position > UINT32_MAX - 1 || !Byte(position, low) ||
-            !Byte(position + 1, high))
-            return false;
-        out = static_cast<uint16_t>(low | (high << 8));
-        return true;
-    }
-
-private:
-    bool Holds(uint32_t position) const {
-        return loaded_ && position >= start_ && position - start_ < fill_;
-    }
-
-    bool Load(uint32_t start) {
-        uint16_t fill = 0;
-        if (SeekBlock(host_, start) != 0 ||
-            ReadBlock(host_, block_, kBlockSize, &fill) != 0) {
-            failed_ = true;
-            return false;
-        }
-        start_ = start;
-        fill_ = fill;
-        loaded_ = true;
-        return true;
-    }
-
-    HostStream *host_;
-    uint8_t *block_;
-    uint32_t start_ = 0;
-    uint16_t fill_ = 0;
-    bool loaded_ = false;
-    bool failed_ = false;
-};
-
-void CountEntry(FilterProc &proc) {
-    // The count saturates: colour references are reduced modulo it.
-    if (proc.paletteCount < 0xFFFF) ++proc.paletteCount;
-}
-
-void ReadPaletteFile(FilterProc &proc, StreamBuffer &sibling) {
-    proc.header.backgroundColour = 0;
-    PaletteFile file(sibling.host, proc.work);
-    CallPaletteStart(proc);
-    uint32_t p = kPaletteFileStart;
-    for (;;) {
-        uint16_t type = 0, length = 0;
-        if (p > UINT32_MAX - 4 || !file.Word(p, type) || !file.Word(p + 2, length))
-            break;
-        const uint32_t body = p + 4;
-        if (type == kPaletteEnd || type == kPaletteEnd2) break;
-        uint32_t advance = length;
-        if (type == kPaletteEntry) {
-            uint8_t rgb[3];
-            if (!file.Byte(body + 3, rgb[0]) || !file.Byte(body + 4, rgb[1]) ||
-                !file.Byte(body + 5, rgb[2]))
-                break;
-            CallPaletteEntry(proc, rgb[0], rgb[1], rgb[2]);
-            CountEntry(proc);
-            advance = 6;
-        } else if (type == kPaletteBackground) {
-            uint8_t form = 0, rgb[3];
-            if (file.Byte(body + 1, form) && form == 1 &&
-                file.Byte(body + 4, rgb[0]) && file.Byte(body + 5, rgb[1]) &&
-                file.Byte(body + 6, rgb[2]))
-                proc.header.backgroundColour = HGF_RGB(rgb[0], rgb[1], rgb[2]);
-        } else if (type == kPaletteSkip2) {
-            advance = 2;
-        }
-        if (body > UINT32_MAX - advance) break;
-        p = body + advance;
-    }
-    if (proc.paletteCount == 0) SendDefaultPalette(proc);
-    CallPaletteEnd(proc);
-}
-
-void SendBuiltInPalette(FilterProc &proc) {
-    CallPaletteStart(proc);
-    SendDefaultPalette(proc);
-    CallPaletteEnd(proc);
-}
-
-// Reads the palette file name into the work area (cut to fit, always
-// terminated) and returns the count of bytes consumed, terminator included.
-uint32_t ReadPaletteName(FilterProc &proc) {
-    return ReadStoredName([&proc] { return proc.getByte(proc); },
-                          reinterpret_cast<char *>(proc.work), kWorkSize)
-        .consumed;
-}
-
-// Everything up to and including the last backslash or colon goes.
-const char *WithoutDirectory(const char *name) {
-    const char *bare = name;
-    for (const char *c = name; *c != '\0'; ++c) {
-        if (*c == '\\' || *c == ':') bare = c + 1;
-    }
-    return bare;
-}
-
-// Searches the chart's records for the palette reference; answers when the
-// search has sent a palette.
-void SearchPalette(FilterProc &proc) {
-    for (;;) {
-        proc.recordType = ReadWord(proc);
-        proc.recordLength = ReadWord(proc);
-        if (proc.recordType == kEndOfData || proc.recordType == kRecordEnd) {
-            // The chart ended without a palette reference.
-            SendBuiltInPalette(proc);
-            return;
-        }
-        if (proc.recordType != kRecordReference) {
-            SkipBytes(proc.recordLength, proc);
-            continue;
-        }
-        const uint16_t subType = ReadWord(proc);
-        if (subType != kSubTypePalette) {
-            SkipBytes(static_cast<int32_t>(proc.recordLength) - 2, proc);
-            continue;
-        }
-        ReadWord(proc);
-        const uint32_t n = ReadPaletteName(proc);
-        const int32_t rest = static_cast<int16_t>(proc.recordLength) -
-                             static_cast<int16_t>(n + 4);
-        for (int32_t i = 0; i < rest; ++i) proc.getByte(proc);
-        const char *name = WithoutDirectory(reinterpret_cast<const char *>(proc.work));
-        StreamBuffer *sibling = OpenSibling(proc.stream, name);
-        if (sibling == nullptr) {
-            SendBuiltInPalette(proc);
-            return;
-        }
-        ReadPaletteFile(proc, *sibling);
-        CloseSibling(sibling);
-        return;
-    }
-}
-
 }  // namespace
 
 void SendDefaultPalette(FilterProc &proc) {
@@ -206,27 +35,10 @@ void SendDefaultPalette(FilterProc &proc) {
     proc.paletteCount = 64;
 }
 
-void ReadChartPalette(FilterProc &proc) {
-    const bool presentation = proc.fileKind == kFilePresentation;
-    const uint16_t savedBlock = proc.save.blockNumber;
-    const uint16_t savedOffset = proc.save.blockOffset;
-    const uint32_t savedOffsetInStream =
-        proc.stream != nullptr ? BufferTell(*proc.stream) : 0;
-    proc.paletteCount = 0;
-
-    SearchPalette(proc);
-
-    if (presentation) {
-        proc.save.blockNumber = savedBlock;
-        proc.save.blockOffset = savedOffset;
-        if (static_cast<uint16_t>(proc.loadedBlock) != savedBlock) {
-            int16_t result = 0;
-            if (LoadBlock(proc, static_cast<int16_t>(savedBlock), &result))
-                proc.loadedBlock = static_cast<int16_t>(savedBlock);
-        }
-    } else if (proc.stream != nullptr) {
-        BufferSeek(*proc.stream, savedOffsetInStream, 0);
-    }
+void SendBuiltInPalette(FilterProc &proc) {
+    CallPaletteStart(proc);
+    SendDefaultPalette(proc);
+    CallPaletteEnd(proc);
 }
 
 }  // namespace hgf

@@ -1,10 +1,14 @@
 // The header records that open every chart and fix its extents, and the
-// per-chart drawing defaults.
+// per-chart drawing defaults.  The page record of 2.x charts and the chart
+// start record of 3.x charts are read in their versions' folders.
 #include <cstring>
 
 #include "filter/filter_proc.h"
+#include "filter/format.h"
 #include "filter/sections.h"
-#include "input/stream_buffer.h"
+#include "hg2/chart2.h"
+#include "hg3/chart3.h"
+#include "filter/reader.h"
 
 namespace hgf {
 
@@ -15,8 +19,6 @@ constexpr uint16_t kRecordPage = 10;
 constexpr uint16_t kRecord30 = 30;
 constexpr uint16_t kRecordDirectory = 600;
 
-constexpr int32_t kPageLong = 13925;
-constexpr int32_t kPageShort = 10760;
 constexpr uint16_t kUnits = 2978;
 
 void SetChartDefaults(FilterProc &proc) {
@@ -45,53 +47,19 @@ void SetChartDefaults(FilterProc &proc) {
     const uint32_t background = proc.header.backgroundColour;
     proc.header = SectionHeader{20, 0, 0, 0, 0, kUnits, kUnits,
                                 HGF_SECTION_TYPE, background};
-    proc.recordType = 0;
-    proc.recordLength = 0;
-    proc.scaleShift = 0;
 }
 
-int16_t ReadI16(FilterProc &proc) { return static_cast<int16_t>(ReadWord(proc)); }
-
-// The page record of a 2.x chart: the page's far corner is scaled by the
-// size word, the origin as stored.
-void ReadPageRecord(FilterProc &proc) {
-    const auto orientation = static_cast<int8_t>(ReadByte(proc));
-    SkipBytes(14, proc);
-    const uint16_t size = ReadWord(proc);
-    const int32_t q = size / 50;
-    proc.header.left = ReadI16(proc);
-    proc.header.bottom = ReadI16(proc);
-    const int32_t width = orientation != 0 ? kPageShort : kPageLong;
-    const int32_t height = orientation != 0 ? kPageLong : kPageShort;
-    // |left + width| * q stays below 2^31: both factors fit in 17 bits.
-    const int32_t right = (proc.header.left + width) * q / 100;
-    const int32_t top = (proc.header.bottom + height) * q / 100;
-    proc.header.right = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(right)));
-    proc.header.top = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(top)));
-    proc.save.textX = proc.header.left;
-    proc.save.textY = proc.header.top;
-}
-
-void ReadChartStart(FilterProc &proc, uint16_t kind) {
-    proc.header.left = ReadI16(proc);
-    proc.header.bottom = ReadI16(proc);
-    proc.header.right = ReadI16(proc);
-    proc.header.top = ReadI16(proc);
-    for (uint32_t done = 8; done < proc.recordLength; ++done) ReadByte(proc);
-    if (kind == kFileChart3Multi) SendSectionName(proc);
-}
 
 }  // namespace
 
 int16_t ReadChartHeader(uint16_t kind, FilterProc &proc) {
     SetChartDefaults(proc);
-    const uint16_t terminator =
-        (kind == kFileChart3 || kind == kFileChart3Multi) ? kRecordChartStart
-                                                          : kRecordPage;
+    const ChartFormat &chart = ChartFormatOf(kind);
+    const uint16_t terminator = chart.headerEnd;
     for (;;) {
-        proc.recordType = ReadWord(proc);
-        proc.recordLength = ReadWord(proc);
-        switch (proc.recordType) {
+        const uint16_t type = ReadWord(proc);
+        const uint16_t length = ReadWord(proc);
+        switch (type) {
             case kRecordFirst:  // a u16 and two more bytes
                 ReadWord(proc);
                 ReadWord(proc);
@@ -101,16 +69,19 @@ int16_t ReadChartHeader(uint16_t kind, FilterProc &proc) {
                 proc.record30[0] = ReadWord(proc);
                 proc.record30[1] = ReadWord(proc);
                 break;
-            case kRecordChartStart: ReadChartStart(proc, kind); break;
+            case kRecordChartStart:
+                ReadChartStart(length, proc);
+                if (chart.afterChartStart != nullptr) chart.afterChartStart(proc);
+                break;
             case kRecordDirectory:
                 if (proc.stream != nullptr)
                     proc.directoryOffset = BufferTell(*proc.stream);
-                SkipBytes(proc.recordLength, proc);
+                SkipBytes(length, proc);
                 break;
             case kEndOfData: return -1;
-            default: SkipBytes(proc.recordLength, proc); break;
+            default: SkipBytes(length, proc); break;
         }
-        if (proc.recordType == terminator) return 0;
+        if (type == terminator) return 0;
     }
 }
 

@@ -6,7 +6,8 @@
 #include "filter/build_stamp.h"
 #include "filter/host_calls.h"
 #include "filter/filter_proc.h"
-#include "input/stream_buffer.h"
+#include "filter/format.h"
+#include "filter/reader.h"
 
 using hgf::FilterProc;
 
@@ -16,8 +17,6 @@ FilterProc *AsProc(void *proc) { return static_cast<FilterProc *>(proc); }
 
 void PutU16(void *answer, uint16_t value) { std::memcpy(answer, &value, 2); }
 
-constexpr uint16_t kFormatIds[3] = {HGF_FORMAT_CHART3, HGF_FORMAT_CHART2,
-                                    HGF_FORMAT_PRESENTATION};
 
 }  // namespace
 
@@ -57,7 +56,12 @@ HGF_API int32_t VwGetInfo(void *answer, uint16_t query) {
         case 4: PutU16(answer, 400); break;
         case 5: PutU16(answer, 440); break;
         case 6: PutU16(answer, 3); break;
-        case 7: std::memcpy(answer, kFormatIds, sizeof kFormatIds); break;
+        case 7: {
+            uint16_t ids[3];
+            for (size_t i = 0; i < 3; ++i) ids[i] = hgf::kReportedFormats[i]->id;
+            std::memcpy(answer, ids, sizeof ids);
+            break;
+        }
         case 8:
             std::memcpy(answer, hgf::kBuildStamp.date.data(),
                         hgf::kBuildStamp.date.size());

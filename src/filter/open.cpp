@@ -1,28 +1,10 @@
 // Identification of the file from its first twelve bytes.
+#include <algorithm>
 #include <cstring>
 
 #include "filter/filter_proc.h"
-#include "input/block_reader.h"
-#include "input/stream_buffer.h"
-
-namespace {
-
-struct Format {
-    uint16_t id;
-    uint8_t sectionType;
-    char name[41];
-};
-
-// In the order VwGetInfo reports the ids.
-constexpr Format kFormats[3] = {
-    {HGF_FORMAT_CHART3, HGF_SECTION_TYPE, HGF_NAME_CHART3},
-    {HGF_FORMAT_CHART2, HGF_SECTION_TYPE, HGF_NAME_CHART2},
-    {HGF_FORMAT_PRESENTATION, HGF_SECTION_TYPE, HGF_NAME_PRESENTATION},
-};
-
-constexpr uint8_t kMultiChartMark = 47;
-
-}  // namespace
+#include "filter/format.h"
+#include "filter/reader.h"
 
 extern "C" HGF_API int16_t VwStreamOpen(void *handle, uint32_t, void *,
                                         StreamOpenInfo *info, void *procp) {
@@ -37,33 +19,22 @@ extern "C" HGF_API int16_t VwStreamOpen(void *handle, uint32_t, void *,
     }
     if (stream == nullptr) return HGF_NOT_RECOGNISED;
 
-    uint8_t signature[4];
-    for (uint8_t &b : signature) b = static_cast<uint8_t>(hgf::BufferGetByte(*stream));
-    for (int i = 0; i < 7; ++i) hgf::BufferGetByte(*stream);
-    auto multiChart = static_cast<uint8_t>(hgf::BufferGetByte(*stream));
-
-    const Format *format = nullptr;
-    if (std::memcmp(signature, "HGB3", 4) == 0) {
-        proc->getByte = &hgf::GetStreamByte;
-        proc->fileKind = multiChart == kMultiChartMark ? hgf::kFileChart3Multi
-                                                       : hgf::kFileChart3;
-        format = &kFormats[0];
-    } else if (std::memcmp(signature, "Falc", 4) == 0) {
-        proc->getByte = &hgf::GetStreamByte;
-        proc->fileKind = hgf::kFileChart2;
-        format = &kFormats[1];
-    } else if (std::memcmp(signature, "HGB1", 4) == 0) {
-        proc->loadedChartIndex = 0;
-        proc->save.listOffset = 4;
-        proc->save.chartIndex = 0;
-        proc->getByte = &hgf::GetBlockByte;
-        proc->fileKind = hgf::kFilePresentation;
-        format = &kFormats[2];
-    } else {
-        return HGF_NOT_RECOGNISED;
+    // The signature and, in byte 11, the mark of a 3.x file of several
+    // charts: the file's format is chosen here, once.
+    uint8_t first[12];
+    for (uint8_t &b : first) b = static_cast<uint8_t>(hgf::BufferGetByte(*stream));
+    const hgf::FileFormat *format = hgf::FileFormatOf(first);
+    if (format == nullptr) return HGF_NOT_RECOGNISED;
+    proc->format = format;
+    proc->fileKind = format->kind;
+    proc->source = format->source;
+    if (format->atOpen != nullptr) format->atOpen(*proc);
+    if (info != nullptr) {
+        std::memset(info->formatName, 0, sizeof info->formatName);
+        const size_t length = std::strlen(format->name);
+        std::memcpy(info->formatName, format->name,
+                    std::min(length, sizeof info->formatName - 1));
     }
-    if (info != nullptr)
-        std::memcpy(info->formatName, format->name, sizeof info->formatName);
     proc->directoryOffset = 0xFFFFFFFFu;
     proc->save.sectionIndex = 0;
     return HGF_OK;

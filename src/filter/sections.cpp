@@ -1,142 +1,29 @@
-// Sections, the top-level record loop of version 3.x charts, and positions.
-#include <cstring>
-
-#include "draw/items.h"
-#include "draw/palette.h"
+// Sections, reading and positions: the stream entry points after the open.
+// What differs between kinds of file and chart comes from their tables
+// (filter/format.h).
 #include "filter/filter_proc.h"
+#include "filter/format.h"
 #include "filter/host_calls.h"
 #include "filter/sections.h"
-#include "hg2/chart2.h"
-#include "hg3/fixed.h"
-#include "hg3/objects.h"
-#include "input/block_reader.h"
-#include "input/stream_buffer.h"
-#include "present/presentation.h"
+#include "draw/items.h"
+#include "filter/reader.h"
 
 namespace hgf {
 
 inline FilterProc *AsProc(void *proc) { return static_cast<FilterProc *>(proc); }
 
-// A FilterProc that VwStreamOpen has not recognised has no byte getter; the
+// A FilterProc that VwStreamOpen has not recognised has no format; the
 // stream calls then do nothing (a read ends the data at once).
 inline bool Ready(const FilterProc *proc) {
-    return proc != nullptr && proc->getByte != nullptr && proc->fileKind != 0;
+    return proc != nullptr && proc->format != nullptr && proc->source.next != nullptr;
 }
 
-namespace {
-
-constexpr uint16_t kRecordChartEnd = 517;
-constexpr uint16_t kRecordChart3End = 513;
-constexpr uint16_t kRecordGroup = 612;
-constexpr uint16_t kRecordGroupTransform = 616;
-constexpr uint32_t kNoDirectory = 0xFFFFFFFFu;
-constexpr int kDirectoryEntrySize = 16;
-
-
-void StartGroup(FilterProc &proc) {
-    proc.group.header.size = 12;
-    proc.save.insideGroup = 1;
-    proc.group.header.left = static_cast<int16_t>(ReadWord(proc));
-    proc.group.header.bottom = static_cast<int16_t>(ReadWord(proc));
-    proc.group.header.right = static_cast<int16_t>(ReadWord(proc));
-    proc.group.header.top = static_cast<int16_t>(ReadWord(proc));
-    SkipBytes(8, proc);
-    EmitPen(proc);
-    EmitBeginGroup(proc);
-    proc.group.header.transformCount = 0;
-}
-
-// The end of the current chart's data: break 3 when a presentation has a
-// further chart, otherwise break 2.
-void EndOfData(FilterProc &proc) {
-    if (proc.fileKind == kFilePresentation && NextPresentationChart(proc)) {
+int16_t EndOfChartData(FilterProc &proc) {
+    if (proc.format->nextChart(proc)) {
         CallBreak(proc, HGF_BREAK_SECTION);
-        return;
+        return 1;
     }
-    CallBreak(proc, HGF_BREAK_DATA_END);
-}
-
-void ReadChart3Records(FilterProc &proc) {
-    if (proc.save.insideGroup != 0) {
-        if (ReadObjectRecords(proc) != 0) return;
-    }
-    for (;;) {
-        int16_t r = 0;
-        proc.recordType = ReadWord(proc);
-        if (proc.recordType == kEndOfData) break;
-        proc.recordLength = ReadWord(proc);
-        switch (proc.recordType) {
-            case kRecordEnd: {
-                if (proc.fileKind == kFilePresentation &&
-                    NextPresentationChart(proc)) {
-                    CallBreak(proc, HGF_BREAK_SECTION);
-                    return;
-                }
-                // The body length was read before any search for a next
-                // chart could reuse recordLength for the list's records.
-                const uint16_t length = proc.recordLength;
-                r = CallBreak(proc, HGF_BREAK_DATA_END);
-                SkipBytes(length, proc);
-                break;
-            }
-            case kRecordChartEnd:
-                if (proc.chartKind == kFileChart3Multi && ScanToNextChart(proc))
-                    r = CallBreak(proc, HGF_BREAK_SECTION);
-                break;
-            case kRecordGroup:
-                StartGroup(proc);
-                r = static_cast<int16_t>(ReadObjectRecords(proc));
-                break;
-            case kRecordGroupTransform:
-                ReadTransform(proc.group.transform, proc);
-                if (proc.group.transform.flags != 0)
-                    proc.group.header.transformCount = 1;
-                break;
-            default: SkipBytes(proc.recordLength, proc); break;
-        }
-        if (r != 0) return;
-    }
-    EndOfData(proc);
-}
-
-}  // namespace
-
-void SendSectionName(FilterProc &proc) {
-    if (proc.directoryOffset == kNoDirectory || proc.stream == nullptr) return;
-    StreamBuffer &stream = *proc.stream;
-    const uint32_t back = BufferTell(stream);
-    BufferSeek(stream,
-               proc.directoryOffset +
-                   static_cast<uint32_t>(kDirectoryEntrySize) * proc.save.sectionIndex,
-               0);
-    int stored = 0;
-    while (stored < kDirectoryEntrySize) {
-        const auto b = static_cast<char>(BufferGetByte(stream));
-        proc.chartFileName[stored++] = b;
-        if (b == '\0') break;
-    }
-    // A full 16-character entry has no terminator of its own.
-    proc.chartFileName[stored < kChartNameSize ? stored : kChartNameSize - 1] = '\0';
-    CallSectionName(proc, proc.chartFileName);
-    BufferSeek(stream, back, 0);
-}
-
-bool ScanToNextChart(FilterProc &proc) {
-    for (;;) {
-        proc.recordType = ReadWord(proc);
-        proc.recordLength = ReadWord(proc);
-        switch (proc.recordType) {
-            case kRecordChartStart:
-                ++proc.save.sectionIndex;
-                SkipBytes(-4, proc);
-                return true;
-            case kRecordChart3End:
-            case kRecordEnd:
-            case kEndOfData:
-                return false;
-            default: SkipBytes(proc.recordLength, proc); break;
-        }
-    }
+    return CallBreak(proc, HGF_BREAK_DATA_END);
 }
 
 }  // namespace hgf
@@ -155,31 +42,12 @@ HGF_API int16_t VwStreamSection(void *handle, void *procp) {
     // A new chart resumes nothing: a group or picture left open by the last
     // section (a host that moved on in the middle of one) is closed, so that
     // a 2.x chart does not go on with a 3.x group's state or the reverse.
-    proc->save.insideGroup = 0;
+    hgf::SetResume(*proc, hgf::kResumeAtRecord);
     proc->save.pictureDone = 0;
     hgf::CallSectionStart(*proc);
-    if (proc->fileKind == hgf::kFilePresentation) {
-        proc->chartKind = hgf::FindPresentationChart(1, *proc);
-        if (proc->chartKind == hgf::kChartNone) {
-            // No chart to show: the section holds the defaults alone.  The
-            // block reader is emptied so that the header meets the end of
-            // the data at once instead of reading a stale block.
-            proc->loadedBlock = 0;
-            proc->blockFill = 0;
-        }
-        proc->save.blockOffset = 4;
-        proc->save.blockNumber = static_cast<uint16_t>(proc->loadedBlock);
-    } else {
-        proc->chartKind = proc->fileKind;
-    }
+    proc->chartKind = proc->format->startSection(*proc);
     hgf::ReadChartHeader(proc->chartKind, *proc);
-    if (proc->chartKind == hgf::kFileChart3) {
-        hgf::ReadChartPalette(*proc);
-    } else {
-        hgf::CallPaletteStart(*proc);
-        hgf::SendDefaultPalette(*proc);
-        hgf::CallPaletteEnd(*proc);
-    }
+    hgf::ChartFormatOf(proc->chartKind).sendPalette(*proc);
     hgf::CallSectionHeader(*proc);
     return 0;
 }
@@ -193,16 +61,7 @@ HGF_API int16_t VwStreamRead(void *handle, void *procp) {
         return 0;
     }
     hgf::EmitBackgroundMode(*proc, HGF_BK_OPAQUE);
-    if (proc->chartKind == hgf::kFileChart2) {
-        hgf::ReadChart2Records(*proc);
-        return 0;
-    }
-    if (proc->chartKind == hgf::kChartNone) {
-        // A presentation without a usable chart: nothing to draw.
-        hgf::CallBreak(*proc, HGF_BREAK_DATA_END);
-        return 0;
-    }
-    hgf::ReadChart3Records(*proc);
+    hgf::ChartFormatOf(proc->chartKind).readRecords(*proc);
     return 0;
 }
 
@@ -220,9 +79,7 @@ HGF_API int16_t VwStreamSeek(void *handle, void *procp) {
     auto *stream = static_cast<hgf::StreamBuffer *>(handle);
     if (proc == nullptr || stream == nullptr) return HGF_FAILED;
     proc->stream = stream;
-    if (proc->fileKind == hgf::kFilePresentation) {
-        if (!hgf::ReturnToPresentationChart(*proc)) return HGF_FAILED;
-    }
+    if (proc->format != nullptr && !proc->format->returnToPosition(*proc)) return HGF_FAILED;
     hgf::BufferSeek(*stream, proc->save.streamOffset, 0);
     return 0;
 }

@@ -8,8 +8,8 @@
 #include "filter/host_calls.h"
 #include "hg2/text2.h"
 #include "hg3/fixed.h"
-#include "input/stream_buffer.h"
-#include "present/presentation.h"
+#include "filter/reader.h"
+#include "filter/sections.h"
 
 namespace hgf {
 
@@ -34,7 +34,6 @@ constexpr int16_t kLineTitle = 1;
 
 enum Justify : int8_t { kJustifyLeft = 1, kJustifyCentre = 2, kJustifyRight = 3 };
 
-int16_t ReadI16(FilterProc &proc) { return static_cast<int16_t>(ReadWord(proc)); }
 int8_t ReadI8(FilterProc &proc) { return static_cast<int8_t>(ReadByte(proc)); }
 
 bool BulletsEnabled(const FilterProc &proc) {
@@ -53,14 +52,14 @@ void SendText(int16_t x, int16_t y, uint16_t flags, int16_t count,
 }
 
 // Skips what is left of a text body after its fixed fields and characters.
-void SkipRestOfBody(int32_t fixed, int16_t count, FilterProc &proc) {
+void SkipRestOfBody(uint16_t length, int32_t fixed, int16_t count, FilterProc &proc) {
     const int32_t chars = count > 0 ? count : 0;
-    SkipForward(int32_t{proc.recordLength} - fixed - chars, proc);
+    SkipForward(int32_t{length} - fixed - chars, proc);
 }
 
 // Record 33: one line of chart text, placed at the text cursor (or, line
 // kind 2, at the bottom right of the chart), with an optional bullet.
-int16_t ReadTextLine(FilterProc &proc) {
+int16_t ReadTextLine(uint16_t length, FilterProc &proc) {
     EmitBackgroundMode(proc, HGF_BK_TRANSPARENT);
     ReadWord(proc);
     const int16_t kind = ReadI16(proc);
@@ -99,7 +98,7 @@ int16_t ReadTextLine(FilterProc &proc) {
 
     if (count <= 0) {
         SkipBytes(2, proc);
-        SkipRestOfBody(kTextLineFixed, count, proc);
+        SkipRestOfBody(length, kTextLineFixed, count, proc);
         return 0;
     }
     if (kind > kLineFooter && BulletsEnabled(proc)) {
@@ -110,23 +109,23 @@ int16_t ReadTextLine(FilterProc &proc) {
     SendText(x, y, flags, count, proc);
     // The whole record is consumed before the break, so that a stop here
     // resumes at the next record.
-    SkipRestOfBody(kTextLineFixed, count, proc);
+    SkipRestOfBody(length, kTextLineFixed, count, proc);
     return CallBreak(proc, HGF_BREAK_CHECK);
 }
 
 // Record 34: a label, placed at the first point of the point buffer, where
 // the last drawing entry or symbol left its first coordinate pair.
-int16_t ReadLabel(FilterProc &proc) {
+int16_t ReadLabel(uint16_t length, FilterProc &proc) {
     ReadWord(proc);
     const int16_t count = ReadI8(proc);
     if (count <= 0) {
         SkipBytes(2, proc);
-        SkipRestOfBody(kLabelFixed, count, proc);
+        SkipRestOfBody(length, kLabelFixed, count, proc);
         return 0;
     }
     const HgfPoint anchor = proc.points[0];
     SendText(anchor.x, anchor.y, HGF_TEXT_LEFT, count, proc);
-    SkipRestOfBody(kLabelFixed, count, proc);
+    SkipRestOfBody(length, kLabelFixed, count, proc);
     return CallBreak(proc, HGF_BREAK_CHECK);
 }
 
@@ -143,15 +142,6 @@ void ReadBulletStyle(FilterProc &proc) {
     }
 }
 
-// The end of the current chart: break 3 when a presentation has a further
-// chart (answer 1: stop reading), otherwise break 2 and its answer.
-int16_t EndChart(FilterProc &proc) {
-    if (proc.fileKind == kFilePresentation && NextPresentationChart(proc)) {
-        CallBreak(proc, HGF_BREAK_SECTION);
-        return 1;
-    }
-    return CallBreak(proc, HGF_BREAK_DATA_END);
-}
 
 }  // namespace
 
@@ -178,23 +168,23 @@ void SkipForward(int32_t count, FilterProc &proc) {
 int16_t ReadChart2Records(FilterProc &proc) {
     proc.lastJustify = kJustifyLeft;
     EmitTextColour(proc, kChart2TextColour);
-    if (proc.save.insideGroup != 0 && ReadChart2Picture(proc) != 0) return 0;
+    if (ResumeAt(proc) == kResumeInPicture && ResumeChart2Picture(proc) != 0) return 0;
     for (;;) {
-        proc.recordType = ReadWord(proc);
-        if (proc.recordType == kEndOfData) {
+        const uint16_t type = ReadWord(proc);
+        if (type == kEndOfData) {
             // Whatever the host answers, the data is done.
-            EndChart(proc);
+            EndOfChartData(proc);
             return 0;
         }
-        proc.recordLength = ReadWord(proc);
+        const uint16_t length = ReadWord(proc);
         int16_t answer = 0;
-        switch (proc.recordType) {
-            case kRecordEnd: answer = EndChart(proc); break;
-            case kRecordTextLine: answer = ReadTextLine(proc); break;
-            case kRecordLabel: answer = ReadLabel(proc); break;
+        switch (type) {
+            case kRecordEnd: answer = EndOfChartData(proc); break;
+            case kRecordTextLine: answer = ReadTextLine(length, proc); break;
+            case kRecordLabel: answer = ReadLabel(length, proc); break;
             case kRecordBulletStyle: ReadBulletStyle(proc); break;
-            case kRecordPicture: answer = ReadChart2Picture(proc); break;
-            default: SkipBytes(proc.recordLength, proc); break;
+            case kRecordPicture: answer = ReadChart2Picture(length, proc); break;
+            default: SkipBytes(length, proc); break;
         }
         if (answer != 0) return 0;
     }

@@ -4,7 +4,14 @@
 #include "filter/filter_proc.h"
 namespace hgf {
 int16_t ReadChart2Records(FilterProc &proc);
-int16_t ReadChart2Picture(FilterProc &proc);
+// The page record of the chart header: the chart's extents and the text
+// cursor's start.
+void ReadPageRecord(FilterProc &proc);
+// A picture record of body length `length`, from its start.
+int16_t ReadChart2Picture(uint16_t length, FilterProc &proc);
+// The picture record a read call (or a saved position) left open, bounded
+// by the length its position saved.
+int16_t ResumeChart2Picture(FilterProc &proc);
 void ReadChart2Form(uint16_t form, FilterProc &proc);
 int16_t DrawChart2List(FilterProc &proc);
 }  // namespace hgf

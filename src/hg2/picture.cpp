@@ -1,11 +1,13 @@
 // The pictures of version 2.x charts: picture records walked block by block
 // (resumable across breaks and saved positions), the form options at the
 // head of each block and the drawing list of each block.
+#include <iterator>
+
 #include "draw/items.h"
 #include "filter/host_calls.h"
 #include "hg2/chart2.h"
 #include "hg2/text2.h"
-#include "input/stream_buffer.h"
+#include "filter/reader.h"
 
 namespace hgf {
 
@@ -40,7 +42,6 @@ struct ListState {
     int16_t pending = 0;
 };
 
-int16_t ReadI16(FilterProc &proc) { return static_cast<int16_t>(ReadWord(proc)); }
 
 void SetBrushStyle(uint16_t fill, FilterProc &proc) {
     proc.brush.style = fill != 0 ? HGF_BRUSH_SOLID : HGF_BRUSH_HOLLOW;
@@ -50,9 +51,9 @@ void SetBrushStyle(uint16_t fill, FilterProc &proc) {
 // the count never wraps back below it.
 void AddProgress(uint32_t bytes, FilterProc &proc) {
     const uint32_t done = uint32_t{proc.save.pictureDone} + bytes;
-    proc.save.pictureDone = done < proc.recordLength
+    proc.save.pictureDone = done < proc.save.pictureLength
                                 ? static_cast<uint16_t>(done)
-                                : proc.recordLength;
+                                : proc.save.pictureLength;
 }
 
 // Reads `total` points and sends the first `sent` of them (sent <= total)
@@ -147,25 +148,118 @@ void DrawRoundRect(FilterProc &proc) {
 // Reads an entry code.  Only the byte getter's end-of-data value ends the
 // list early: a stored word 0xFFFF is an unknown entry like any other.
 bool ReadEntryCode(FilterProc &proc, uint16_t &code) {
-    const uint16_t low = proc.getByte(proc);
+    const uint16_t low = proc.source.next(proc);
     if (low == kEndOfData) return false;
-    const uint16_t high = proc.getByte(proc);
+    const uint16_t high = proc.source.next(proc);
     if (high == kEndOfData) return false;
     code = static_cast<uint16_t>((low & 0xFF) | ((high & 0xFF) << 8));
     return true;
 }
 
-// Block-level words other than the block code that carry no progress: the
-// codes that are also drawing entries.
-bool IsEntryCode(uint16_t code) {
-    switch (code) {
-        case 2: case 3: case 5: case 6: case 7: case 8: case 9: case 10:
-        case 12: case 16: case 17: case 18: case 19: case 21: case 22:
-        case 23: case 24: case 25:
-            return true;
-        default:
-            return false;
-    }
+// The drawing entries with operands, one handler each; false ends the list.
+bool PolylineEntry(ListState &, FilterProc &proc) {
+    const uint16_t count = ReadWord(proc);
+    ReadWord(proc);
+    DrawPointList(kPolyOpen, count, proc);
+    return true;
+}
+
+bool ShapeEntry(ListState &, FilterProc &proc) {
+    const uint16_t count = ReadWord(proc);
+    const uint16_t closure = ReadWord(proc);
+    EmitBrush(proc);
+    DrawPointList(closure != 0 ? kPolyClosed : kPolyOpen, count, proc);
+    return true;
+}
+
+bool OneWordEntry(ListState &, FilterProc &proc) {
+    ReadWord(proc);
+    return true;
+}
+
+bool TextEntry(ListState &state, FilterProc &proc) {
+    DrawText(state, proc);
+    return true;
+}
+
+bool FontHeightEntry(ListState &, FilterProc &proc) {
+    proc.font.height = ReadI16(proc);
+    return true;
+}
+
+bool AlignEntry(ListState &state, FilterProc &proc) {
+    state.pending = ReadI16(proc);
+    state.alignFlags = state.pending == 2 ? 14 : state.pending == 3 ? 10 : 8;
+    return true;
+}
+
+bool PendingEntry(ListState &state, FilterProc &proc) {
+    state.pending = ReadI16(proc);
+    return true;
+}
+
+bool PointRunEntry(ListState &state, FilterProc &proc) {
+    DrawPointRun(state, proc);
+    return true;
+}
+
+bool EndEntry(ListState &, FilterProc &) { return false; }
+
+bool BrushEntry(ListState &state, FilterProc &proc) {
+    ReadWord(proc);
+    state.pending = ReadI16(proc);
+    SetBrushStyle(ReadWord(proc), proc);
+    EmitBrush(proc);
+    return true;
+}
+
+bool EllipseEntry(ListState &, FilterProc &proc) {
+    DrawEllipse(proc);
+    return true;
+}
+
+bool RoundRectEntry(ListState &, FilterProc &proc) {
+    DrawRoundRect(proc);
+    return true;
+}
+
+struct EntryCode {
+    uint16_t code;
+    bool (*read)(ListState &, FilterProc &);  // null: no operands
+};
+
+// Every drawing entry code.  Codes not listed are unknown entries, which
+// carry no operands; at block level every code listed here (and the block
+// code) carries no progress.
+constexpr EntryCode kEntryCodes[] = {
+    {kEntryPolyline, PolylineEntry},   {kEntryShape, ShapeEntry},
+    {5, OneWordEntry},                 {6, OneWordEntry},
+    {7, OneWordEntry},                 {kEntryText, TextEntry},
+    {kEntryFontHeight, FontHeightEntry}, {kEntryAlign, AlignEntry},
+    {kEntryPending, PendingEntry},     {kEntryPointRun, PointRunEntry},
+    {17, nullptr},                     {18, nullptr},
+    {kEntryEnd, EndEntry},             {21, OneWordEntry},
+    {kEntryBrush, BrushEntry},         {kEntryEllipse, EllipseEntry},
+    {kEntryPolyline2, PolylineEntry},  {kEntryRoundRect, RoundRectEntry},
+};
+
+// kEntryCodes by code, for a lookup without a search.
+constexpr uint16_t kLastEntryCode = kEntryRoundRect;
+struct EntryIndex {
+    int8_t at[kLastEntryCode + 1];
+};
+constexpr EntryIndex MakeEntryIndex() {
+    EntryIndex index{};
+    for (int8_t &at : index.at) at = -1;
+    for (size_t i = 0; i < std::size(kEntryCodes); ++i)
+        index.at[kEntryCodes[i].code] = static_cast<int8_t>(i);
+    return index;
+}
+constexpr EntryIndex kEntryIndex = MakeEntryIndex();
+
+const EntryCode *FindEntry(uint16_t code) {
+    if (code > kLastEntryCode || kEntryIndex.at[code] < 0) return nullptr;
+    return &kEntryCodes[kEntryIndex.at[code]];
 }
 
 // One picture block after its code word: form, table, drawing list, then
@@ -181,28 +275,28 @@ void ReadPictureBlock(FilterProc &proc) {
 
 }  // namespace
 
-int16_t ReadChart2Picture(FilterProc &proc) {
-    if (proc.save.insideGroup == 0) {
-        // A new record: its length goes into the saved position with the
-        // progress, so that a return there bounds the walk by this record.
-        proc.save.pictureDone = 0;
-        proc.save.pictureLength = proc.recordLength;
-    } else {
-        proc.recordLength = proc.save.pictureLength;
-    }
-    proc.save.insideGroup = 1;
+int16_t ReadChart2Picture(uint16_t length, FilterProc &proc) {
+    // The record's length goes into the saved position with the progress,
+    // so that a return there bounds the walk by this record.
+    proc.save.pictureDone = 0;
+    proc.save.pictureLength = length;
+    return ResumeChart2Picture(proc);
+}
+
+int16_t ResumeChart2Picture(FilterProc &proc) {
+    SetResume(proc, kResumeInPicture);
     int16_t answer = 0;
-    while (proc.save.pictureDone < proc.recordLength) {
+    while (proc.save.pictureDone < proc.save.pictureLength) {
         const uint16_t code = ReadWord(proc);
         if (code == kCodeBlock) {
             ReadPictureBlock(proc);
             answer = CallBreak(proc, HGF_BREAK_CHECK);
             if (answer != 0) return answer;
-        } else if (!IsEntryCode(code)) {
+        } else if (FindEntry(code) == nullptr) {
             AddProgress(2, proc);
         }
     }
-    proc.save.insideGroup = 0;
+    SetResume(proc, kResumeAtRecord);
     return 0;
 }
 
@@ -230,44 +324,9 @@ int16_t DrawChart2List(FilterProc &proc) {
     ListState state;
     uint16_t code = 0;
     while (ReadEntryCode(proc, code)) {
-        switch (code) {
-            case kEntryPolyline:
-            case kEntryPolyline2: {
-                const uint16_t count = ReadWord(proc);
-                ReadWord(proc);
-                DrawPointList(kPolyOpen, count, proc);
-                break;
-            }
-            case kEntryShape: {
-                const uint16_t count = ReadWord(proc);
-                const uint16_t closure = ReadWord(proc);
-                EmitBrush(proc);
-                DrawPointList(closure != 0 ? kPolyClosed : kPolyOpen, count, proc);
-                break;
-            }
-            case 5: case 6: case 7: case 21: ReadWord(proc); break;
-            case kEntryText: DrawText(state, proc); break;
-            case kEntryFontHeight: proc.font.height = ReadI16(proc); break;
-            case kEntryAlign: {
-                state.pending = ReadI16(proc);
-                state.alignFlags = state.pending == 2   ? 14
-                                   : state.pending == 3 ? 10
-                                                        : 8;
-                break;
-            }
-            case kEntryPending: state.pending = ReadI16(proc); break;
-            case kEntryPointRun: DrawPointRun(state, proc); break;
-            case kEntryEnd: return 0;
-            case kEntryBrush:
-                ReadWord(proc);
-                state.pending = ReadI16(proc);
-                SetBrushStyle(ReadWord(proc), proc);
-                EmitBrush(proc);
-                break;
-            case kEntryEllipse: DrawEllipse(proc); break;
-            case kEntryRoundRect: DrawRoundRect(proc); break;
-            default: break;  // unknown entries carry no operands
-        }
+        const EntryCode *entry = FindEntry(code);
+        if (entry == nullptr || entry->read == nullptr) continue;
+        if (!entry->read(state, proc)) return 0;
     }
     return 0;
 }

@@ -1,6 +1,6 @@
 #include "hg3/fixed.h"
 
-#include "input/stream_buffer.h"
+#include "filter/reader.h"
 
 namespace hgf {
 
@@ -21,10 +21,10 @@ int32_t FixedFromBytes(uint8_t b0, uint8_t b1, uint8_t b2, uint8_t b3,
     return (b3 & 0x80) != 0 ? -value : value;
 }
 
-int32_t ReadFixed(FilterProc &proc) {
+int32_t ReadFixed(FilterProc &proc, uint16_t scaleShift) {
     uint8_t scratch[4];
     const uint8_t *b = ReadBytes(proc, scratch, 4);
-    return FixedFromBytes(b[0], b[1], b[2], b[3], proc.scaleShift);
+    return FixedFromBytes(b[0], b[1], b[2], b[3], scaleShift);
 }
 
 namespace {
@@ -33,9 +33,7 @@ constexpr uint16_t kMatrixShift = 7;
 
 // One matrix value, times 128, as its low 16 bits.
 uint16_t ReadScaled(FilterProc &proc) {
-    proc.scaleShift = kMatrixShift;
-    const int32_t value = ReadFixed(proc);
-    proc.scaleShift = 0;
+    const int32_t value = ReadFixed(proc, kMatrixShift);
     return static_cast<uint16_t>(static_cast<uint32_t>(value));
 }
 

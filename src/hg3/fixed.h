@@ -5,7 +5,7 @@
 namespace hgf {
 // Four bytes through the byte getter, as an IEEE single, times
 // 2^scaleShift, truncated toward zero; saturates at 0x7FFFFFFF.
-int32_t ReadFixed(FilterProc &proc);
+int32_t ReadFixed(FilterProc &proc, uint16_t scaleShift = 0);
 // Six floats into a TransformRecord (flags say which fields were written).
 void ReadTransform(TransformRecord &destination, FilterProc &proc);
 // The same conversion on four bytes already read.

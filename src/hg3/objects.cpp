@@ -7,12 +7,12 @@
 // unrecognised types use the body length.
 #include "hg3/objects.h"
 
-#include "draw/fill.h"
+#include "hg3/fill.h"
 #include "draw/items.h"
 #include "filter/host_calls.h"
 #include "hg3/fixed.h"
 #include "hg3/records.h"
-#include "input/stream_buffer.h"
+#include "filter/reader.h"
 
 namespace hgf {
 
@@ -135,7 +135,7 @@ void EndGroup(ObjectCall &call) {
         proc.objectTransform.flags = HGF_XF_IDENTITY;
         EmitTransform(proc, proc.objectTransform);
     }
-    proc.save.insideGroup = 0;
+    SetResume(proc, kResumeAtRecord);
     EmitNoPayload(proc, HGF_ITEM_END_GROUP);
     SkipBytes(call.length, proc);
 }

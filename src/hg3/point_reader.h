@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "filter/filter_proc.h"
-#include "input/stream_buffer.h"
+#include "filter/reader.h"
 
 namespace hgf {
 
@@ -23,7 +23,7 @@ public:
         uint8_t b[2] = {0xFF, 0xFF};
         for (uint8_t &byte : b) {
             if (ended_) break;
-            const uint16_t v = proc_.getByte(proc_);
+            const uint16_t v = proc_.source.next(proc_);
             if (v == kEndOfData) {
                 ended_ = true;
                 break;

@@ -23,7 +23,7 @@
 #include "draw/symbols.h"
 #include "hg3/point_reader.h"
 #include "hg3/records.h"
-#include "input/stream_buffer.h"
+#include "filter/reader.h"
 
 namespace hgf {
 
@@ -89,7 +89,7 @@ SubPathList ReadSubPathList(FilterProc &proc, PointsOf pointsOf) {
 // file's length and never moves the position round the 32-bit range.
 void PassOverPoints(FilterProc &proc, uint64_t points) {
     for (uint64_t left = points * 4; left > 0; --left) {
-        if (proc.getByte(proc) == kEndOfData) return;
+        if (proc.source.next(proc) == kEndOfData) return;
     }
 }
 

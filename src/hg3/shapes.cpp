@@ -3,13 +3,12 @@
 // object: its items, then one break check.  Coordinates wrap at 16 bits.
 #include "draw/items.h"
 #include "hg3/records.h"
-#include "input/stream_buffer.h"
+#include "filter/reader.h"
 
 namespace hgf {
 
 namespace {
 
-int16_t ReadI16(FilterProc &proc) { return static_cast<int16_t>(ReadWord(proc)); }
 
 // The box of the ellipse with centre (cx, cy) and radii rx, ry.
 struct EllipseBox {

@@ -8,7 +8,7 @@
 #include "hg3/fixed.h"
 #include "hg3/objects.h"
 #include "hg3/records.h"
-#include "input/stream_buffer.h"
+#include "filter/reader.h"
 
 namespace hgf {
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "input/block_reader.h"
 
 namespace hgf {
 
@@ -100,30 +99,6 @@ int16_t BufferSeek(StreamBuffer &buffer, uint32_t offset, uint16_t mode) {
     HostStream *host = buffer.host;
     if (host == nullptr || host->seek == nullptr) return -1;
     return host->seek(host, 0, offset) == 0 ? 0 : -1;
-}
-
-uint16_t GetStreamByte(FilterProc &proc) {
-    if (proc.stream == nullptr) return 0xFFFF;
-    return BufferGetByte(*proc.stream);
-}
-
-uint16_t ReadWordThroughGetter(FilterProc &proc) {
-    uint16_t low = static_cast<uint16_t>(proc.getByte(proc) & 0xFF);
-    uint16_t high = static_cast<uint16_t>(proc.getByte(proc) & 0xFF);
-    return static_cast<uint16_t>(low | (high << 8));
-}
-
-uint16_t ReadWordDirect(FilterProc &proc) {
-    if (proc.stream == nullptr) return 0xFFFF;
-    uint16_t low = static_cast<uint16_t>(BufferGetByte(*proc.stream) & 0xFF);
-    uint16_t high = static_cast<uint16_t>(BufferGetByte(*proc.stream) & 0xFF);
-    return static_cast<uint16_t>(low | (high << 8));
-}
-
-int16_t SkipBytesBeyondWindow(int32_t count, FilterProc &proc) {
-    if (proc.fileKind == kFilePresentation) return BlockSkip(count, proc);
-    if (proc.stream == nullptr) return -1;
-    return BufferSeek(*proc.stream, static_cast<uint32_t>(count), 1);
 }
 
 }  // namespace hgf

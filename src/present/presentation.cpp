@@ -6,9 +6,9 @@
 #include <cstring>
 
 #include "filter/host_calls.h"
-#include "input/block_reader.h"
+#include "present/block_reader.h"
 #include "input/stored_name.h"
-#include "input/stream_buffer.h"
+#include "filter/reader.h"
 
 namespace hgf {
 
@@ -26,8 +26,6 @@ struct ChartSnapshot {
     uint16_t loadedChartIndex;
     int16_t loadedBlock;
     int16_t blockFill;
-    uint16_t recordType;
-    uint16_t recordLength;
     uint8_t blockBuffer[kBlockSize];
     char chartFileName[kChartNameSize];
 
@@ -35,8 +33,7 @@ struct ChartSnapshot {
         : listPosition(proc.stream != nullptr ? BufferTell(*proc.stream) : 0),
           save(proc.save), chartKind(proc.chartKind),
           loadedChartIndex(proc.loadedChartIndex), loadedBlock(proc.loadedBlock),
-          blockFill(proc.blockFill), recordType(proc.recordType),
-          recordLength(proc.recordLength) {
+          blockFill(proc.blockFill) {
         std::memcpy(blockBuffer, proc.blockBuffer, sizeof blockBuffer);
         std::memcpy(chartFileName, proc.chartFileName, sizeof chartFileName);
     }
@@ -49,8 +46,6 @@ struct ChartSnapshot {
         proc.loadedChartIndex = loadedChartIndex;
         proc.loadedBlock = loadedBlock;
         proc.blockFill = blockFill;
-        proc.recordType = recordType;
-        proc.recordLength = recordLength;
         std::memcpy(proc.blockBuffer, blockBuffer, sizeof blockBuffer);
         std::memcpy(proc.chartFileName, chartFileName, sizeof chartFileName);
     }
@@ -70,9 +65,9 @@ uint16_t TestChartFile(FilterProc &proc) {
     // Only bytes this read delivered count: a file shorter than its
     // signature is no chart, whatever the buffer held before.
     if (fill < 4) return kChartNone;
-    if (std::memcmp(proc.blockBuffer, "HGB3", 4) == 0) return kFileChart3;
-    if (std::memcmp(proc.blockBuffer, "Falc", 4) == 0) return kFileChart2;
-    return kChartNone;
+    const uint8_t kind = KindOfSignature(proc.blockBuffer);
+    // A presentation names charts only.
+    return kind == kFileChart3 || kind == kFileChart2 ? kind : kChartNone;
 }
 
 }  // namespace
@@ -83,34 +78,35 @@ uint16_t FindPresentationChart(int nameIt, FilterProc &proc) {
     BufferSeek(stream, proc.save.listOffset, 0);
     uint16_t kind = kChartNone;
     while (kind == kChartNone) {
-        proc.recordType = ReadWordDirect(proc);
-        proc.recordLength = ReadWordDirect(proc);
+        const uint16_t type = ReadWordDirect(proc);
+        const uint16_t length = ReadWordDirect(proc);
         // The list ends at its end record, or at the end of the data when a
         // file has none.
-        if (proc.recordType == kRecordEnd || proc.recordType == kEndOfData) {
+        if (type == kRecordEnd || type == kEndOfData) {
             if (proc.noChartYet == 1) CallNoChart(proc);
             return kChartNone;
         }
-        if (proc.recordType != kRecordReference) {
-            BufferSeek(stream, proc.recordLength, 1);
+        if (type != kRecordReference) {
+            BufferSeek(stream, length, 1);
             continue;
         }
         const uint16_t subType = ReadWordDirect(proc);
         if (subType != kSubTypeChart) {
-            BufferSeek(stream, static_cast<uint32_t>(proc.recordLength - 2), 1);
+            BufferSeek(stream, static_cast<uint32_t>(length - 2), 1);
             continue;
         }
         ReadWordDirect(proc);
-        // A name longer than chartFileName is passed over unopened: cut to
-        // fit it could name another file.
+        // A name longer than chartFileName is passed over unopened, and so
+        // is one the end of the data cuts short (the walk then ends): the
+        // part read could name another file.
         const StoredName name = ReadStoredName([&stream] { return BufferGetByte(stream); },
                                                proc.chartFileName, kChartNameSize);
         const auto consumed = static_cast<int32_t>(name.consumed) + 4;
         for (int32_t done = consumed;
-             static_cast<int16_t>(proc.recordLength) > static_cast<int16_t>(done);
+             static_cast<int16_t>(length) > static_cast<int16_t>(done);
              ++done)
             BufferGetByte(stream);
-        if (name.fits) kind = TestChartFile(proc);
+        if (name.fits && !name.cut) kind = TestChartFile(proc);
     }
     if (nameIt != 0) CallSectionName(proc, proc.chartFileName);
     proc.save.nextListOffset = BufferTell(stream);
@@ -122,7 +118,9 @@ bool NextPresentationChart(FilterProc &proc) {
     const ChartSnapshot before(proc);
     ++proc.save.chartIndex;
     proc.save.blockOffset = 4;
-    proc.save.listOffset = proc.save.nextListOffset;
+    // Until a chart has been found nextListOffset was never set: the search
+    // starts again from the list's start, never from the file's start.
+    if (proc.noChartYet == 0) proc.save.listOffset = proc.save.nextListOffset;
     proc.save.blockNumber = 0;
     proc.chartKind = FindPresentationChart(0, proc);
     if (proc.chartKind != kChartNone) return true;
@@ -160,6 +158,47 @@ bool ReturnToPresentationChart(FilterProc &proc) {
         proc.loadedChartIndex = proc.save.chartIndex;
     }
     return true;
+}
+
+void OpenPresentation(FilterProc &proc) {
+    proc.loadedChartIndex = 0;
+    proc.save.listOffset = 4;
+    proc.save.chartIndex = 0;
+}
+
+uint16_t StartPresentationSection(FilterProc &proc) {
+    const uint16_t kind = FindPresentationChart(1, proc);
+    if (kind == kChartNone) {
+        // No chart to show: the section holds the defaults alone.  The
+        // block reader is emptied so that the header meets the end of the
+        // data at once instead of reading a stale block.
+        proc.loadedBlock = 0;
+        proc.blockFill = 0;
+    }
+    proc.save.blockOffset = 4;
+    proc.save.blockNumber = static_cast<uint16_t>(proc.loadedBlock);
+    return kind;
+}
+
+bool ReturnToSavedChart(FilterProc &proc) {
+    // No position can have been saved in a chart before one was found.
+    if (proc.noChartYet != 0) return false;
+    return ReturnToPresentationChart(proc);
+}
+
+ChartPlace PresentationChartPlace(const FilterProc &proc) {
+    return {0, proc.save.blockNumber, proc.save.blockOffset};
+}
+
+void BackToPresentationChartPlace(FilterProc &proc, const ChartPlace &place) {
+    proc.save.blockNumber = place.blockNumber;
+    proc.save.blockOffset = place.blockOffset;
+    // The block is loaded again only when the buffer no longer holds it.
+    if (static_cast<uint16_t>(proc.loadedBlock) != place.blockNumber) {
+        int16_t result = 0;
+        if (LoadBlock(proc, static_cast<int16_t>(place.blockNumber), &result))
+            proc.loadedBlock = static_cast<int16_t>(place.blockNumber);
+    }
 }
 
 }  // namespace hgf

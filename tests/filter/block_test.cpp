@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "harness.h"
-#include "input/block_reader.h"
-#include "input/stream_buffer.h"
+#include "present/block_reader.h"
+#include "filter/reader.h"
 #include "records.h"
 
 namespace {

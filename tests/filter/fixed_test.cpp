@@ -6,7 +6,7 @@
 
 #include "harness.h"
 #include "hg3/fixed.h"
-#include "input/stream_buffer.h"
+#include "filter/reader.h"
 
 namespace {
 
@@ -16,7 +16,7 @@ using hgft::Bytes;
 struct FloatReader {
     explicit FloatReader(Bytes bytes) : s(std::move(bytes)) {
         s.Proc().stream = static_cast<hgf::StreamBuffer *>(s.Handle());
-        s.Proc().getByte = &hgf::GetStreamByte;
+        s.Proc().source.next = &hgf::GetStreamByte;
     }
     hgft::Session s;
 };
@@ -49,8 +49,7 @@ TEST(Fixed, ReadFixedTable) {
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.value << " shift " << c.shift);
         FloatReader r(Float(c.value));
-        r.s.Proc().scaleShift = c.shift;
-        EXPECT_EQ(hgf::ReadFixed(r.s.Proc()), c.expected);
+        EXPECT_EQ(hgf::ReadFixed(r.s.Proc(), c.shift), c.expected);
     }
 }
 
@@ -92,7 +91,6 @@ TEST(Fixed, ReadTransformTable) {
         EXPECT_EQ(t.m22, c.m22);
         EXPECT_EQ(t.xOffset, c.x);
         EXPECT_EQ(t.yOffset, c.y);
-        EXPECT_EQ(r.s.Proc().scaleShift, 0);
     }
 }
 

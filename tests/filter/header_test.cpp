@@ -3,7 +3,7 @@
 
 #include "filter/sections.h"
 #include "harness.h"
-#include "input/stream_buffer.h"
+#include "filter/reader.h"
 #include "records.h"
 
 namespace {
@@ -149,7 +149,6 @@ TEST(Header, DefaultsAndWhatKeepsItsValue) {
     std::memset(&p.objectTransform, 0x33, sizeof p.objectTransform);
     std::memset(&p.group.transform, 0x33, sizeof p.group.transform);
     p.patternColour = 7;
-    p.scaleShift = 7;
     p.header.backgroundColour = 0x00123456;
     ASSERT_EQ(hgf::ReadChartHeader(3, p), 0);
     EXPECT_EQ(p.pen.style, HGF_PEN_NONE);
@@ -175,7 +174,6 @@ TEST(Header, DefaultsAndWhatKeepsItsValue) {
     EXPECT_EQ(p.objectTransform.m11, 0x33333333u);
     EXPECT_EQ(p.group.transform.flags, 0);
     EXPECT_EQ(p.group.transform.m11, 0u);
-    EXPECT_EQ(p.scaleShift, 0);
     EXPECT_EQ(p.header.backgroundColour, 0x00123456u);
 }
 

@@ -4,55 +4,13 @@
 #include <gtest/gtest.h>
 
 #include "hg2_fixture.h"
+#include "resume_fixtures.h"
 #include "hgfwriter/writer.h"
 
 namespace {
 
 using hg2t::Bytes;
 using Items = std::vector<std::string>;
-
-// A title line, a picture of three blocks, a record the loop skips, a text
-// line, a bullet style and the end record.  The blocks set the state their
-// items use (form fill, font height), so they draw the same wherever they
-// are resumed.
-Bytes ResumeChart(uint16_t *pictureLength = nullptr) {
-    hgfw::ChartWriter w;
-    w.chart2();
-    w.page(0, 5000, 0, 0);
-    hgfw::TextLine title;
-    title.text = "Title";
-    title.justify = 2;
-    w.textLine(title);
-
-    hgfw::PictureBlock first;
-    first.form = 2;
-    first.formOptions = hgfw::PictureBlock::formOptions2(1);
-    first.list.shape(1, {{0, 0}, {100, 0}, {50, 80}}).openList({{5, 5}, {9, 9}});
-    hgfw::PictureBlock second;
-    second.form = 5;
-    second.formOptions = hgfw::PictureBlock::formOptions5(0);
-    second.tableSize = 2;
-    second.list.height(600).align(3).text(100, 200, "two", hgfw::kStyleBold);
-    second.list.ellipse(300, 300, 20, 10, 0);
-    hgfw::PictureBlock third;
-    std::vector<hgfw::Point> curve;
-    for (int16_t i = 0; i < 200; ++i) curve.push_back({i, static_cast<int16_t>(i % 7)});
-    third.list.roundRect(4, 10, 20, 30, 40, 1).openList24(curve);
-    third.list.pending(3).pointList(3, {{1, 1}, {2, 2}, {3, 3}});
-
-    hgfw::Picture picture;
-    picture.block(first).block(second).block(third);
-    if (pictureLength != nullptr) *pictureLength = picture.countedLength();
-    w.picture(picture);
-    w.record(77, Bytes(40, 0x11));
-    hgfw::TextLine after;
-    after.text = "after";
-    after.kind = 3;
-    w.textLine(after);
-    w.bulletStyle(3);
-    w.endRecord();
-    return w.bytes();
-}
 
 // Drives a read as a host does: one section, then read calls until break 2.
 // The break routine answers `stopAt(n)` to the n-th break 10 (1-based).
@@ -114,7 +72,7 @@ struct Reader {
 };
 
 Items Unbroken() {
-    Reader r(ResumeChart());
+    Reader r(hgft::ResumeChart());
     r.Start([](int) { return false; });
     int calls = 0;
     Items items = r.ReadToEnd(&calls);
@@ -143,7 +101,7 @@ TEST(Hg2Resume, UnbrokenReadOfTheFixture) {
 // returns there, and the next call draws the second and third blocks and
 // reads on after the picture.
 TEST(Hg2Resume, ThreeBlockPictureFinishedByTheNextCall) {
-    Reader r(ResumeChart());
+    Reader r(hgft::ResumeChart());
     r.Start([](int n) { return n == 2; });
     bool done = false;
     const Items first = r.Read(&done);
@@ -161,7 +119,7 @@ TEST(Hg2Resume, ThreeBlockPictureFinishedByTheNextCall) {
 // A stop at every break: the items are those of the unbroken read, each
 // call adding only its two opening items.
 TEST(Hg2Resume, StopAtEveryBreak) {
-    Reader r(ResumeChart());
+    Reader r(hgft::ResumeChart());
     r.Start([](int) { return true; });
     int calls = 0;
     EXPECT_EQ(r.ReadToEnd(&calls), Unbroken());
@@ -175,7 +133,7 @@ TEST(Hg2Resume, StopAtEveryBreak) {
 // must not bound the resumed walk.
 TEST(Hg2Resume, SavedPositionInsideAPictureRestoresItsLength) {
     uint16_t pictureLength = 0;
-    Reader r(ResumeChart(&pictureLength));
+    Reader r(hgft::ResumeChart(&pictureLength));
     r.Start([](int n) { return n == 2; });
     bool done = false;
     r.Read(&done);
@@ -183,7 +141,6 @@ TEST(Hg2Resume, SavedPositionInsideAPictureRestoresItsLength) {
     EXPECT_EQ(saved.insideGroup, 1u);
     EXPECT_EQ(saved.pictureLength, pictureLength);
     const Items rest = r.ReadToEnd();
-    EXPECT_NE(r.s.Proc().recordLength, pictureLength);
     r.Restore(saved);
     EXPECT_EQ(r.ReadToEnd(), rest);
 }
@@ -191,7 +148,7 @@ TEST(Hg2Resume, SavedPositionInsideAPictureRestoresItsLength) {
 // Save at every break, read to the end, then return to each saved position
 // in turn: every return gives the same items as the first read from there.
 TEST(Hg2Resume, ReturnToEveryBreak) {
-    Reader r(ResumeChart());
+    Reader r(hgft::ResumeChart());
     r.Start([](int) { return true; });
     std::vector<StreamSaveData> positions;
     std::vector<size_t> marks;  // items read before each position

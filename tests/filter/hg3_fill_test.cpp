@@ -2,7 +2,7 @@
 // shape is preceded by.
 #include <gtest/gtest.h>
 
-#include "draw/fill.h"
+#include "hg3/fill.h"
 #include "hg3_fixture.h"
 
 namespace {

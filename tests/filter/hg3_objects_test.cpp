@@ -183,7 +183,7 @@ TEST(Hg3Objects, ReturnsOneAtTheEndOfTheDataAndZeroAtTheEndOfGroup) {
         VwStreamSection(s.Handle(), s.ProcPtr());
         // Past the group record (header and 16-byte box): the objects follow.
         hgf::FilterProc &proc = s.Proc();
-        for (int i = 0; i < 4 + 16; ++i) proc.getByte(proc);
+        for (int i = 0; i < 4 + 16; ++i) proc.source.next(proc);
         proc.save.insideGroup = 1;
         EXPECT_EQ(hgf::ReadObjectRecords(proc), open ? 1 : 0);
         EXPECT_EQ(proc.save.insideGroup, 0u);

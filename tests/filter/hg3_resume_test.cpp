@@ -5,6 +5,7 @@
 
 #include "hg3/objects.h"
 #include "hg3_fixture.h"
+#include "resume_fixtures.h"
 
 namespace {
 
@@ -56,57 +57,10 @@ std::string Joined(const std::vector<std::vector<std::string>> &calls) {
     return s;
 }
 
-hgfw::Text3 Text(std::string chars) {
-    hgfw::Text3 t;
-    t.p1 = 10;
-    t.p2 = 590;
-    t.p3 = 990;
-    t.p4 = 500;
-    t.text = std::move(chars);
-    return t;
-}
-
-// Two groups holding one object of every family; the widths and the fill
-// switch are set in the same call as the objects that use them.
-hgft::Bytes EveryFamily() {
-    ChartWriter w;
-    w.chart3();
-    w.chartStart({0, 0, 1000, 600});
-    w.group({0, 0, 500, 600});
-    w.lineColour(Colour::rgb(200, 0, 0));
-    w.fillColour(Colour::entry(3));
-    w.ellipse(100, 200, 30, 40, hgfw::kEllipse + 1);
-    w.arc(100, 200, 30, 40, 1, 0, 900, hgfw::kArc + 1);
-    w.band(100, 200, 30, 40, 0, 900, 15, hgfw::kBand + 1);
-    w.fillPattern(6);
-    w.patternColour(Colour::entry(5));
-    w.rectangle(5, 10, 10, 5, 50, 20, hgfw::kRectangle + 2);
-    w.rectangle(3, 4, 10, 5, 50, 20, hgfw::kRectangle);
-    w.polyline(PathList::of({{{0, 0}, {10, 10}}, {{20, 20}}}));
-    w.fillSwitch(0);
-    w.polygon(PathList::of({{{0, 0}, {10, 0}, {10, 10}}}), hgfw::kPolygon4 + 8);
-    w.fillSwitch(1);
-    w.marker({{100, 100}, {200, 150}, {300, 120}}, 20, 11, 1);
-    w.text(Text("Title\n"));
-    w.text(Text("\xF9"));
-    w.endGroup();
-    w.groupTransform({1.0f, 0.0f, 0.0f, 1.0f, 50.0f, 0.0f});
-    w.group({500, 0, 1000, 600});
-    w.objectTransform({2.0f, 0.0f, 0.0f, 2.0f, 0.0f, 0.0f});
-    w.rectangle(0, 0, 600, 100, 700, 50, hgfw::kRectangle);
-    w.lineWidth(60);
-    w.lineColour(Colour::black());
-    w.polyline(PathList::of({{{600, 300}, {900, 300}}}), hgfw::kPolyline3);
-    w.lineWidth(20);
-    w.endGroup();
-    w.endRecord();
-    return w.bytes();
-}
-
 constexpr int kDrawnRecords = 12;  // 10 in the first group, 2 in the second
 
 TEST(Hg3Resume, OneObjectPerReadCallSameDrawing) {
-    const hgft::Bytes file = EveryFamily();
+    const hgft::Bytes file = hgft::EveryFamily();
     const auto whole = ReadCalls(file, false);
     const auto pieces = ReadCalls(file, true);
     ASSERT_EQ(whole.size(), 1u);
@@ -156,7 +110,7 @@ TEST(Hg3Resume, BreakAnswerIsReturnedAndTheNextRecordFollows) {
     ASSERT_EQ(s.Open(), 0);
     VwStreamSection(s.Handle(), s.ProcPtr());
     hgf::FilterProc &proc = s.Proc();
-    for (int i = 0; i < 4 + 16; ++i) proc.getByte(proc);  // the group record
+    for (int i = 0; i < 4 + 16; ++i) proc.source.next(proc);  // the group record
     proc.save.insideGroup = 1;
     EXPECT_EQ(hgf::ReadObjectRecords(proc), 5);
     EXPECT_EQ(proc.pen.width, 40);

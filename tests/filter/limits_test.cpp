@@ -11,8 +11,8 @@
 #include "filter/filter_proc.h"
 #include "harness.h"
 #include "hgfwriter/writer.h"
-#include "input/block_reader.h"
-#include "input/stream_buffer.h"
+#include "present/block_reader.h"
+#include "filter/reader.h"
 
 namespace {
 
@@ -95,7 +95,7 @@ struct HugeChartReader {
     HugeChartReader() {
         proc.fileKind = hgf::kFilePresentation;
         proc.stream = hgf::BufferNew(&base.ops);
-        proc.getByte = hgf::GetBlockByte;
+        proc.source = {hgf::GetBlockByte, hgf::BlockSkip};
         std::strcpy(proc.chartFileName, "X:\\HUGE.CH3");
         EXPECT_TRUE(hgf::LoadBlock(proc, 0));
         proc.loadedBlock = 0;

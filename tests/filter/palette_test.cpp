@@ -234,18 +234,44 @@ TEST(Palette, OtherSubTypeSkippedByLengthMinusTwo) {
     EXPECT_EQ(Entries(run.s.recorder), (std::vector<Rgb>{{9, 8, 7}}));
 }
 
-// A name longer than the 1024-byte work area is cut there, terminated; the
-// name that reaches the host is the cut one.
-TEST(Palette, NameLongerThanTheWorkArea) {
-    const std::string name(3000, 'P');
-    Section run(ChartWith([&](hgfw::ChartWriter &w) { w.rec(404, [&] {
-        hgfw::ByteWriter b;
-        b.u16(2).u16(0).cstr(name);
-        return b.bytes();
-    }()); }));
-    ASSERT_FALSE(run.s.counts.requests.empty());
-    EXPECT_EQ(run.s.counts.requests[0].second, std::string(1023, 'P'));
-    EXPECT_EQ(Entries(run.s.recorder), BuiltIn());
+// A name longer than the 1024-byte work area, or cut short by the end of
+// the data, opens nothing and gives the built-in palette, even when a file
+// of the part read exists: that part could name another file.  The name
+// never writes past the work area.
+TEST(Palette, NamesThatOpenNothing) {
+    const std::string cut(1023, 'P');
+    struct Case {
+        const char *what;
+        Bytes chart;
+    } cases[] = {
+        {"longer than the work area", ChartWith([&](hgfw::ChartWriter &w) {
+             w.rec(404, [&] {
+                 hgfw::ByteWriter b;
+                 b.u16(2).u16(0).cstr(std::string(3000, 'P'));
+                 return b.bytes();
+             }());
+         })},
+        {"cut by the end of the data", [] {
+             hgfw::ChartWriter w;
+             w.chart3();
+             w.chartStart({0, 0, 100, 100});
+             hgfw::ByteWriter b;
+             b.u16(404).u16(20).u16(2).u16(0).raw(std::string_view("BLUE.PAL"));
+             w.raw(b.bytes());
+             return w.bytes();
+         }()},
+    };
+    const Bytes pal = PaletteFile([](hgfw::ChartWriter &w) {
+        w.paletteEntry(9, 8, 7);
+        w.paletteEnd();
+    });
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Section run(c.chart, {{"BLUE.PAL", pal}, {cut, pal}});
+        EXPECT_TRUE(run.s.counts.requests.empty());
+        EXPECT_EQ(Entries(run.s.recorder), BuiltIn());
+        EXPECT_EQ(Marks(run.s.recorder), "se");
+    }
 }
 
 // The directory part goes up to the last backslash or colon; a forward

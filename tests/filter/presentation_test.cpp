@@ -125,9 +125,18 @@ TEST(Presentation, AfterTheLastChart) {
     EXPECT_EQ(s.recorder.Breaks().back(), 2);
 }
 
+size_t RequestsFor(const hgft::Session &s, const std::string &name) {
+    size_t n = 0;
+    for (const auto &[code, requested] : s.counts.requests) n += requested == name;
+    return n;
+}
+
 // No usable chart: SoRtn 29 for each search that reaches the end, and a
 // section of the defaults alone. The last candidate looked like a chart's
-// records; none of its bytes may be read as the header.
+// records; none of its bytes may be read as the header.  The read of that
+// section searches the list once more from its start (the candidate is
+// tried again, the signature is never read as a record) and then sends
+// break 2.  A name the end of the data cuts short is never opened.
 TEST(Presentation, NoUsableChart) {
     struct Case {
         const char *what;
@@ -150,17 +159,26 @@ TEST(Presentation, NoUsableChart) {
         hgft::Session s(c.show, {{"NOTACHART.CH3", fake.bytes()}});
         ASSERT_EQ(s.Open(), 0);
         ASSERT_TRUE(s.ReadAll(5));
-        EXPECT_EQ(Count(s.recorder, HGF_SORTN_NO_CHART), 1u);
+        EXPECT_EQ(Count(s.recorder, HGF_SORTN_NO_CHART), 2u);
         EXPECT_EQ(s.recorder.Breaks(), std::vector<int32_t>{2});
+        EXPECT_EQ(RequestsFor(s, "NOTACHART.CH3"), 2u);
+        EXPECT_EQ(RequestsFor(s, "X"), 0u);
+        EXPECT_EQ(s.Proc().save.listOffset, 4u);
         const auto headers = hgft::EventsOf(s.recorder, HGF_SORTN_SECTION_HEADER);
         ASSERT_EQ(headers.size(), 1u);
         const auto header = hgft::PayloadAs<SectionHeader>(headers[0].payload);
         EXPECT_EQ(header.left + header.top + header.right + header.bottom, 0);
         EXPECT_EQ(Count(s.recorder, HGF_SORTN_PALETTE_ENTRY), 64u);
         EXPECT_EQ(s.Proc().chartKind, hgf::kChartNone);
+        // No position can have been saved in a chart: a return answers -1
+        // at once, with no search.
+        const size_t requests = s.counts.requests.size();
+        EXPECT_EQ(VwStreamSeek(s.Handle(), s.ProcPtr()), -1);
+        EXPECT_EQ(s.counts.requests.size(), requests);
+        EXPECT_EQ(Count(s.recorder, HGF_SORTN_NO_CHART), 2u);
         // A second section searches again and reports again.
         VwStreamSection(s.Handle(), s.ProcPtr());
-        EXPECT_EQ(Count(s.recorder, HGF_SORTN_NO_CHART), 2u);
+        EXPECT_EQ(Count(s.recorder, HGF_SORTN_NO_CHART), 3u);
         EXPECT_EQ(s.counts.live, 0);
     }
 }
@@ -179,6 +197,68 @@ TEST(Presentation, LongChartNames) {
     // cut to fit could open another file.
     ASSERT_FALSE(o.s.counts.requests.empty());
     EXPECT_EQ(o.s.counts.requests.at(0).second, "ONE.CH3");
+}
+
+// A chart entry whose name the end of the presentation's data cuts short is
+// not opened, even when a file of the part read exists; the walk ends there.
+TEST(Presentation, NameCutByTheEndOfTheData) {
+    struct Case {
+        const char *what;
+        Bytes show;
+    } cases[] = {
+        {"only entry", [] {
+             Bytes b = Show({}, false);
+             hgft::Append(b, hgft::Words({404, 40, 20, 0}));
+             for (char c : std::string("ONE.CH3")) b.push_back(static_cast<uint8_t>(c));
+             return b;
+         }()},
+        {"after a missing chart", [] {
+             Bytes b = Show({"GONE.CH3"}, false);
+             hgft::Append(b, hgft::Words({404, 40, 20, 0}));
+             for (char c : std::string("ONE.CH3")) b.push_back(static_cast<uint8_t>(c));
+             return b;
+         }()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Opened o(c.show, {{"ONE.CH3", Chart3(1)}});
+        EXPECT_EQ(o.Find(1), hgf::kChartNone);
+        EXPECT_EQ(RequestsFor(o.s, "ONE.CH3"), 0u);
+        EXPECT_EQ(Count(o.s.recorder, HGF_SORTN_NO_CHART), 1u);
+        EXPECT_EQ(o.s.counts.live, 0);
+    }
+}
+
+// After the palette search of a chart (here to its end record, as it names
+// no palette), the chart's first block is loaded again only when the block
+// buffer no longer holds it.
+TEST(Presentation, ChartBlockReloadedOnlyWhenNoLongerHeld) {
+    auto chartOf = [](int groups) {
+        hgfw::ChartWriter w;
+        w.chart3();
+        w.chartStart({0, 0, 100, 100});
+        for (int i = 0; i < groups; ++i) {
+            w.group({1, 2, 3, 4});
+            w.endGroup();
+        }
+        w.endRecord();
+        return w.bytes();
+    };
+    struct Case {
+        int groups;
+        size_t opens;  // the signature test, blocks past the first, reload
+    } cases[] = {{1, 1}, {200, 1 + 4 + 1}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.groups);
+        const Bytes chart = chartOf(c.groups);
+        ASSERT_EQ(chart.size() / 1024, c.opens == 1 ? 0u : 4u);
+        hgft::Session s(Show({"A.CH3"}), {{"A.CH3", chart}});
+        ASSERT_EQ(s.Open(), 0);
+        VwStreamSection(s.Handle(), s.ProcPtr());
+        EXPECT_EQ(s.counts.openedNames.size(), c.opens);
+        EXPECT_EQ(s.Proc().loadedBlock, 0);
+        EXPECT_EQ(s.counts.live, 0);
+    }
 }
 
 // A chart file shorter than its signature is no chart, whatever the block

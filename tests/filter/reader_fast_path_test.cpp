@@ -7,14 +7,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 
+#include "filter/format.h"
+#include "filter/reader.h"
 #include "harness.h"
-#include "hgfwriter/writer.h"
-#include "input/block_reader.h"
 #include "hg3/point_reader.h"
-#include "input/stream_buffer.h"
+#include "hgfwriter/writer.h"
+#include "present/block_reader.h"
 
 namespace {
 
@@ -22,6 +24,13 @@ using hgft::Bytes;
 
 uint16_t WrappedGetter(hgf::FilterProc &proc) { return hgf::GetStreamByte(proc); }
 uint16_t WrappedBlockGetter(hgf::FilterProc &proc) { return hgf::GetBlockByte(proc); }
+
+// The format VwStreamOpen would choose for a file with this signature.
+const hgf::FileFormat *FormatOf(const char *signature) {
+    uint8_t head[12] = {};
+    std::memcpy(head, signature, 4);
+    return hgf::FileFormatOf(head);
+}
 
 Bytes Pattern(size_t n) {
     Bytes b(n);
@@ -38,7 +47,8 @@ struct Pair {
         Run(kPointStart);
     }
     static void Prepare(hgft::Session &s, hgf::ByteGetter getter) {
-        s.Proc().getByte = getter;
+        s.Proc().format = FormatOf("HGB3");
+        s.Proc().source = {getter, s.Proc().format->source.skip};
         s.Proc().stream = static_cast<hgf::StreamBuffer *>(s.Handle());
     }
     hgf::StreamBuffer &Buffer(hgft::Session &s) { return *s.Proc().stream; }
@@ -54,7 +64,7 @@ struct Pair {
                 break;
             case kByte:
                 ASSERT_EQ(hgf::ReadByte(fast.Proc()),
-                          static_cast<uint8_t>(slow.Proc().getByte(slow.Proc())));
+                          static_cast<uint8_t>(slow.Proc().source.next(slow.Proc())));
                 break;
             case kSkip:
                 ASSERT_EQ(hgf::SkipBytes(count, fast.Proc()),
@@ -183,7 +193,8 @@ TEST(ReaderFastPath, RandomWalkMatchesTheByteGetter) {
 TEST(ReaderFastPath, PresentationSkipsGoToTheBlockReader) {
     Pair pair(Pattern(5000));
     pair.Run(Pair::kWord);
-    pair.fast.Proc().fileKind = hgf::kFilePresentation;
+    pair.fast.Proc().format = FormatOf("HGB1");
+    pair.fast.Proc().source = pair.fast.Proc().format->source;
     const uint32_t before = hgf::BufferTell(*pair.fast.Proc().stream);
     hgf::SkipBytes(10, pair.fast.Proc());
     EXPECT_EQ(hgf::BufferTell(*pair.fast.Proc().stream), before);
@@ -227,7 +238,7 @@ std::vector<std::string> ReadThrough(const Bytes &file, const std::map<std::stri
     EXPECT_EQ(s.Open(), 0);
     if (wrapped) {
         hgf::FilterProc &proc = s.Proc();
-        proc.getByte = proc.getByte == &hgf::GetBlockByte ? &WrappedBlockGetter : &WrappedGetter;
+        proc.source.next = proc.source.next == &hgf::GetBlockByte ? &WrappedBlockGetter : &WrappedGetter;
     }
     EXPECT_TRUE(s.ReadAll(100000));
     std::vector<std::string> lines;

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "harness.h"
-#include "input/block_reader.h"
-#include "input/stream_buffer.h"
+#include "present/block_reader.h"
+#include "filter/reader.h"
 #include "records.h"
 
 namespace {
@@ -30,7 +30,7 @@ TEST(Reader, FiveByteFileThenFiller) {
     EXPECT_EQ(hgf::BufferTell(buf), 6u);
 
     hgft::Session w({1, 2, 3, 4, 5});
-    w.Proc().getByte = &hgf::GetStreamByte;
+    w.Proc().source.next = &hgf::GetStreamByte;
     w.Proc().stream = &Buffer(w);
     hgf::BufferSeek(Buffer(w), 4, 0);
     EXPECT_EQ(hgf::ReadWord(w.Proc()), 0xFF05);
@@ -94,9 +94,9 @@ TEST(Reader, SeekOutsideTheWindowIsOneHostSeekThenOneRead) {
 TEST(Reader, FailedFirstReadIsTheEndOfData) {
     hgft::Session s({1, 2, 3, 4});
     s.counts.failCallAt = 2;  // the tell succeeds, the read fails
-    s.Proc().getByte = &hgf::GetStreamByte;
+    s.Proc().source.next = &hgf::GetStreamByte;
     s.Proc().stream = &Buffer(s);
-    EXPECT_EQ(s.Proc().getByte(s.Proc()), 0xFFFF);
+    EXPECT_EQ(s.Proc().source.next(s.Proc()), 0xFFFF);
     EXPECT_EQ(s.counts.reads, 1);
 }
 
@@ -149,18 +149,18 @@ TEST(StreamOpen, SignatureTable) {
         EXPECT_EQ(s.Proc().fileKind, c.kind);
         EXPECT_EQ(s.Proc().noChartYet, 1u);
         if (c.result != 0) {
-            EXPECT_EQ(s.Proc().getByte, nullptr);
+            EXPECT_EQ(s.Proc().source.next, nullptr);
             continue;
         }
         EXPECT_EQ(s.Proc().directoryOffset, 0xFFFFFFFFu);
         EXPECT_EQ(s.Proc().save.sectionIndex, 0);
         if (c.kind == 1) {
-            EXPECT_EQ(s.Proc().getByte, &hgf::GetBlockByte);
+            EXPECT_EQ(s.Proc().source.next, &hgf::GetBlockByte);
             EXPECT_EQ(s.Proc().save.listOffset, 4u);
             EXPECT_EQ(s.Proc().save.chartIndex, 0);
             EXPECT_EQ(s.Proc().loadedChartIndex, 0);
         } else {
-            EXPECT_EQ(s.Proc().getByte, &hgf::GetStreamByte);
+            EXPECT_EQ(s.Proc().source.next, &hgf::GetStreamByte);
         }
         EXPECT_EQ(hgf::BufferTell(Buffer(s)), 12u);
     }

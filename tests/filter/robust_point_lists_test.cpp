@@ -30,9 +30,9 @@ struct Counted {
 Counted ReadCounted(const hgft::Bytes &file) {
     hgft::Session s(file);
     EXPECT_EQ(s.Open(), 0);
-    gGetter = s.Proc().getByte;
+    gGetter = s.Proc().source.next;
     gRequests = 0;
-    s.Proc().getByte = &Counting;
+    s.Proc().source.next = &Counting;
     EXPECT_TRUE(s.ReadAll(100));
     return {gRequests, file.size(), s.recorder.Items()};
 }

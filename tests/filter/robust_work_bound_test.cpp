@@ -56,9 +56,9 @@ Work Measure(const Bytes &file, const std::map<std::string, Bytes> &folder) {
     hgft::Session s(file, folder);
     Work w;
     if (s.Open() != 0) return {0, 0, 0, true};
-    gGetter = s.Proc().getByte;
+    gGetter = s.Proc().source.next;
     gRequests = 0;
-    s.Proc().getByte = &Counting;
+    s.Proc().source.next = &Counting;
     w.ended = s.ReadAll(20000);
     w.requests = gRequests;
     w.hostReads = static_cast<uint64_t>(s.counts.reads);

@@ -3,7 +3,7 @@
 
 #include "harness.h"
 #include "hgfwriter/writer.h"
-#include "input/stream_buffer.h"
+#include "filter/reader.h"
 #include "records.h"
 
 namespace {

@@ -27,6 +27,13 @@ const char *bareNameRefusal(std::string_view name);
 // had no case; bytes outside A-Z / a-z must match exactly.
 bool sameNameIgnoringCase(std::string_view a, std::string_view b);
 
+// Text as it may reach a terminal: well-formed UTF-8 is kept, control
+// characters (C0, DEL and C1) and bytes that are not well-formed UTF-8 are
+// written as \xNN.  Every message and listing line the command prints goes
+// through it, so no name from a file or a folder reaches the terminal raw.
+std::string printableText(std::string_view text);
+// printableText of each line of a text of several, the line breaks kept.
+std::string printableLines(std::string_view text);
 // The name with bytes outside printable ASCII written as \xNN, and quotes
 // and backslashes escaped: safe to print inside double quotes.
 std::string printableName(std::string_view name);

@@ -97,6 +97,11 @@ struct FileReport {
 // filter cannot allocate what it needs).
 FileReport readFile(const FilterLibrary &library, const std::string &path,
                     const ReadOptions &options, ItemVisitor &visitor);
+// The same for a stream the caller opened (a MemoryStream, say: names it
+// holds are then looked up the stream's own way; searchDirs is not used).
+// `path` is the name the report and its messages give the file.
+FileReport readStream(const FilterLibrary &library, std::unique_ptr<Stream> stream,
+                      const std::string &path, const ReadOptions &options, ItemVisitor &visitor);
 
 // ---- Messages -------------------------------------------------------------------
 // The words every tool uses, without a leading program name.

@@ -130,6 +130,13 @@ public:
     // for a missing, unreadable or non-regular file (a directory...).
     static std::unique_ptr<FileStream> open(const std::string &path,
                                             std::shared_ptr<const SearchFolders> folders = {});
+    // A stream over a regular file already open for reading and seeking
+    // (the copy of a standard input), which it takes over; checked and
+    // refused like open().  `name` is for messages only: it has no folder
+    // of its own, so the names its file holds are looked for only in the
+    // extra folders.
+    static std::unique_ptr<FileStream> fromDescriptor(int fd, const std::string &name,
+                                                      std::shared_ptr<const SearchFolders> folders = {});
     ~FileStream() override;
 
     int32_t read(void *destination, uint32_t count, uint32_t *delivered) override;
@@ -140,8 +147,13 @@ public:
 
 private:
     FileStream(int fd, std::string path, std::shared_ptr<const SearchFolders> folders);
+    // Takes over fd, opened from path: checks that it is a regular file the
+    // filter can address, else closes it and throws HostError.
+    static std::unique_ptr<FileStream> adopt(int fd, const std::string &path,
+                                             std::shared_ptr<const SearchFolders> folders);
     int fd_ = -1;
     std::shared_ptr<const SearchFolders> folders_;
+    bool ownFolder_ = true;  // names are looked for beside the file too
 };
 
 // A folder of named files held in memory, for tests and fuzzers.  Names are
@@ -150,6 +162,8 @@ private:
 class MemoryFolder {
 public:
     void add(std::string name, std::vector<uint8_t> bytes);
+    // The same bytes shared with whoever else holds them.
+    void add(std::string name, std::shared_ptr<const std::vector<uint8_t>> bytes);
     // The entry matching name (exact spelling first), or null.
     const std::pair<const std::string, std::shared_ptr<const std::vector<uint8_t>>> *
     find(std::string_view name) const;

@@ -32,6 +32,14 @@ public:
     void text(const TextRun &run) override;
     double lineHeight(const TextRun &run) override;
 
+    // Text runs left out because they were too large to lay out: an em of
+    // more than kMaxTextEm device units, or a line that could pass
+    // kMaxTextWidth.  Fonts and layouts that large fail inside freetype and
+    // pango (or overflow their fixed-point sizes); no page shows them.
+    static constexpr double kMaxTextEm = 16384;
+    static constexpr double kMaxTextWidth = 1 << 20;
+    unsigned textLeftOut() const { return textLeftOut_; }
+
 private:
     void setPath(const Path &path);
     void hatch(const Fill &fill);
@@ -40,6 +48,7 @@ private:
     bool hiddenText_;
     PangoContext *pango_ = nullptr;    // laid out under each run's matrix
     std::unique_ptr<TextMetrics> metrics_;  // in text space units
+    unsigned textLeftOut_ = 0;
 };
 
 }  // namespace hgfrender

@@ -1,14 +1,22 @@
 // Writing sections as SVG, PNG and PDF.
 //
-// Every writer writes to a temporary file beside the final one and renames
-// it into place only once the whole file is written and closed, so that a
-// failed or interrupted conversion never leaves a partial file under the
-// final name.  Failures throw OutputError naming the file and the reason.
+// Every writer writes to a temporary file in the final one's folder and
+// renames it into place only once the whole file is written, flushed to
+// disk and closed, so that a failed or interrupted conversion never leaves
+// a partial file under the final name.  The temporary has no name while it
+// is written where the file system allows it, so that even a killed process
+// leaves nothing behind; elsewhere removeTemporaries() removes the named
+// ones.  The name "-" (kStandardOutput) writes to standard output instead.
+// Failures, a short write included, throw OutputError naming the file and
+// the reason.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "hgfrender/charset.h"
@@ -20,16 +28,46 @@ enum class Format { Svg, Png, Pdf };
 const char *formatExtension(Format format);  // "svg", "png", "pdf"
 std::optional<Format> formatFromName(const std::string &name);  // "svg"... or ".svg"
 
+inline constexpr const char *kStandardOutput = "-";
+
+// Removes every temporary file of this process that has a name and is not
+// yet committed.  Async-signal-safe: for a SIGINT or SIGTERM handler, which
+// then ends the process.
+void removeTemporaries() noexcept;
+
 class OutputError : public std::runtime_error {
 public:
     explicit OutputError(const std::string &message) : std::runtime_error(message) {}
 };
 
 struct OutputOptions {
-    // PNG and SVG: the width in pixels (the height follows the aspect).
-    // Without it the page's size at `dpi`.
+    // PNG and SVG: the width and height in pixels.  With one of them the
+    // other follows the chart's aspect; with both the chart is fitted and
+    // centred in that size.  Without either, the page's size at `dpi`.
     std::optional<int> width;
+    std::optional<int> height;
     double dpi = 96;
+    // PNG and SVG: the page's colour instead of the chart's background, or
+    // no background at all (PNG with an alpha channel).
+    std::optional<Rgb> background;
+    bool transparent = false;
+};
+
+// A colour named on a command line: "#rrggbb", "#rgb", "rrggbb" or one of
+// white, black, red, green, blue, yellow, cyan, magenta, grey/gray.
+std::optional<Rgb> colourFromName(const std::string &name);
+
+// The PDF's document title and outline: one bookmark per entry, at its
+// level (0 at the top, each deeper level under the last entry above it),
+// leading to a page (from 0).
+struct PdfOutline {
+    std::string title;
+    struct Entry {
+        std::string label;  // UTF-8
+        int level = 0;
+        size_t page = 0;
+    };
+    std::vector<Entry> entries;
 };
 
 // The page of a section: its chart box fitted, aspect kept, into a page
@@ -45,15 +83,38 @@ struct PixelSize {
 };
 PixelSize pixelSizeOf(const Section &section, const OutputOptions &options);
 
+// PNG pictures are drawn into a surface in memory, 4 bytes a pixel (up to
+// 1 GiB at kMaxPixels a side).  The surfaces of the pictures being drawn at
+// the same time, on any thread, stay within one budget: writePng waits
+// until its surface fits beside the others, and refuses (OutputError) a
+// picture whose surface alone passes the budget.  The default budget is
+// 2 GiB, or half the machine's physical memory when that is less (at
+// least 256 MiB).
+uint64_t surfaceBudget();
+void setSurfaceBudget(uint64_t bytes);
+// The most surface memory held at once since the budget was last set.
+uint64_t surfaceBudgetPeak();
+
+// What a writer drew short of the section: text runs too large to lay out
+// (see CairoPainter::kMaxTextEm), left out while the rest is drawn.
+struct WriteReport {
+    unsigned textLeftOut = 0;
+};
+
+
+// One section as an SVG document (SvgPainter, text kept as text), handed to
+// `write` in pieces: the bytes writeSvg puts in its file.
+void writeSvgDocument(const Section &section, const OutputOptions &options, const Charset &charset,
+                      const std::function<void(std::string_view)> &write);
 // One section to one SVG file (written by SvgPainter, text kept as text)
 // or one PNG file.
 void writeSvg(const Section &section, const std::string &path, const OutputOptions &options,
               const Charset &charset);
-void writePng(const Section &section, const std::string &path, const OutputOptions &options,
-              const Charset &charset);
+WriteReport writePng(const Section &section, const std::string &path, const OutputOptions &options,
+                     const Charset &charset);
 // Sections as the pages of one PDF file (at least one section), its text
 // extractable, symbols included (see kSymbolText).
-void writePdf(const std::vector<const Section *> &sections, const std::string &path,
-              const Charset &charset);
+WriteReport writePdf(const std::vector<const Section *> &sections, const std::string &path,
+                     const Charset &charset, const PdfOutline &outline = {});
 
 }  // namespace hgfrender

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <optional>
 #include <vector>
 
 #include "hgfhost/items.h"
@@ -60,6 +61,12 @@ public:
 
     // Draws the whole section: background, then every item in order.
     void draw(Painter &painter, const Frame &frame);
+    // The page's colour for draw(): `colour` instead of the section's
+    // background, or no page colour at all when transparent.
+    void setPageColour(std::optional<Rgb> colour, bool transparent) {
+        pageColour_ = colour;
+        transparentPage_ = transparent;
+    }
 
     // Chart units to device units for the frame given to draw().
     const Affine &chartToDevice() const { return page_; }
@@ -152,6 +159,8 @@ private:
     HgfPen pen_{};
     HgfBrush brush_{};
     ColourRef textColour_ = 0;
+    std::optional<Rgb> pageColour_;
+    bool transparentPage_ = false;
     uint16_t backgroundMode_ = HGF_BK_OPAQUE;
     ColourRef backgroundColour_ = choice::kInitialBackgroundColour;
     Affine objectTransform_;

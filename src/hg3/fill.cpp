@@ -1,7 +1,7 @@
 // Fill attributes of filled version 3.x shapes.  The low four bits of a
 // shape record's type choose how the current brush is adjusted before the
 // shape is drawn; a hatched brush also tells the host its background.
-#include "draw/fill.h"
+#include "hg3/fill.h"
 
 #include "draw/items.h"
 

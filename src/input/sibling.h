@@ -6,7 +6,6 @@
 
 #include <cstdint>
 
-#include "filter/filter_proc.h"
 #include "input/stream_buffer.h"
 
 namespace hgf {
@@ -22,12 +21,4 @@ int16_t CloseSibling(StreamBuffer *sibling);
 int16_t ReadBlock(HostStream *host, void *destination, uint16_t count,
                   uint16_t *delivered);
 int16_t SeekBlock(HostStream *host, uint32_t offset);
-// Opens chartFileName, reads block n into the block buffer, closes it.
-// Returns false when the file could not be opened (nothing changed).
-bool LoadBlock(FilterProc &proc, int16_t block, int16_t *readResult = nullptr);
-// Byte getter of a presentation's chart.
-uint16_t GetBlockByte(FilterProc &proc);
-// SkipBytes for a presentation's chart.
-int16_t BlockSkip(int32_t count, FilterProc &proc);
-
 }  // namespace hgf

@@ -1,0 +1,219 @@
+"""Read old chart files and presentations, and draw them as SVG, PNG and PDF.
+
+    >>> import hgfilter
+    >>> hgfilter.identify("examples/bars.ch3")
+    'Harvard Graphics 3.x Chart'
+    >>> doc = hgfilter.open("examples/two-charts.ch3")
+    >>> [s.name for s in doc.sections]
+    ['First', 'Second']
+    >>> svg = doc.sections[0].svg()          # str
+    >>> png = doc.sections[0].png(width=800) # bytes
+    >>> pdf = doc.pdf()                      # bytes, a page per section
+
+The filter library is loaded from this package's folder (or from the file
+named by the HGFILTER_LIB environment variable).  Reading and drawing
+release the interpreter's lock, so threads convert files in parallel.
+"""
+
+from __future__ import annotations
+
+import os as _os
+from dataclasses import dataclass as _dataclass
+from typing import Any, Dict, List, Optional, Sequence, Tuple
+
+from . import _hgfilter
+
+__all__ = ["Error", "Document", "Section", "NamedFile", "Item", "identify", "open", "__version__"]
+
+__version__ = "0.1.0"
+
+
+class Error(Exception):
+    """A file that could not be read or converted.
+
+    ``path`` is the file, ``cause`` what went wrong with it.
+    """
+
+    def __init__(self, path: str, cause: str):
+        super().__init__(f"{path}: {cause}")
+        self.path = path
+        self.cause = cause
+
+
+def _load() -> None:
+    if _hgfilter.filter_path():
+        return
+    path = _os.environ.get("HGFILTER_LIB") or _os.path.join(
+        _os.path.dirname(_os.path.abspath(__file__)), "libhgfilter.so")
+    _hgfilter.load_filter(path)
+
+
+def _translate(call, path: str):
+    try:
+        return call()
+    except _hgfilter._DocumentError as e:
+        if len(e.args) == 2:
+            raise Error(e.args[0], e.args[1]) from None
+        raise Error(path, str(e)) from None
+
+
+@_dataclass(frozen=True)
+class NamedFile:
+    """A file the chart names (a palette, a presentation's chart), and what
+    became of the request for it: ``outcome`` is "opened", "not-found" or
+    "refused"; ``path`` the file opened, ``reason`` why not."""
+
+    name: str
+    outcome: str
+    path: Optional[str]
+    reason: Optional[str]
+    code: int
+
+
+@_dataclass(frozen=True)
+class Item:
+    """One item of a section's drawing: its numeric ``id``, its ``name``
+    ("pen", "polyline", "text"...) and its decoded ``fields``."""
+
+    id: int
+    name: str
+    fields: Dict[str, Any]
+    problem: Optional[str] = None
+
+    @property
+    def malformed(self) -> bool:
+        """True when the payload breaks its item's size rule (``problem``
+        says how); ``fields`` then hold what its bytes give."""
+        return self.problem is not None
+
+
+class Section:
+    """One section of a document: a chart, or one chart of a presentation."""
+
+    def __init__(self, raw: Any, path: str):
+        self._raw = raw
+        self._path = path
+
+    @property
+    def index(self) -> int:
+        """0 for the file's first section."""
+        return self._raw.index
+
+    @property
+    def name(self) -> str:
+        """The section's name as the file gives it ("" when it has none)."""
+        return self._raw.name
+
+    @property
+    def no_chart(self) -> bool:
+        """True for a presentation section that has no chart to show."""
+        return self._raw.no_chart
+
+    @property
+    def bounds(self) -> Tuple[float, float, float, float]:
+        """(left, bottom, right, top) of the part of the chart plane the
+        section shows, in chart units (y upward)."""
+        return self._raw.bounds
+
+    def items(self) -> List[Item]:
+        """Every item of the section, in drawing order."""
+        return [Item(i, n or f"item-{i:#x}", dict(f), p) for (i, n, f, p) in self._raw.raw_items()]
+
+    def text_runs(self) -> List[Dict[str, Any]]:
+        """Each text run in drawing order, with its place and style."""
+        return self._raw.text_runs()
+
+    def text(self) -> str:
+        """The section's text, one line per text run, in drawing order:
+        the strings its SVG and PDF carry."""
+        return "".join(run["text"] + "\n" for run in self._raw.text_runs())
+
+    def svg(self, width: Optional[int] = None, dpi: float = 96.0) -> str:
+        """The section as an SVG document, text kept as text."""
+        return _translate(lambda: self._raw.svg(width, dpi), self._path)
+
+    def png(self, width: Optional[int] = None, dpi: float = 96.0) -> bytes:
+        """The section as a PNG image: ``width`` pixels wide (the height
+        follows the chart's aspect), or the page's size at ``dpi``."""
+        return _translate(lambda: self._raw.png(width, dpi), self._path)
+
+    def __repr__(self) -> str:
+        return f"<hgfilter.Section {self.index} {self.name!r} of {self._path!r}>"
+
+
+class Document:
+    """A chart file read whole: its sections and a report of the read."""
+
+    def __init__(self, raw: Any):
+        self._raw = raw
+        self.sections: List[Section] = [Section(s, raw.path) for s in raw.sections]
+
+    @property
+    def path(self) -> str:
+        return self._raw.path
+
+    @property
+    def format(self) -> str:
+        """The filter's name for the file's format."""
+        return self._raw.format
+
+    @property
+    def damaged(self) -> bool:
+        """True when the data ended before the chart said it was complete,
+        or a presentation names charts that could not be read."""
+        return self._raw.damaged
+
+    @property
+    def warnings(self) -> List[str]:
+        """What a conversion warns about: files the chart names that could
+        not be had, drawing left out."""
+        return list(self._raw.warnings)
+
+    @property
+    def named_files(self) -> List[NamedFile]:
+        """Every request of the filter for a file the chart names."""
+        out = []
+        for f in self._raw.named_files:
+            out.append(NamedFile(f["name"].decode("utf-8", "backslashreplace"), f["outcome"],
+                                 f["path"], f["reason"], f["code"]))
+        return out
+
+    @property
+    def report(self) -> Dict[str, Any]:
+        """The read as one dictionary (for manifests and JSON)."""
+        return {
+            "path": self.path,
+            "format": self.format,
+            "sections": len(self.sections),
+            "named_files": [f.__dict__ for f in self.named_files],
+            "damaged": self.damaged,
+            "warnings": self.warnings,
+        }
+
+    def pdf(self) -> bytes:
+        """The document as a PDF with a page per section that has a chart."""
+        return _translate(self._raw.pdf, self.path)
+
+    def __repr__(self) -> str:
+        return f"<hgfilter.Document {self.path!r}: {self.format}, {len(self.sections)} sections>"
+
+
+def identify(path: str) -> Optional[str]:
+    """The format of the file (the filter's name for it), or None when it is
+    not a chart file the filter reads.  Raises Error when it cannot be read."""
+    _load()
+    return _translate(lambda: _hgfilter.identify(_os.fspath(path)), str(path))
+
+
+def open(path: str, search_dirs: Sequence[str] = (), charset: str = "CP437") -> Document:  # noqa: A001
+    """Reads a chart file or presentation whole.
+
+    Files the chart names (a palette, a presentation's charts) are looked for
+    beside it and in ``search_dirs`` only, by the same safe rules as the
+    command.  ``charset`` decodes the chart's text (a single-byte set).
+    Raises Error when the file cannot be read or is not a chart.
+    """
+    _load()
+    p = _os.fspath(path)
+    raw = _translate(lambda: _hgfilter.open(p, [_os.fspath(d) for d in search_dirs], charset), p)
+    return Document(raw)

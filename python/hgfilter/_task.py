@@ -1,0 +1,177 @@
+"""The files of a migration, converted in a process of their own.
+
+``python3 -m hgfilter._task`` reads one JSON job per line on standard input,
+converts each file and writes one JSON result per line on standard output.
+The migration keeps one such child per worker thread, so that a time or
+memory limit can stop one file without harming the worker (the child is
+killed and a new one started for the next file), and so that a crash in one
+file is only that file's failure.  The child ends after a file that ran out
+of memory, since what it holds then is not to be trusted.
+"""
+
+from __future__ import annotations
+
+import hashlib
+import json
+import os
+import sys
+import tempfile
+from typing import Any, Dict, List
+
+import hgfilter
+
+_CHUNK = 1 << 20
+
+
+def sha256_of(path: str) -> str:
+    h = hashlib.sha256()
+    with open(path, "rb") as f:
+        while True:
+            block = f.read(_CHUNK)
+            if not block:
+                return h.hexdigest()
+            h.update(block)
+
+
+def _write(path: str, data: bytes) -> None:
+    """Writes through a temporary file in the same folder, renamed into
+    place once complete, so that no partial output stands under the name.
+    The data reaches the disk at the sync that ends the file's batch
+    (sync_folder), before the manifest records the file: one flush of the
+    file system for a batch instead of a wait for every file."""
+    folder = os.path.dirname(path) or "."
+    os.makedirs(folder, exist_ok=True)
+    fd, temporary = tempfile.mkstemp(prefix="." + os.path.basename(path) + ".", suffix=".tmp", dir=folder)
+    try:
+        with os.fdopen(fd, "wb") as f:
+            f.write(data)
+        os.chmod(temporary, 0o666 & ~_umask())
+        os.replace(temporary, path)
+    except BaseException:
+        try:
+            os.unlink(temporary)
+        except FileNotFoundError:
+            pass
+        raise
+
+
+def _umask() -> int:
+    mask = os.umask(0)
+    os.umask(mask)
+    return mask
+
+
+def output_path(folder: str, stem: str, fmt: str, sections: int, number: int) -> str:
+    """FOLDER/STEM.EXT, or FOLDER/STEM-N.EXT for section N of a file of
+    several sections (SVG, PNG); a PDF holds every section."""
+    name = stem
+    if fmt != "pdf" and sections > 1:
+        name += f"-{number}"
+    return os.path.join(folder, f"{name}.{fmt}")
+
+
+def named_summary(doc: "hgfilter.Document") -> List[Dict[str, Any]]:
+    """Each file the chart names once, by the name it stored, with what
+    became of it: the request by the stored name, or the one by the bare
+    name beside the chart that followed it."""
+    out: List[Dict[str, Any]] = []
+    pending = None
+    for f in doc.named_files:
+        if f.code == 1:
+            pending = {"name": f.name, "outcome": f.outcome, "path": f.path, "reason": f.reason}
+            out.append(pending)
+        elif pending is not None and pending["outcome"] == "not-found":
+            pending.update(outcome=f.outcome, path=f.path, reason=f.reason)
+            pending = None
+        else:
+            out.append({"name": f.name, "outcome": f.outcome, "path": f.path, "reason": f.reason})
+    seen = set()
+    unique = []
+    for entry in out:
+        key = (entry["name"], entry["outcome"], entry["path"])
+        if key not in seen:
+            seen.add(key)
+            unique.append(entry)
+    return unique
+
+
+def sync_folder(folder: str) -> None:
+    """Flushes the file system that holds `folder` (syncfs), or everything
+    when the call is not to be had."""
+    try:
+        fd = os.open(folder, os.O_RDONLY | os.O_DIRECTORY)
+    except OSError:
+        os.sync()
+        return
+    try:
+        import ctypes
+        libc = ctypes.CDLL(None, use_errno=True)
+        if libc.syncfs(fd) != 0:
+            os.sync()
+    except (OSError, AttributeError):
+        os.sync()
+    finally:
+        os.close(fd)
+
+
+def convert(job: Dict[str, Any]) -> Dict[str, Any]:
+    """Converts one file: job has path, folder, stem, formats, search_dirs,
+    charset.  Returns the result fields of the file's manifest line."""
+    path = job["path"]
+    result: Dict[str, Any] = {"format": None, "sections": 0, "named_files": [], "damaged": False,
+                              "outputs": [], "warnings": []}
+    if hgfilter.identify(path) is None:
+        result["status"] = "not-a-chart"
+        return result
+    doc = hgfilter.open(path, job.get("search_dirs", []), job.get("charset", "CP437"))
+    result["format"] = doc.format
+    charts = [s for s in doc.sections if not s.no_chart]
+    result["sections"] = len(charts)
+    result["named_files"] = named_summary(doc)
+    result["warnings"] = doc.warnings
+    result["damaged"] = doc.damaged or any(s.no_chart for s in doc.sections) or any(
+        f["outcome"] != "opened" for f in result["named_files"])
+    if not charts:
+        result["status"] = "failed"
+        result["reason"] = "no chart to convert"
+        return result
+    for fmt in job["formats"]:
+        if fmt == "pdf":
+            pieces = [(output_path(job["folder"], job["stem"], fmt, len(charts), 1), doc.pdf())]
+        else:
+            pieces = []
+            for number, section in enumerate(charts, 1):
+                data = section.svg().encode("utf-8") if fmt == "svg" else section.png()
+                pieces.append((output_path(job["folder"], job["stem"], fmt, len(charts), number), data))
+        for out, data in pieces:
+            _write(out, data)
+            result["outputs"].append({"path": out, "format": fmt, "bytes": len(data),
+                                      "sha256": hashlib.sha256(data).hexdigest()})
+    result["status"] = "damaged" if result["damaged"] else "converted"
+    return result
+
+
+def main() -> int:
+    for line in sys.stdin:
+        if not line.strip():
+            continue
+        job = json.loads(line)
+        spent = False
+        try:
+            result = convert(job)
+        except hgfilter.Error as e:
+            result = {"status": "failed", "reason": e.cause}
+        except MemoryError:
+            result = {"status": "failed", "reason": "ran out of memory"}
+            spent = True
+        except OSError as e:
+            result = {"status": "failed", "reason": f"{e.filename or job['path']}: {e.strerror or e}"}
+        sys.stdout.write(json.dumps(result) + "\n")
+        sys.stdout.flush()
+        if spent:
+            return 0
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

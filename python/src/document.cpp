@@ -1,0 +1,125 @@
+#include "document.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "hgfhost/read.h"
+#include "hgfrender/render_sink.h"
+
+namespace hgfpy {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string outcomeWord(hgfhost::SiblingOutcome outcome) {
+    switch (outcome) {
+    case hgfhost::SiblingOutcome::Opened: return "opened";
+    case hgfhost::SiblingOutcome::NotFound: return "not-found";
+    case hgfhost::SiblingOutcome::Refused: return "refused";
+    }
+    return "not-found";
+}
+
+// A private folder for one output, removed with everything in it.
+class ScratchFolder {
+public:
+    ScratchFolder() {
+        const char *base = std::getenv("TMPDIR");
+        std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") +
+                              "/hgfilter-py-XXXXXX";
+        if (mkdtemp(pattern.data()) == nullptr)
+            throw hgfrender::OutputError("cannot create a temporary folder in " + pattern);
+        path_ = pattern;
+    }
+    ~ScratchFolder() {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    std::string file(const char *name) const { return (path_ / name).string(); }
+
+private:
+    fs::path path_;
+};
+
+std::string slurp(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+std::string identify(const hgfhost::FilterLibrary &library, const std::string &path) {
+    hgfhost::ReadOptions options;
+    options.openOnly = true;
+    hgfhost::ItemVisitor none;
+    hgfhost::FileReport report = hgfhost::readFile(library, path, options, none);
+    if (report.outcome == hgfhost::ReadOutcome::CannotOpen ||
+        report.outcome == hgfhost::ReadOutcome::ReadFailed)
+        throw DocumentError(path, hgfhost::failureReason(report));
+    return report.format;
+}
+
+Document read(const hgfhost::FilterLibrary &library, const std::string &path,
+              const ReadOptions &options) {
+    hgfhost::ReadOptions read;
+    read.searchDirs = options.searchDirs;
+    hgfrender::RenderSink sink;
+    hgfhost::FileReport report = hgfhost::readFile(library, path, read, sink);
+    sink.finish();
+    if (!report.ok()) throw DocumentError(path, hgfhost::failureReason(report));
+
+    Document d;
+    d.path = path;
+    d.format = report.format;
+    d.readCalls = report.readCalls;
+    d.damaged = report.damaged;
+    for (const hgfhost::SiblingEvent &e : report.namedFiles)
+        d.named.push_back({e.code, e.name, outcomeWord(e.outcome), e.path, e.reason});
+    // The command's warnings, without the leading "warning: PATH ".
+    for (std::string w : hgfhost::reportWarnings(report)) {
+        for (const std::string &prefix : {"warning: " + path + ": ", "warning: " + path + " "})
+            if (w.compare(0, prefix.size(), prefix) == 0) {
+                w.erase(0, prefix.size());
+                break;
+            }
+        d.warnings.push_back(std::move(w));
+    }
+    if (report.noChart) d.warnings.push_back("the presentation lists no chart that could be opened");
+    d.sections = std::move(sink.sections);
+    for (const hgfrender::Section &s : d.sections)
+        if (s.truncated)
+            d.warnings.push_back("section " + std::to_string(s.index + 1) +
+                                 " has more drawing than is kept; the rest is left out");
+    return d;
+}
+
+std::string svg(const hgfrender::Section &section, const hgfrender::OutputOptions &options,
+                const hgfrender::Charset &charset) {
+    ScratchFolder folder;
+    std::string file = folder.file("section.svg");
+    hgfrender::writeSvg(section, file, options, charset);
+    return slurp(file);
+}
+
+std::string png(const hgfrender::Section &section, const hgfrender::OutputOptions &options,
+                const hgfrender::Charset &charset) {
+    ScratchFolder folder;
+    std::string file = folder.file("section.png");
+    hgfrender::writePng(section, file, options, charset);
+    return slurp(file);
+}
+
+std::string pdf(const std::vector<const hgfrender::Section *> &sections,
+                const hgfrender::Charset &charset) {
+    ScratchFolder folder;
+    std::string file = folder.file("document.pdf");
+    hgfrender::writePdf(sections, file, charset);
+    return slurp(file);
+}
+
+}  // namespace hgfpy

@@ -1,0 +1,72 @@
+// A chart file read whole for the Python package: its sections as the
+// renderer keeps them, and a report of what the read met.  Everything here
+// is plain C++ so that the module can run it with the interpreter's lock
+// released.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "hgfhost/filter_library.h"
+#include "hgfrender/charset.h"
+#include "hgfrender/output.h"
+#include "hgfrender/section.h"
+
+namespace hgfpy {
+
+// A file that could not be read at all: the file and the cause, apart.
+class DocumentError : public std::runtime_error {
+public:
+    DocumentError(std::string path, std::string cause)
+        : std::runtime_error(path + ": " + cause), path_(std::move(path)), cause_(std::move(cause)) {}
+    const std::string &path() const { return path_; }
+    const std::string &cause() const { return cause_; }
+
+private:
+    std::string path_, cause_;
+};
+
+// One request of the filter for a file the chart names.
+struct NamedFile {
+    uint32_t code = 0;        // 1: the name as stored; 9: the bare name beside the file
+    std::string name;         // as the filter asked for it
+    std::string outcome;      // "opened", "not-found", "refused"
+    std::string path;         // opened: the file
+    std::string reason;       // otherwise: why
+};
+
+struct Document {
+    std::string path;
+    std::string format;                       // the filter's name for it
+    std::vector<hgfrender::Section> sections; // every section, in order
+    std::vector<NamedFile> named;
+    std::vector<std::string> warnings;        // missing files, parts left out
+    bool damaged = false;                     // the data ended before its end
+    uint32_t readCalls = 0;
+};
+
+struct ReadOptions {
+    std::vector<std::string> searchDirs;
+    std::string charset = "CP437";
+};
+
+// The format's name, or "" when the filter does not read the file.
+// Throws DocumentError when the file cannot be opened.
+std::string identify(const hgfhost::FilterLibrary &library, const std::string &path);
+
+// Reads the whole file.  Throws DocumentError when it cannot be opened or
+// read, or is not a chart file.
+Document read(const hgfhost::FilterLibrary &library, const std::string &path,
+              const ReadOptions &options);
+
+// The outputs, in memory: exactly the bytes `hgfilter convert` writes.
+std::string svg(const hgfrender::Section &section, const hgfrender::OutputOptions &options,
+                const hgfrender::Charset &charset);
+std::string png(const hgfrender::Section &section, const hgfrender::OutputOptions &options,
+                const hgfrender::Charset &charset);
+std::string pdf(const std::vector<const hgfrender::Section *> &sections,
+                const hgfrender::Charset &charset);
+
+}  // namespace hgfpy

@@ -1,0 +1,317 @@
+// _hgfilter: the extension module behind the Python package hgfilter.
+//
+// The filter is loaded once per process (load_filter, called by the
+// package with the library beside it).  Reading a file and drawing a section
+// run with the interpreter's lock released, so that threads convert in
+// parallel: each read has its own Session, and a Document is read-only once
+// made.
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <type_traits>
+#include <variant>
+
+#include "document.h"
+#include "hgfhost/items.h"
+#include "hgfhost/error.h"
+#include "hgfrender/renderer.h"
+#include "hgfrender/text_content.h"
+
+namespace py = pybind11;
+
+namespace {
+
+std::mutex libraryMutex;
+std::unique_ptr<hgfhost::FilterLibrary> library;
+
+const hgfhost::FilterLibrary &filter() {
+    std::lock_guard<std::mutex> lock(libraryMutex);
+    if (!library) throw hgfhost::HostError("the filter library is not loaded (call load_filter)");
+    return *library;
+}
+
+void loadFilter(const std::string &path) {
+    auto loaded = std::make_unique<hgfhost::FilterLibrary>(hgfhost::FilterLibrary::load(path));
+    std::lock_guard<std::mutex> lock(libraryMutex);
+    library = std::move(loaded);
+}
+
+std::string filterPath() {
+    std::lock_guard<std::mutex> lock(libraryMutex);
+    return library ? library->path() : std::string();
+}
+
+// A document as Python sees it: the read document and the charset its text
+// is decoded with, shared by its sections.
+struct PyDocument {
+    std::shared_ptr<const hgfpy::Document> doc;
+    std::shared_ptr<const hgfrender::Charset> charset;
+};
+
+struct PySection {
+    std::shared_ptr<const hgfpy::Document> doc;
+    std::shared_ptr<const hgfrender::Charset> charset;
+    size_t index = 0;
+    const hgfrender::Section &section() const { return doc->sections[index]; }
+};
+
+hgfrender::OutputOptions outputOptions(std::optional<int> width, double dpi) {
+    if (width && *width <= 0) throw py::value_error("width must be a positive number of pixels");
+    if (!(dpi > 0)) throw py::value_error("dpi must be positive");
+    hgfrender::OutputOptions o;
+    o.width = width;
+    o.dpi = dpi;
+    return o;
+}
+
+py::tuple point(HgfPoint p) { return py::make_tuple(p.x, p.y); }
+py::tuple box(int16_t x1, int16_t y1, int16_t x2, int16_t y2) { return py::make_tuple(x1, y1, x2, y2); }
+
+py::dict transformDict(const TransformRecord &t) {
+    hgfhost::Matrix m = hgfhost::matrixOf(t);
+    py::dict d;
+    d["flags"] = t.flags;
+    d["matrix"] = py::make_tuple(m.xx, m.yx, m.xy, m.yy, m.x0, m.y0);
+    return d;
+}
+
+// The fields of an item's typed view, in chart units; text decoded with the
+// document's charset.
+py::dict itemFields(const hgfhost::ItemView &view, const hgfrender::Charset &charset) {
+    py::dict d;
+    std::visit(
+        [&](const auto &v) {
+            using T = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<T, HgfFont>) {
+                d["height"] = v.height;
+                d["weight"] = v.weight;
+                d["italic"] = v.italic != 0;
+                d["underline"] = v.underline != 0;
+                d["strike_out"] = v.strikeOut != 0;
+            } else if constexpr (std::is_same_v<T, HgfPen>) {
+                d["style"] = v.style;
+                d["width"] = v.width;
+                d["colour"] = v.colour;
+            } else if constexpr (std::is_same_v<T, HgfBrush>) {
+                d["style"] = v.style;
+                d["colour"] = v.colour;
+                d["hatch"] = v.hatch;
+            } else if constexpr (std::is_same_v<T, hgfhost::ColourItem>) {
+                d["colour"] = v.colour;
+            } else if constexpr (std::is_same_v<T, hgfhost::WordItem>) {
+                d["value"] = v.value;
+            } else if constexpr (std::is_same_v<T, hgfhost::TransformItem>) {
+                d["transform"] = transformDict(v.transform);
+            } else if constexpr (std::is_same_v<T, hgfhost::TextParameters>) {
+                d["values"] = py::make_tuple(v.values[0], v.values[1], v.values[2]);
+            } else if constexpr (std::is_same_v<T, HgfBox>) {
+                d["box"] = box(v.x1, v.y1, v.x2, v.y2);
+            } else if constexpr (std::is_same_v<T, HgfRoundRect>) {
+                d["box"] = box(v.x1, v.y1, v.x2, v.y2);
+                d["corner"] = py::make_tuple(v.cornerWidth, v.cornerHeight);
+            } else if constexpr (std::is_same_v<T, HgfArc>) {
+                d["box"] = box(v.left, v.top, v.right, v.bottom);
+                d["angles"] = py::make_tuple(v.startAngle, v.endAngle);
+            } else if constexpr (std::is_same_v<T, HgfBeginPoly>) {
+                d["kind"] = v.kind;
+                d["count"] = v.count;
+            } else if constexpr (std::is_same_v<T, hgfhost::PointsItem>) {
+                py::list pts;
+                for (HgfPoint p : v.points) pts.append(point(p));
+                d["points"] = pts;
+            } else if constexpr (std::is_same_v<T, HgfBeginPath>) {
+                d["box"] = box(v.left, v.top, v.right, v.bottom);
+            } else if constexpr (std::is_same_v<T, hgfhost::GroupItem>) {
+                d["box"] = box(v.header.left, v.header.top, v.header.right, v.header.bottom);
+                d["transform"] = v.transform ? py::object(transformDict(*v.transform)) : py::object(py::none());
+            } else if constexpr (std::is_same_v<T, hgfhost::PlacedText>) {
+                d["at"] = py::make_tuple(v.head.x, v.head.y);
+                d["flags"] = v.head.flags;
+                d["text"] = charset.decode(v.text);
+            } else if constexpr (std::is_same_v<T, HgfBeginText>) {
+                d["frame"] = py::make_tuple(v.p1, v.p2, v.p3, v.p4);
+            } else if constexpr (std::is_same_v<T, hgfhost::TextString>) {
+                d["text"] = charset.decode(v.text);
+            }
+        },
+        view);
+    return d;
+}
+
+py::dict namedFileDict(const hgfpy::NamedFile &f) {
+    py::dict d;
+    d["code"] = f.code;
+    d["name"] = py::bytes(f.name);  // the bytes the chart stored
+    d["outcome"] = f.outcome;
+    d["path"] = f.path.empty() ? py::object(py::none()) : py::object(py::str(f.path));
+    d["reason"] = f.reason.empty() ? py::object(py::none()) : py::object(py::str(f.reason));
+    return d;
+}
+
+}  // namespace
+
+PYBIND11_MODULE(_hgfilter, m) {
+    m.doc() = "The hgfilter chart filter, its reference host and its renderer.";
+
+    static py::exception<hgfpy::DocumentError> documentError(m, "_DocumentError");
+    py::register_exception_translator([](std::exception_ptr p) {
+        try {
+            if (p) std::rethrow_exception(p);
+        } catch (const hgfpy::DocumentError &e) {
+            py::tuple args = py::make_tuple(e.path(), e.cause());
+            PyErr_SetObject(documentError.ptr(), args.ptr());
+        } catch (const hgfrender::OutputError &e) {
+            PyErr_SetString(documentError.ptr(), e.what());
+        } catch (const hgfhost::HostError &e) {
+            PyErr_SetString(PyExc_OSError, e.what());
+        }
+    });
+
+    m.def("load_filter", &loadFilter, py::arg("path"));
+    m.def("filter_path", &filterPath);
+    m.def(
+        "identify",
+        [](const std::string &path) -> std::optional<std::string> {
+            std::string name;
+            {
+                py::gil_scoped_release release;
+                name = hgfpy::identify(filter(), path);
+            }
+            if (name.empty()) return std::nullopt;
+            return name;
+        },
+        py::arg("path"));
+    m.def(
+        "open",
+        [](const std::string &path, std::vector<std::string> searchDirs, const std::string &charset) {
+            std::shared_ptr<const hgfrender::Charset> cs;
+            try {
+                cs = std::make_shared<const hgfrender::Charset>(charset);
+            } catch (const std::invalid_argument &e) {
+                throw py::value_error(e.what());
+            }
+            hgfpy::ReadOptions options;
+            options.searchDirs = std::move(searchDirs);
+            options.charset = charset;
+            std::shared_ptr<const hgfpy::Document> doc;
+            {
+                py::gil_scoped_release release;
+                doc = std::make_shared<const hgfpy::Document>(hgfpy::read(filter(), path, options));
+            }
+            return PyDocument{doc, cs};
+        },
+        py::arg("path"), py::arg("search_dirs") = std::vector<std::string>{},
+        py::arg("charset") = "CP437");
+
+    py::class_<PyDocument>(m, "_Document")
+        .def_property_readonly("path", [](const PyDocument &d) { return d.doc->path; })
+        .def_property_readonly("format", [](const PyDocument &d) { return d.doc->format; })
+        .def_property_readonly("charset", [](const PyDocument &d) { return d.charset->name(); })
+        .def_property_readonly("damaged", [](const PyDocument &d) { return d.doc->damaged; })
+        .def_property_readonly("read_calls", [](const PyDocument &d) { return d.doc->readCalls; })
+        .def_property_readonly("warnings", [](const PyDocument &d) { return d.doc->warnings; })
+        .def_property_readonly("named_files",
+                               [](const PyDocument &d) {
+                                   py::list out;
+                                   for (const auto &f : d.doc->named) out.append(namedFileDict(f));
+                                   return out;
+                               })
+        .def_property_readonly("sections",
+                               [](const PyDocument &d) {
+                                   std::vector<PySection> out;
+                                   for (size_t i = 0; i < d.doc->sections.size(); ++i)
+                                       out.push_back(PySection{d.doc, d.charset, i});
+                                   return out;
+                               })
+        .def("pdf", [](const PyDocument &d) {
+            std::string bytes;
+            {
+                py::gil_scoped_release release;
+                std::vector<const hgfrender::Section *> pages;
+                for (const hgfrender::Section &s : d.doc->sections)
+                    if (!s.noChart) pages.push_back(&s);
+                if (pages.empty())
+                    throw hgfpy::DocumentError(d.doc->path, "no chart to convert");
+                bytes = hgfpy::pdf(pages, *d.charset);
+            }
+            return py::bytes(bytes);
+        });
+
+    py::class_<PySection>(m, "_Section")
+        .def_property_readonly("index", [](const PySection &s) { return s.section().index; })
+        .def_property_readonly("name", [](const PySection &s) { return s.section().name; })
+        .def_property_readonly("section_type", [](const PySection &s) { return s.section().sectionType; })
+        .def_property_readonly("no_chart", [](const PySection &s) { return s.section().noChart; })
+        .def_property_readonly("truncated", [](const PySection &s) { return s.section().truncated; })
+        .def_property_readonly("bounds",
+                               [](const PySection &s) {
+                                   hgfrender::ChartBox b = hgfrender::chartBoxOf(s.section());
+                                   return py::make_tuple(b.left, b.bottom, b.right, b.top);
+                               })
+        .def("text_runs",
+             [](const PySection &s) {
+                 std::vector<hgfrender::TextEntry> entries;
+                 {
+                     py::gil_scoped_release release;
+                     entries = hgfrender::sectionText(s.section(), *s.charset);
+                 }
+                 py::list out;
+                 for (const hgfrender::TextEntry &e : entries) {
+                     py::dict d;
+                     d["kind"] = hgfrender::kindName(e.kind);
+                     d["text"] = e.utf8;
+                     d["x"] = e.x;
+                     d["y"] = e.y;
+                     d["align"] = hgfrender::alignName(e.align);
+                     d["anchor"] = hgfrender::anchorName(e.anchor);
+                     d["height"] = e.height;
+                     d["family"] = e.family;
+                     d["weight"] = e.weight;
+                     d["italic"] = e.italic;
+                     d["underline"] = e.underline;
+                     d["colour"] = py::make_tuple(e.colour.r, e.colour.g, e.colour.b);
+                     out.append(d);
+                 }
+                 return out;
+             })
+        .def("raw_items",
+             [](const PySection &s) {
+                 const hgfrender::Section &sec = s.section();
+                 py::list out;
+                 for (const hgfrender::ItemRef &item : sec.items) {
+                     hgfhost::DecodedItem d = hgfhost::decodeItem(item.id, item.size, sec.payload(item));
+                     std::string name(hgfhost::itemName(item.id));
+                     out.append(py::make_tuple(item.id, name, itemFields(d.view, *s.charset),
+                                               d.problem.empty() ? py::object(py::none())
+                                                                 : py::object(py::str(d.problem))));
+                 }
+                 return out;
+             })
+        .def(
+            "svg",
+            [](const PySection &s, std::optional<int> width, double dpi) {
+                hgfrender::OutputOptions o = outputOptions(width, dpi);
+                std::string text;
+                {
+                    py::gil_scoped_release release;
+                    text = hgfpy::svg(s.section(), o, *s.charset);
+                }
+                return text;
+            },
+            py::arg("width") = py::none(), py::arg("dpi") = 96.0)
+        .def(
+            "png",
+            [](const PySection &s, std::optional<int> width, double dpi) {
+                hgfrender::OutputOptions o = outputOptions(width, dpi);
+                std::string bytes;
+                {
+                    py::gil_scoped_release release;
+                    bytes = hgfpy::png(s.section(), o, *s.charset);
+                }
+                return py::bytes(bytes);
+            },
+            py::arg("width") = py::none(), py::arg("dpi") = 96.0);
+}

@@ -1,0 +1,174 @@
+"""The migration on a local cluster: a manifest line per input, outputs
+that match it, a rerun that converts nothing, faults that stay one file's."""
+import hashlib
+import json
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import time
+
+import pytest
+
+pytest.importorskip("distributed")
+
+COPIES = 30  # of the ten example files: 300 inputs
+
+
+def migrate(*args, **kw):
+    env = dict(os.environ)
+    return subprocess.run([sys.executable, "-m", "hgfilter.migrate", *args], capture_output=True,
+                          text=True, env=env, **kw)
+
+
+def manifest(path):
+    with open(path, encoding="utf-8") as f:
+        return [json.loads(line) for line in f]
+
+
+def sha256(path):
+    with open(path, "rb") as f:
+        return hashlib.sha256(f.read()).hexdigest()
+
+
+@pytest.fixture(scope="module")
+def archive(examples, tmp_path_factory):
+    top = tmp_path_factory.mktemp("archive")
+    src = top / "src"
+    for n in range(COPIES):
+        shutil.copytree(examples, src / f"disk{n:02d}")
+    odd = src / "odd"
+    odd.mkdir()
+    with open(os.path.join(examples, "bars.ch3"), "rb") as f:
+        (odd / "truncated.ch3").write_bytes(f.read()[:200])
+    (odd / "random.bin").write_bytes(bytes((i * 7919 + 13) % 251 for i in range(4000)))
+    # A presentation whose charts are not beside it, but for one.
+    shutil.copy(os.path.join(examples, "slides.prs"), odd / "show.prs")
+    shutil.copy(os.path.join(examples, "bars.ch3"), odd / "bars.ch3")
+    shutil.copy(os.path.join(examples, "ocean.pal"), odd / "ocean.pal")
+    return top
+
+
+def inputs_of(src):
+    return sorted(os.path.join(d, n) for d, _, files in os.walk(src) for n in files)
+
+
+def test_migration_records_every_input_once_and_resumes(archive):
+    src, out, log = archive / "src", archive / "out", archive / "manifest.jsonl"
+    r = migrate(str(src), "--out", str(out), "--manifest", str(log), "--formats", "svg,pdf", "--workers", "2")
+    assert r.returncode == 4, r.stderr  # some inputs are damaged, none failed
+    lines = manifest(log)
+    paths = [rec["path"] for rec in lines]
+    expected = [os.path.abspath(p) for p in inputs_of(src)]
+    assert sorted(paths) == expected and len(set(paths)) == len(paths)
+
+    by_name = {os.path.relpath(rec["path"], src): rec for rec in lines}
+    assert by_name["odd/truncated.ch3"]["status"] == "damaged"
+    assert by_name["odd/random.bin"]["status"] == "not-a-chart"
+    show = by_name["odd/show.prs"]
+    assert show["status"] == "damaged"
+    assert {"BULLETS.CH2", "MISSING.CH2"} <= {f["name"].split("\\")[-1] for f in show["named_files"]
+                                               if f["outcome"] != "opened"}
+    assert by_name["disk00/bars.ch3"]["status"] == "converted"
+    assert by_name["disk00/README.md"]["status"] == "not-a-chart"
+    assert {o["path"] for o in by_name["disk07/two-charts.ch3"]["outputs"]} == {
+        str(out / "disk07" / n) for n in ("two-charts-1.svg", "two-charts-2.svg", "two-charts.pdf")}
+
+    for rec in lines:
+        assert rec["sha256"] == sha256(rec["path"]) and rec["size"] == os.path.getsize(rec["path"])
+        assert rec["started"] <= rec["ended"] and rec["version"]
+        for o in rec["outputs"]:
+            assert sha256(o["path"]) == o["sha256"], o["path"]
+    written = {os.path.join(d, n) for d, _, files in os.walk(out) for n in files}
+    assert written == {o["path"] for rec in lines for o in rec["outputs"]}
+
+    before = {p: os.stat(p).st_mtime_ns for p in written}
+    again = migrate(str(src), "--out", str(out), "--manifest", str(log), "--formats", "svg,pdf", "--workers", "2")
+    assert again.returncode == 0, again.stderr
+    assert "nothing to convert" in again.stderr
+    assert len(manifest(log)) == len(lines)
+    assert {p: os.stat(p).st_mtime_ns for p in written} == before
+
+
+def workers_of(pid):
+    """The worker processes a local cluster started below `pid`."""
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat") as f:
+                parent = int(f.read().rsplit(")", 1)[1].split()[1])
+            with open(f"/proc/{entry}/cmdline", "rb") as f:
+                cmdline = f.read()
+        except OSError:
+            continue
+        if parent == pid and b"spawn_main" in cmdline:
+            found.append(int(entry))
+    return found
+
+
+def test_a_killed_worker_loses_no_input(archive, tmp_path):
+    src, out, log = archive / "src", tmp_path / "out", tmp_path / "manifest.jsonl"
+    child = subprocess.Popen([sys.executable, "-m", "hgfilter.migrate", str(src), "--out", str(out),
+                              "--manifest", str(log), "--workers", "2", "-q"],
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    killed = None
+    deadline = time.monotonic() + 120
+    while killed is None and time.monotonic() < deadline and child.poll() is None:
+        if log.exists() and len(log.read_text().splitlines()) >= 20:
+            workers = workers_of(child.pid)
+            if workers:
+                os.kill(workers[0], signal.SIGKILL)
+                killed = workers[0]
+        time.sleep(0.05)
+    _, err = child.communicate(timeout=300)
+    assert killed is not None, "the run ended before a worker could be killed"
+    lines = manifest(log)
+    paths = [rec["path"] for rec in lines]
+    assert sorted(paths) == [os.path.abspath(p) for p in inputs_of(src)]
+    assert not [rec for rec in lines if rec["status"] == "failed"], err
+    assert child.returncode == 4, err
+
+
+@pytest.mark.parametrize("option, reason", [
+    (("--timeout", "0.001"), "took longer than the limit"),
+    (("--memory-limit", "40"), ""),
+])
+def test_limits_stop_one_file_and_record_it(examples, tmp_path, option, reason):
+    src = tmp_path / "src"
+    src.mkdir()
+    shutil.copy(os.path.join(examples, "pie.ch3"), src)
+    log = tmp_path / "m.jsonl"
+    r = migrate(str(src), "--out", str(tmp_path / "out"), "--manifest", str(log), "--workers", "1", *option)
+    assert r.returncode == 1
+    (rec,) = manifest(log)
+    assert rec["status"] == "failed" and reason in rec["reason"]
+    assert "pie.ch3" in r.stderr
+
+
+def test_outputs_are_named_as_the_command_names_them(examples, command, tmp_path):
+    """Same base names in two trees, a.ch2 beside a.ch3, two.ch3 (two
+    sections) beside two-1.ch3: the migration's names are the command's."""
+    s1, s2 = tmp_path / "s1", tmp_path / "s2"
+    (s1 / "x").mkdir(parents=True)
+    (s2 / "x").mkdir(parents=True)
+    for src, dst in [("bars.ch3", s1 / "x" / "chart.ch3"), ("pie.ch3", s2 / "x" / "chart.ch3"),
+                     ("bullets.ch2", s1 / "a.ch2"), ("lines.ch3", s1 / "a.ch3"),
+                     ("two-charts.ch3", s1 / "two.ch3"), ("pie.ch3", s1 / "two-1.ch3"),
+                     ("README.md", s1 / "README.md")]:
+        shutil.copy(os.path.join(examples, src), dst)
+
+    def written(top):
+        return sorted(os.path.relpath(os.path.join(d, n), top) for d, _, fs in os.walk(top) for n in fs)
+
+    r = subprocess.run([command, "convert", "-r", str(s1), str(s2), "-o", str(tmp_path / "by-command"),
+                        "--format", "svg", "-q"], capture_output=True, text=True)
+    assert r.returncode in (0, 4), r.stderr
+    r = migrate(str(s1), str(s2), "--out", str(tmp_path / "by-migration"), "--manifest",
+                str(tmp_path / "m.jsonl"), "--workers", "1", "-q")
+    assert r.returncode in (0, 4), r.stderr
+    expected = written(tmp_path / "by-command")
+    assert len(expected) == 7
+    assert [p for p in written(tmp_path / "by-migration") if p != "m.jsonl"] == expected

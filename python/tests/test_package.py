@@ -1,0 +1,123 @@
+"""The package against the command: the same sections, SVG and text."""
+import os
+import re
+import struct
+import subprocess
+import threading
+
+import pytest
+
+import hgfilter
+from conftest import run
+
+
+def test_two_charts_are_two_sections(examples):
+    doc = hgfilter.open(os.path.join(examples, "two-charts.ch3"))
+    assert len(doc.sections) == 2
+    assert [s.index for s in doc.sections] == [0, 1]
+    assert all(s.name for s in doc.sections)
+    left, bottom, right, top = doc.sections[0].bounds
+    assert left < right and bottom < top
+
+
+def test_identify(examples):
+    assert hgfilter.identify(os.path.join(examples, "bars.ch3")) == hgfilter.open(
+        os.path.join(examples, "bars.ch3")).format
+    assert hgfilter.identify(os.path.join(examples, "README.md")) is None
+
+
+def test_svg_of_every_section_is_what_convert_writes(charts, command, tmp_path):
+    for chart in charts:
+        out = tmp_path / os.path.basename(chart)
+        # A trailing slash: -o names a folder even when it has an extension.
+        r = run(command, "convert", chart, "-o", str(out) + "/", "--format", "svg")
+        assert r.returncode in (0, 4), r.stderr
+        written = sorted(p for p in os.listdir(out) if p.endswith(".svg"))
+        sections = [s for s in hgfilter.open(chart).sections if not s.no_chart]
+        assert len(written) == len(sections), chart
+        for name, section in zip(sorted(written, key=lambda n: (len(n), n)), sections):
+            with open(out / name, encoding="utf-8") as f:
+                assert section.svg() == f.read(), f"{chart} section {section.index}"
+
+
+def test_text_is_what_the_text_command_prints(charts, command):
+    for chart in charts:
+        r = run(command, "text", chart)
+        lines = [line[2:] for line in r.stdout.splitlines() if line.startswith("  ")]
+        ours = [line for s in hgfilter.open(chart).sections for line in s.text().splitlines()]
+        assert ours == lines, chart
+
+
+def png_size(data):
+    assert data[:8] == b"\x89PNG\r\n\x1a\n"
+    return struct.unpack(">II", data[16:24])
+
+
+def test_png_width_and_pdf_pages(examples):
+    doc = hgfilter.open(os.path.join(examples, "two-charts.ch3"))
+    width, height = png_size(doc.sections[0].png(width=321))
+    assert width == 321 and height > 0
+    pdf = doc.pdf()
+    assert pdf.startswith(b"%PDF")
+    info = subprocess.run(["pdfinfo", "-"], input=pdf, capture_output=True)
+    if info.returncode == 0:
+        assert re.search(rb"Pages:\s+2\n", info.stdout)
+    with pytest.raises(ValueError):
+        doc.sections[0].png(width=0)
+
+
+def test_items_are_typed_and_named_by_the_catalogue(examples):
+    items = hgfilter.open(os.path.join(examples, "bars.ch3")).sections[0].items()
+    assert items and not any(i.malformed for i in items)
+    names = {i.name for i in items}
+    assert {"pen", "brush", "begin-group", "text-string"} <= names
+    pen = next(i for i in items if i.name == "pen")
+    assert isinstance(pen.fields["width"], int)
+    text = next(i for i in items if i.name == "text-string")
+    assert isinstance(text.fields["text"], str) and text.fields["text"]
+
+
+@pytest.mark.parametrize("name, cause", [
+    ("README.md", "not a chart file the filter reads"),
+    ("no-such-file.ch3", "cannot open"),
+])
+def test_errors_name_the_file_and_the_cause(examples, name, cause):
+    path = os.path.join(examples, name)
+    with pytest.raises(hgfilter.Error) as e:
+        hgfilter.open(path)
+    assert e.value.path == path
+    assert e.value.cause.startswith(cause)
+    assert str(e.value).startswith(path + ": ")
+
+
+def test_charset_must_be_single_byte(examples):
+    with pytest.raises(ValueError):
+        hgfilter.open(os.path.join(examples, "bars.ch3"), charset="no-such-charset")
+
+
+def test_named_files_and_warnings_of_a_presentation(examples):
+    doc = hgfilter.open(os.path.join(examples, "slides.prs"))
+    outcomes = {(f.name, f.outcome) for f in doc.named_files}
+    assert ("MISSING.CH2", "not-found") in outcomes
+    assert any(f.outcome == "opened" for f in doc.named_files)
+    assert any("MISSING.CH2" in w for w in doc.warnings)
+    assert doc.report["sections"] == len(doc.sections)
+
+
+def test_threads_convert_alike(charts):
+    expected = {c: [s.svg() for s in hgfilter.open(c).sections if not s.no_chart] for c in charts}
+    got, errors = {}, []
+
+    def work(chart):
+        try:
+            got[chart] = [s.svg() for s in hgfilter.open(chart).sections if not s.no_chart]
+        except Exception as e:  # noqa: BLE001
+            errors.append(e)
+
+    threads = [threading.Thread(target=work, args=(c,)) for c in charts * 3]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    assert not errors
+    assert got == expected

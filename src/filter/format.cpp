@@ -1,0 +1,106 @@
+// The tables of the kinds of file and chart, and the parts of them that
+// charts opened directly share.
+#include "filter/format.h"
+
+#include "draw/palette.h"
+#include "filter/host_calls.h"
+#include "filter/sections.h"
+#include "hg2/chart2.h"
+#include "hg3/chart3.h"
+#include "hg3/palette3.h"
+#include "present/block_reader.h"
+#include "filter/reader.h"
+#include "present/presentation.h"
+
+namespace hgf {
+
+namespace {
+
+constexpr uint8_t kMultiChartMark = 47;  // byte 11 of a 3.x file of several charts
+constexpr uint16_t kRecordPage = 10;
+
+// ---- Charts opened directly: read from the host's stream ------------------
+
+int16_t StreamSkip(int32_t count, FilterProc &proc) {
+    if (proc.stream == nullptr) return -1;
+    return BufferSeek(*proc.stream, static_cast<uint32_t>(count), 1);
+}
+
+// The chart is the file: the section's chart is of the file's own kind.
+uint16_t StartDirectSection(FilterProc &proc) { return proc.fileKind; }
+
+bool NoFurtherChart(FilterProc &) { return false; }
+
+bool AnyPosition(FilterProc &) { return true; }
+
+ChartPlace StreamPlace(const FilterProc &proc) {
+    return {proc.stream != nullptr ? BufferTell(*proc.stream) : 0, 0, 0};
+}
+
+void BackToStreamPlace(FilterProc &proc, const ChartPlace &place) {
+    if (proc.stream != nullptr) BufferSeek(*proc.stream, place.streamOffset, 0);
+}
+
+constexpr FileFormat kChart3File = {
+    kFileChart3, HGF_FORMAT_CHART3, HGF_NAME_CHART3, {&GetStreamByte, &StreamSkip}, nullptr,
+    &StartDirectSection, &NoFurtherChart, &AnyPosition, &StreamPlace, &BackToStreamPlace,
+};
+// The same format id and name: only the charts it holds differ.
+constexpr FileFormat kChart3MultiFile = {
+    kFileChart3Multi, HGF_FORMAT_CHART3, HGF_NAME_CHART3, {&GetStreamByte, &StreamSkip}, nullptr,
+    &StartDirectSection, &NoFurtherChart, &AnyPosition, &StreamPlace, &BackToStreamPlace,
+};
+constexpr FileFormat kChart2File = {
+    kFileChart2, HGF_FORMAT_CHART2, HGF_NAME_CHART2, {&GetStreamByte, &StreamSkip}, nullptr,
+    &StartDirectSection, &NoFurtherChart, &AnyPosition, &StreamPlace, &BackToStreamPlace,
+};
+constexpr FileFormat kPresentationFile = {
+    kFilePresentation, HGF_FORMAT_PRESENTATION, HGF_NAME_PRESENTATION, {&GetBlockByte, &BlockSkip},
+    &OpenPresentation, &StartPresentationSection, &NextPresentationChart, &ReturnToSavedChart,
+    &PresentationChartPlace, &BackToPresentationChartPlace,
+};
+
+// ---- Charts -----------------------------------------------------------------
+
+void ReadChart2(FilterProc &proc) { ReadChart2Records(proc); }
+
+// A presentation without a usable chart: its data has ended at once.
+void ReadNoChart(FilterProc &proc) { EndOfChartData(proc); }
+
+constexpr ChartFormat kChart3 = {
+    kRecordChartStart, nullptr, &ReadChartPalette, &ReadChart3Records, &NoFurtherChart,
+};
+constexpr ChartFormat kChart3Multi = {
+    kRecordChartStart, &SendSectionName, &SendBuiltInPalette, &ReadChart3Records,
+    &ScanToNextChart,
+};
+constexpr ChartFormat kChart2 = {
+    kRecordPage, nullptr, &SendBuiltInPalette, &ReadChart2, &NoFurtherChart,
+};
+constexpr ChartFormat kNoChart = {
+    kRecordPage, nullptr, &SendBuiltInPalette, &ReadNoChart, &NoFurtherChart,
+};
+
+}  // namespace
+
+const FileFormat *const kReportedFormats[3] = {&kChart3File, &kChart2File, &kPresentationFile};
+
+const FileFormat *FileFormatOf(const uint8_t first[12]) {
+    switch (KindOfSignature(first)) {
+        case kFileChart3: return first[11] == kMultiChartMark ? &kChart3MultiFile : &kChart3File;
+        case kFileChart2: return &kChart2File;
+        case kFilePresentation: return &kPresentationFile;
+        default: return nullptr;
+    }
+}
+
+const ChartFormat &ChartFormatOf(uint16_t chartKind) {
+    switch (chartKind) {
+        case kFileChart3: return kChart3;
+        case kFileChart3Multi: return kChart3Multi;
+        case kFileChart2: return kChart2;
+        default: return kNoChart;
+    }
+}
+
+}  // namespace hgf

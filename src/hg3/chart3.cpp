@@ -1,0 +1,125 @@
+// The top-level record loop of version 3.x charts, the move from chart to
+// chart in a file of several, and their section names.
+#include "hg3/chart3.h"
+
+#include "draw/items.h"
+#include "filter/format.h"
+#include "filter/host_calls.h"
+#include "filter/sections.h"
+#include "hg3/fixed.h"
+#include "hg3/objects.h"
+#include "filter/reader.h"
+
+namespace hgf {
+
+namespace {
+
+constexpr uint16_t kRecordChartEnd = 517;
+constexpr uint16_t kRecordChart3End = 513;
+constexpr uint16_t kRecordGroup = 612;
+constexpr uint16_t kRecordGroupTransform = 616;
+constexpr uint32_t kNoDirectory = 0xFFFFFFFFu;
+constexpr int kDirectoryEntrySize = 16;
+
+void StartGroup(FilterProc &proc) {
+    proc.group.header.size = 12;
+    SetResume(proc, kResumeInGroup);
+    proc.group.header.left = static_cast<int16_t>(ReadWord(proc));
+    proc.group.header.bottom = static_cast<int16_t>(ReadWord(proc));
+    proc.group.header.right = static_cast<int16_t>(ReadWord(proc));
+    proc.group.header.top = static_cast<int16_t>(ReadWord(proc));
+    SkipBytes(8, proc);
+    EmitPen(proc);
+    EmitBeginGroup(proc);
+    proc.group.header.transformCount = 0;
+}
+
+}  // namespace
+
+void ReadChart3Records(FilterProc &proc) {
+    if (ResumeAt(proc) == kResumeInGroup) {
+        if (ReadObjectRecords(proc) != 0) return;
+    }
+    for (;;) {
+        int16_t r = 0;
+        const uint16_t type = ReadWord(proc);
+        if (type == kEndOfData) break;
+        const uint16_t length = ReadWord(proc);
+        switch (type) {
+            case kRecordEnd:
+                if (proc.format->nextChart(proc)) {
+                    CallBreak(proc, HGF_BREAK_SECTION);
+                    return;
+                }
+                r = CallBreak(proc, HGF_BREAK_DATA_END);
+                SkipBytes(length, proc);
+                break;
+            case kRecordChartEnd:
+                if (ChartFormatOf(proc.chartKind).nextChartInFile(proc))
+                    r = CallBreak(proc, HGF_BREAK_SECTION);
+                break;
+            case kRecordGroup:
+                StartGroup(proc);
+                r = static_cast<int16_t>(ReadObjectRecords(proc));
+                break;
+            case kRecordGroupTransform:
+                ReadTransform(proc.group.transform, proc);
+                if (proc.group.transform.flags != 0)
+                    proc.group.header.transformCount = 1;
+                break;
+            default: SkipBytes(length, proc); break;
+        }
+        if (r != 0) return;
+    }
+    // The end of the data: whatever the host answers, the chart is done.
+    EndOfChartData(proc);
+}
+
+// The chart start record: the chart's extents.
+void ReadChartStart(uint16_t length, FilterProc &proc) {
+    proc.header.left = ReadI16(proc);
+    proc.header.bottom = ReadI16(proc);
+    proc.header.right = ReadI16(proc);
+    proc.header.top = ReadI16(proc);
+    for (uint32_t done = 8; done < length; ++done) ReadByte(proc);
+}
+
+void SendSectionName(FilterProc &proc) {
+    if (proc.directoryOffset == kNoDirectory || proc.stream == nullptr) return;
+    StreamBuffer &stream = *proc.stream;
+    const uint32_t back = BufferTell(stream);
+    BufferSeek(stream,
+               proc.directoryOffset +
+                   static_cast<uint32_t>(kDirectoryEntrySize) * proc.save.sectionIndex,
+               0);
+    int stored = 0;
+    while (stored < kDirectoryEntrySize) {
+        const auto b = static_cast<char>(BufferGetByte(stream));
+        proc.chartFileName[stored++] = b;
+        if (b == '\0') break;
+    }
+    // A full 16-character entry has no terminator of its own.
+    proc.chartFileName[stored < kChartNameSize ? stored : kChartNameSize - 1] = '\0';
+    CallSectionName(proc, proc.chartFileName);
+    BufferSeek(stream, back, 0);
+}
+
+bool ScanToNextChart(FilterProc &proc) {
+    for (;;) {
+        const uint16_t type = ReadWord(proc);
+        const uint16_t length = ReadWord(proc);
+        switch (type) {
+            case kRecordChartStart:
+                ++proc.save.sectionIndex;
+                SkipBytes(-4, proc);
+                return true;
+            case kRecordChart3End:
+            case kRecordEnd:
+            case kEndOfData:
+                return false;
+            default: SkipBytes(length, proc); break;
+        }
+    }
+}
+
+}  // namespace hgf

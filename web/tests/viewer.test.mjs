@@ -1,0 +1,296 @@
+// The chart viewer page in headless Chromium, served from 127.0.0.1: every
+// example opened through the file input and drawn as the command draws it,
+// text search, the messages for files that are not charts or are named but
+// not given, and bad input that must leave the page usable.
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import crypto from "node:crypto";
+import fs from "node:fs";
+import path from "node:path";
+import { after, before, describe, test } from "node:test";
+
+import {
+  compareElements, corpusTool, elementsInPage, examplesDir, giveFiles, launch, nativeSvgs, nativeText, openGiven, openViewer,
+  outputDir, serve, settle,
+} from "./support.mjs";
+
+// Baselines of text may differ from the native layout's by its rounding to
+// 1/1024 of a unit: numbers are compared to within this.
+const TOLERANCE = 0.002;
+
+const examples = fs.readdirSync(examplesDir).filter((n) => /\.(ch3|ch2|prs)$/i.test(n)).sort();
+const allExampleFiles = fs.readdirSync(examplesDir).map((n) => path.join(examplesDir, n));
+
+let server, origin, browser, viewer;
+
+before(async () => {
+  fs.mkdirSync(outputDir, { recursive: true });
+  ({ server, origin } = await serve());
+  browser = await launch();
+  viewer = await openViewer(browser, origin);
+  await giveFiles(viewer.page, allExampleFiles);
+});
+
+after(async () => {
+  await browser?.close();
+  server?.close();
+});
+
+async function sectionLabels(page) {
+  return page.locator("#sections li .label").allTextContents();
+}
+
+describe("every example", () => {
+  for (const name of examples) {
+    test(`${name}: its sections, as the command draws them`, async () => {
+      const { page } = viewer;
+      const file = path.join(examplesDir, name);
+      await openGiven(page, name);
+      const native = nativeSvgs(file);
+      assert.ok(native.length > 0, `${name}: the command wrote no SVG`);
+
+      // The section list: one entry per section, named as the file names them.
+      const labels = await sectionLabels(page);
+      assert.equal(labels.length, native.length);
+      const names = [...new Set(nativeText(file).map((t) => `${t.section}:${t.name ?? ""}`))];
+      labels.forEach((label, i) => assert.match(label, new RegExp(`^Section ${i + 1} of ${native.length}`)));
+      for (const entry of names) {
+        const [section, sectionName] = [Number(entry.split(":")[0]), entry.slice(entry.indexOf(":") + 1)];
+        if (sectionName) assert.equal(labels[section - 1], `Section ${section} of ${native.length}: ${sectionName}`);
+      }
+
+      let inexact = 0;
+      for (let i = 0; i < native.length; i++) {
+        await page.locator(`#section-${i}`).click();
+        await page.waitForFunction((n) => document.querySelector("#canvas svg")?.getAttribute("aria-label")?.startsWith(`Section ${n}`), i + 1);
+        const shown = await elementsInPage(page, "#canvas svg", null);
+        const expected = await elementsInPage(page, null, native[i]);
+        const { problems, inexact: n } = compareElements(shown, expected, TOLERANCE);
+        assert.deepEqual(problems, [], `${name} section ${i + 1}`);
+        inexact += n;
+        // The SVG the page saves is the document the command writes.
+        const download = page.waitForEvent("download");
+        await page.click("#download-svg");
+        const saved = fs.readFileSync(await (await download).path(), "utf8");
+        const savedElements = await elementsInPage(page, null, saved);
+        assert.deepEqual(compareElements(savedElements, expected, TOLERANCE).problems, []);
+        await page.screenshot({ path: path.join(outputDir, `${name}-${i + 1}.png`) });
+      }
+      if (inexact) console.log(`# ${name}: ${inexact} numbers within ${TOLERANCE} of the command's`);
+    });
+  }
+});
+
+describe("text search", () => {
+  for (const name of examples) {
+    test(`${name}: finds its strings`, async () => {
+      const { page } = viewer;
+      await openGiven(page, name);
+      const strings = nativeText(path.join(examplesDir, name)).filter((t) => t.kind !== "symbol" && t.text.trim());
+      assert.ok(strings.length > 0);
+      // The first and last string of the file, each found in its section.
+      for (const t of [strings[0], strings.at(-1)]) {
+        await page.fill("#search", t.text.trim());
+        await page.locator(`#section-${t.section - 1}`).click();
+        await page.waitForFunction(() => document.querySelectorAll("#canvas rect.hit").length > 0);
+        assert.match(await page.textContent("#search-count"), /^[1-9]\d* here/);
+        assert.ok(await page.locator(`#section-${t.section - 1}.matched`).count() === 1);
+      }
+      await page.fill("#search", "no such words anywhere");
+      assert.equal(await page.locator("#canvas rect.hit").count(), 0);
+      assert.match(await page.textContent("#search-count"), /^0 here, in 0 of/);
+      await page.fill("#search", "");
+    });
+  }
+});
+
+describe("messages", () => {
+  test("a file that is not a chart", async () => {
+    const { page } = viewer;
+    await openGiven(page, "README.md");
+    assert.match(await page.textContent("#messages"), /README\.md: not a chart file the filter reads/);
+    assert.equal(await page.locator("#sections li").count(), 0);
+    assert.match(await page.textContent("#files"), /README\.md \(not a chart\)/);
+  });
+
+  test("a presentation naming a chart not given", async () => {
+    const { page } = viewer;
+    await openGiven(page, "slides.prs");
+    const text = await page.textContent("#messages");
+    assert.match(text, /Warning: slides\.prs names "C:\\\\HG\\\\CHARTS\\\\MISSING\.CH2": not found: not among the files given/);
+    assert.equal(await page.locator("#sections li").count(), 3);
+  });
+
+  test("a chart whose palette is not given is drawn, with the warning", async () => {
+    const { page, context } = viewer;
+    const alone = await context.newPage();
+    await alone.goto(origin + "/index.html");
+    await giveFiles(alone, [path.join(examplesDir, "bars.ch3")]);
+    assert.match(await alone.textContent("#messages"), /Warning: bars\.ch3 names "OCEAN\.PAL": not found: not among the files given/);
+    assert.equal(await alone.locator("#sections li").count(), 1);
+    await alone.close();
+    assert.ok(page);
+  });
+});
+
+describe("bad input leaves the page usable", () => {
+  const bars = fs.readFileSync(path.join(examplesDir, "bars.ch3"));
+  const slides = fs.readFileSync(path.join(examplesDir, "slides.prs"));
+  // Reproducible noise: a chain of hashes from the seed.
+  const bytes = (n, seed) => {
+    const out = Buffer.alloc(n);
+    let block = Buffer.from(seed);
+    for (let i = 0; i < n; i += 32) {
+      block = crypto.createHash("sha256").update(block).digest();
+      block.copy(out, i);
+    }
+    return out;
+  };
+  const cases = [
+    { name: "random.bin", buffer: bytes(64 << 10, "random") },
+    { name: "truncated.ch3", buffer: bars.subarray(0, Math.floor(bars.length / 2)) },
+    { name: "header-only.prs", buffer: slides.subarray(0, 12) },
+    { name: "noise.ch3", buffer: Buffer.concat([bars.subarray(0, 64), bytes(256 << 10, "noise")]) },
+    { name: "huge.ch3", buffer: Buffer.concat([bars.subarray(0, 64), bytes(50 << 20, "huge")]) },
+  ];
+  for (const c of cases) {
+    test(`${c.name} (${c.buffer.length} bytes)`, async () => {
+      const { context } = viewer;
+      const page = await context.newPage();
+      const errors = [];
+      page.on("pageerror", (e) => errors.push(String(e)));
+      await page.goto(origin + "/index.html");
+      // Through a file: the input takes at most 50 MB from memory.
+      const file = path.join(outputDir, c.name);
+      fs.writeFileSync(file, c.buffer);
+      await page.setInputFiles("#file-input", file);
+      // The page answers while the worker reads.
+      const started = Date.now();
+      await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => resolve())));
+      assert.ok(Date.now() - started < 5000, "the page stopped answering");
+      await settle(page, 120000);
+      const shown = (await page.locator("#sections li").count()) > 0 || (await page.textContent("#messages")).length > 0;
+      assert.ok(shown, "neither a section nor a message");
+      await page.screenshot({ path: path.join(outputDir, `bad-${c.name}.png`) });
+      // And it still reads a good file afterwards.
+      await giveFiles(page, [path.join(examplesDir, "slide.ch3")]);
+      await openGiven(page, "slide.ch3");
+      assert.equal(await page.locator("#sections li").count(), 1);
+      await page.waitForSelector("#canvas svg text");
+      assert.deepEqual(errors, []);
+      fs.rmSync(file);
+      await page.close();
+    });
+  }
+});
+
+describe("a long read", () => {
+  test("Stop ends it, and the page reads the next file", { skip: !fs.existsSync(corpusTool) && `no ${corpusTool}` }, async () => {
+    const dir = fs.mkdtempSync(path.join(outputDir, "long-"));
+    execFileSync(corpusTool, ["records3", "16", dir], { stdio: "ignore" });
+    const page = await viewer.context.newPage();
+    await page.goto(origin + "/index.html");
+    await page.setInputFiles("#file-input", fs.readdirSync(dir).map((n) => path.join(dir, n)));
+    await page.waitForSelector("#cancel:not([hidden])");
+    await page.click("#cancel");
+    await page.waitForFunction(() => document.body.getAttribute("aria-busy") === "false");
+    assert.match(await page.textContent("#messages"), /Stopped reading RECORDS\.CH3/);
+    assert.ok(await page.locator("#cancel").isHidden());
+    await giveFiles(page, [path.join(examplesDir, "slide.ch3")]);
+    await page.waitForSelector("#canvas svg text");
+    assert.equal(await page.locator("#sections li").count(), 1);
+    fs.rmSync(dir, { recursive: true, force: true });
+    await page.close();
+  });
+});
+
+describe("a presentation of many charts", () => {
+  test("progress counts the sections as they come; every one is listed", { skip: !fs.existsSync(corpusTool) && `no ${corpusTool}` }, async () => {
+    const dir = fs.mkdtempSync(path.join(outputDir, "many-"));
+    execFileSync(corpusTool, ["presentation", "1", dir], { stdio: "ignore" });
+    const page = await viewer.context.newPage();
+    // Every value the progress bar takes, and its maximum.
+    await page.addInitScript(() => {
+      window.progressSeen = [];
+      document.addEventListener("DOMContentLoaded", () => {
+        const bar = document.getElementById("progress");
+        new MutationObserver(() => {
+          if (bar.hasAttribute("value")) window.progressSeen.push([bar.value, bar.max]);
+        }).observe(bar, { attributes: true, attributeFilter: ["value", "max"] });
+      });
+    });
+    await page.goto(origin + "/index.html");
+    await giveFiles(page, fs.readdirSync(dir).map((n) => path.join(dir, n)));
+    await page.waitForFunction(() => document.body.getAttribute("aria-busy") === "false");
+    const n = await page.locator("#sections li").count();
+    assert.ok(n >= 50, `${n} sections`);
+    assert.equal(await page.locator('#sections li[aria-busy="false"]').count(), n);
+    const seen = await page.evaluate(() => window.progressSeen);
+    const values = seen.filter(([, max]) => max === n).map(([v]) => v);
+    assert.ok(values.length >= n, `${values.length} progress steps for ${n} sections`);
+    assert.equal(values.at(-1), n);
+    assert.ok(values.every((v, i) => i === 0 || v >= values[i - 1]), "progress never goes back");
+    assert.ok(await page.locator("#progress").isHidden());
+    fs.rmSync(dir, { recursive: true, force: true });
+    await page.close();
+  });
+});
+
+describe("the page", () => {
+  test("loads nothing from outside its folder and raises no error", async () => {
+    assert.deepEqual(viewer.outside, []);
+    assert.deepEqual(viewer.errors, []);
+  });
+
+  test("a folder given whole: charts found in subfolders by their stored names", async () => {
+    const page = await viewer.context.newPage();
+    await page.goto(origin + "/index.html");
+    // The presentation names C:\HG\CHARTS\BULLETS.CH2: found as
+    // hg/charts/bullets.ch2 below its folder, whatever the case.
+    const dir = fs.mkdtempSync(path.join(outputDir, "folder-"));
+    fs.mkdirSync(path.join(dir, "set/hg/charts"), { recursive: true });
+    for (const n of ["slides.prs", "bars.ch3", "picture.ch2", "ocean.pal"])
+      fs.copyFileSync(path.join(examplesDir, n), path.join(dir, "set", n));
+    fs.copyFileSync(path.join(examplesDir, "bullets.ch2"), path.join(dir, "set/hg/charts/bullets.ch2"));
+    await page.setInputFiles("#folder-input", path.join(dir, "set"));
+    await settle(page);
+    assert.equal(await page.textContent("#view-title"), "set/slides.prs: Section 1 of 3: C:\\HG\\CHARTS\\BULLETS.CH2");
+    const messages = await page.locator("#messages p").allTextContents();
+    // Stored names are shown escaped, as the command shows them.
+    assert.deepEqual(messages, [String.raw`Warning: set/slides.prs names "C:\\HG\\CHARTS\\MISSING.CH2": not found: not among the files given`]);
+    await page.waitForSelector("#canvas svg text");
+    assert.match(await page.textContent("#canvas svg"), /Project goals/);
+    fs.rmSync(dir, { recursive: true, force: true });
+    await page.close();
+  });
+
+  test("keyboard: the section list moves with the arrow keys", async () => {
+    const { page } = viewer;
+    await openGiven(page, "slides.prs");
+    await page.focus("#sections");
+    await page.keyboard.press("End");
+    assert.equal(await page.getAttribute("#section-2", "aria-selected"), "true");
+    await page.keyboard.press("ArrowUp");
+    assert.equal(await page.getAttribute("#section-1", "aria-selected"), "true");
+    await page.keyboard.press("Home");
+    assert.equal(await page.getAttribute("#section-0", "aria-selected"), "true");
+    // Zoom buttons say which is on.
+    await page.click("#zoom-one");
+    assert.equal(await page.getAttribute("#zoom-one", "aria-pressed"), "true");
+    await page.click("#zoom-fit");
+    assert.equal(await page.getAttribute("#zoom-fit", "aria-pressed"), "true");
+    await page.screenshot({ path: path.join(outputDir, "page.png") });
+  });
+
+  test("a PNG download is the section's size", async () => {
+    const { page } = viewer;
+    await openGiven(page, "slide.ch3");
+    await page.waitForSelector("#canvas svg");
+    const download = page.waitForEvent("download");
+    await page.click("#download-png");
+    const file = await (await download).path();
+    const png = fs.readFileSync(file);
+    assert.equal(png.subarray(1, 4).toString(), "PNG");
+    assert.deepEqual([png.readUInt32BE(16), png.readUInt32BE(20)], [960, 720]);
+  });
+});
