@@ -25,12 +25,33 @@
 #include "hgfrender/render_sink.h"
 #include "inputs.h"
 #include "output_plan.h"
+#ifdef HGF_HAVE_REVENGE
+#include "hgfrevenge/documents.h"
+#endif
 
 namespace hgfcli {
 
 namespace {
 
 namespace fs = std::filesystem;
+
+// One file of pages, a page per section (the outline is the PDF's).
+hgfrender::WriteReport writeDocument(hgfrender::Format format,
+                                     const std::vector<const hgfrender::Section *> &sections,
+                                     const std::string &path, const hgfrender::Charset &charset,
+                                     const hgfrender::PdfOutline &outline) {
+    switch (format) {
+    case hgfrender::Format::Pdf: return hgfrender::writePdf(sections, path, charset, outline);
+#ifdef HGF_HAVE_REVENGE
+    case hgfrender::Format::Odg: return hgfrevenge::writeOdg(sections, path, charset);
+    case hgfrender::Format::Fodg: return hgfrevenge::writeFodg(sections, path, charset);
+    case hgfrender::Format::Raw: return hgfrevenge::writeRaw(sections, path, charset);
+#endif
+    default: break;
+    }
+    throw hgfrender::OutputError(path + ": this build of hgfilter cannot write " +
+                                 hgfrender::formatExtension(format) + " (built without librevenge)");
+}
 
 struct Outcome {
     bool failed = false;
@@ -250,11 +271,11 @@ private:
                     o.messages.push_back("warning: " + file + ": " + std::to_string(written.textLeftOut) +
                                          " text(s) too large to draw left out of " + path);
             };
-            if (format_ == hgfrender::Format::Pdf) {
+            if (hgfrender::formatHoldsPages(format_)) {
                 std::string path = single != nullptr ? *single : outputPath(job, format_, 1, 1);
                 refuseInput(path);
                 Gathered self{file, nullptr, usable};
-                noteLeftOut(hgfrender::writePdf(usable, path, charset_, outlineOf(file, {&self})), path);
+                noteLeftOut(writeDocument(format_, usable, path, charset_, outlineOf(file, {&self})), path);
                 ++o.outputs;
                 o.messages.push_back("wrote " + path);
                 return;
@@ -318,10 +339,11 @@ int convert(const hgfhost::FilterLibrary &library, const ConvertOptions &options
         target.kind = OutputKind::StandardOutput;
     }
     hgfrender::Format format = options.format ? *options.format : target.format.value_or(hgfrender::Format::Svg);
-    if (format == hgfrender::Format::Pdf && (options.width || options.height || options.dpi || options.background ||
-                                             options.transparent))
-        return usageError("--width, --height, --dpi and --background apply to PNG and SVG; PDF pages are 10 "
-                          "inches on the longer side");
+    if (hgfrender::formatHoldsPages(format) &&
+        (options.width || options.height || options.dpi || options.background || options.transparent))
+        return usageError(std::string("--width, --height, --dpi and --background apply to PNG and SVG; ") +
+                          (format == hgfrender::Format::Pdf ? "PDF" : "drawing") +
+                          " pages are 10 inches on the longer side");
 
     InputList list = expandInputs(options.inputs, options.common.recursive);
     if (!options.common.quiet)
@@ -334,7 +356,7 @@ int convert(const hgfhost::FilterLibrary &library, const ConvertOptions &options
         else ++passedOver;
     }
     const bool oneFile = target.kind == OutputKind::File || target.kind == OutputKind::StandardOutput;
-    if (oneFile && format != hgfrender::Format::Pdf && inputs.size() + list.problems.size() > 1)
+    if (oneFile && !hgfrender::formatHoldsPages(format) && inputs.size() + list.problems.size() > 1)
         return usageError((target.kind == OutputKind::File ? "-o " + target.path : std::string("-o -")) +
                           " as " + hgfrender::formatExtension(format) +
                           " takes one section of one input; give a folder, or --format pdf for one document");
@@ -372,7 +394,7 @@ int convert(const hgfhost::FilterLibrary &library, const ConvertOptions &options
     }
 
     const std::string single = target.kind == OutputKind::File ? target.path : std::string(hgfrender::kStandardOutput);
-    const bool gather = oneFile && format == hgfrender::Format::Pdf;
+    const bool gather = oneFile && hgfrender::formatHoldsPages(format);
     std::vector<Gathered> gathered(gather ? plan.inputs.size() : 0);
     Converter converter(library, options, *charset, format, plan);
     std::atomic<size_t> next{0};
@@ -402,7 +424,7 @@ int convert(const hgfhost::FilterLibrary &library, const ConvertOptions &options
                                 : target.kind == OutputKind::File ? fs::path(target.path).stem().string()
                                                                   : std::string("charts");
             try {
-                hgfrender::writePdf(pages, single, *charset, converter.outlineOf(title, files));
+                writeDocument(format, pages, single, *charset, converter.outlineOf(title, files));
                 reporter.wrote(1, "wrote " + (single == "-" ? std::string("standard output") : single));
             } catch (const hgfrender::OutputError &e) {
                 complain(std::string("error: cannot write ") + e.what());

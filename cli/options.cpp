@@ -70,13 +70,16 @@ const char kHelp[] =
     "  -o, --output=OUT   a folder for the outputs (made when missing; an\n"
     "                     existing folder, a name ending in '/' or a name\n"
     "                     without extension), or one file's name ending in\n"
-    "                     .svg, .png or .pdf (another extension is an error),\n"
-    "                     or '-' for standard output.  Several inputs or\n"
-    "                     sections go into one file only as PDF; SVG and PNG\n"
-    "                     take one section.  Default: beside each input\n"
+    "                     .svg, .png, .pdf, .odg, .fodg or .raw (another\n"
+    "                     extension is an error), or '-' for standard output.\n"
+    "                     Several inputs or sections go into one file only as\n"
+    "                     PDF or a drawing; SVG and PNG take one section.\n"
+    "                     Default: beside each input\n"
     "                     (standard output for '-')\n"
-    "  -f, --format=F     svg, png or pdf (default: from -o's extension, else\n"
-    "                     svg)\n"
+    "  -f, --format=F     svg, png, pdf, odg (an editable drawing, a page per\n"
+    "                     section), fodg (the same as flat XML) or raw (the\n"
+    "                     drawing calls, for bug reports); default: from -o's\n"
+    "                     extension, else svg\n"
     "  --width=N          PNG, SVG: width in pixels (the height follows the\n"
     "                     chart's aspect unless --height is given too)\n"
     "  --height=N         PNG, SVG: height in pixels (likewise; with both the\n"
@@ -244,7 +247,7 @@ CommandLine parseCommandLine(int argc, char **argv) {
             break;
         case 'f': {
             auto format = hgfrender::formatFromName(v);
-            if (!format || v[0] == '.') return usageError(line, "--format needs svg, png or pdf");
+            if (!format || v[0] == '.') return usageError(line, "--format needs svg, png, pdf, odg, fodg or raw");
             c.format = format;
             break;
         }

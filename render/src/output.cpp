@@ -334,6 +334,9 @@ const char *formatExtension(Format format) {
     case Format::Svg: return "svg";
     case Format::Png: return "png";
     case Format::Pdf: return "pdf";
+    case Format::Odg: return "odg";
+    case Format::Fodg: return "fodg";
+    case Format::Raw: return "raw";
     }
     return "";
 }
@@ -346,6 +349,9 @@ std::optional<Format> formatFromName(const std::string &raw) {
     if (name == "svg") return Format::Svg;
     if (name == "png") return Format::Png;
     if (name == "pdf") return Format::Pdf;
+    if (name == "odg") return Format::Odg;
+    if (name == "fodg") return Format::Fodg;
+    if (name == "raw") return Format::Raw;
     return std::nullopt;
 }
 
@@ -432,6 +438,15 @@ WriteReport writePdf(const std::vector<const Section *> &sections, const std::st
     }
     finish(surface, file);
     return report;
+}
+
+void writeFileAtomically(const std::string &path, std::string_view bytes) {
+    TemporaryFile file(path);
+    cairo_status_t status =
+        bytes.empty() ? CAIRO_STATUS_SUCCESS
+                      : TemporaryFile::write(&file, reinterpret_cast<const unsigned char *>(bytes.data()),
+                                             static_cast<unsigned int>(bytes.size()));
+    file.commit(status);
 }
 
 }  // namespace hgfrender

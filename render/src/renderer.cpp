@@ -221,6 +221,8 @@ void SectionRenderer::draw(Painter &painter, const Frame &frame) {
     skipped_ = visitItems(section_, *this);
     flushMarkers();
     if (symbol_) endSymbol();
+    if (inGroup_) painter_->endGroup();
+    inGroup_ = false;
     painter_ = nullptr;
 }
 
@@ -407,11 +409,14 @@ void SectionRenderer::onEndPath() {
 }
 
 void SectionRenderer::onBeginGroup(const hgfhost::GroupItem &group) {
+    if (inGroup_) painter_->endGroup();
     inGroup_ = true;
+    painter_->beginGroup();
     groupTransform_ = group.transform ? affineOf(*group.transform) : Affine{};
 }
 
 void SectionRenderer::onEndGroup() {
+    if (inGroup_) painter_->endGroup();
     inGroup_ = false;
     groupTransform_ = Affine{};
 }

@@ -175,4 +175,47 @@ inline constexpr bool kSymbolsIgnorePenStyleNone = true;
 inline constexpr const char *kDefaultCharset = "CP437";
 inline constexpr const char *kDefaultFontFamily = "DejaVu Sans";
 
+// ---- Editable drawings (librevenge, OpenDocument) ----------------------------
+// Where a drawing document cannot say what the renderer draws, or says it
+// in its own terms, what the drawing adapter (revenge/) writes instead.
+namespace revenge {
+
+// Hatched brushes become the document's own hatches, so that they stay
+// editable: horizontal and vertical lines as single hatches at 0 and 90
+// degrees, "\" and "/" as single hatches at 135 and 45 degrees, the crosses
+// as double hatches at 0 and 45 degrees.  The line distance is the
+// renderer's spacing across the lines (a diagonal's spacing along the axis
+// divided by the square root of 2); hatch lines are the viewer's hairlines
+// and start at the shape, not at the page, so their phase may differ from
+// the renderer's by up to one spacing.  An opaque background fills the
+// shape under the lines with the background colour, as the renderer does.
+inline constexpr double kHatchRotationDegrees[6] = {0, 90, 135, 45, 0, 45};
+inline constexpr bool kHatchIsDouble[6] = {false, false, false, false, true, true};
+
+// Text runs become text boxes that do not grow: a run's box is its
+// measured width (the renderer's text metrics) widened by this fraction
+// on the side(s) away from its anchor, so that a viewer whose font
+// measures a little wider keeps the line on one line; left-aligned runs
+// start at the anchor, right-aligned ones end there, centred ones are
+// centred on it.  The box is one line high, hanging from the anchor (or
+// standing on it), with no padding.
+inline constexpr double kTextBoxSlack = 0.25;
+
+// A symbol's text (kSymbolText) is written in the symbol's colour at this
+// size in points, centred over the symbol's shapes: the drawing format has
+// no invisible text, a one-point bullet is a speck under the shapes (a
+// check mark of lines does not hide a full-size one), and the text keeps
+// the bullet findable and copyable.
+inline constexpr double kSymbolTextPoints = 1.0;
+
+// Every page of a document has one size, the widest and the tallest of the
+// renderer's pages of its sections, each chart drawn at its own page's
+// size centred on it, the background over the whole page: drawing
+// programs give all the pages of one document the first page's size, and
+// a presentation's charts differ in shape.  A file of one section gets
+// exactly the renderer's page.
+inline constexpr bool kOnePageSize = true;
+
+}  // namespace revenge
+
 }  // namespace hgfrender::choice

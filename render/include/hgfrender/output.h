@@ -24,9 +24,14 @@
 
 namespace hgfrender {
 
-enum class Format { Svg, Png, Pdf };
-const char *formatExtension(Format format);  // "svg", "png", "pdf"
+// Odg, Fodg (OpenDocument drawings) and Raw (a call dump) are written by
+// the drawing adapter (hgfrevenge), in builds that have it.
+enum class Format { Svg, Png, Pdf, Odg, Fodg, Raw };
+const char *formatExtension(Format format);  // "svg", "png", "pdf", "odg", "fodg", "raw"
 std::optional<Format> formatFromName(const std::string &name);  // "svg"... or ".svg"
+// A format of pages: one file holds every section of an input (PDF and the
+// drawings), rather than one file per section.
+inline bool formatHoldsPages(Format format) { return format != Format::Svg && format != Format::Png; }
 
 inline constexpr const char *kStandardOutput = "-";
 
@@ -116,5 +121,9 @@ WriteReport writePng(const Section &section, const std::string &path, const Outp
 // extractable, symbols included (see kSymbolText).
 WriteReport writePdf(const std::vector<const Section *> &sections, const std::string &path,
                      const Charset &charset, const PdfOutline &outline = {});
+
+// Bytes made elsewhere (another document format) written as the writers
+// above write theirs: to a temporary file renamed into place once written.
+void writeFileAtomically(const std::string &path, std::string_view bytes);
 
 }  // namespace hgfrender

@@ -106,6 +106,11 @@ public:
     // The height of one line of this run's font, in text space units (for
     // several strings in one text object).
     virtual double lineHeight(const TextRun &run) = 0;
+    // A group of the section begins or ends.  A painter that keeps the
+    // document's structure (an editable drawing) makes it a group; the
+    // others draw on.
+    virtual void beginGroup() {}
+    virtual void endGroup() {}
 };
 
 }  // namespace hgfrender
