@@ -153,6 +153,8 @@ public:
               const hgfrender::Charset &charset, hgfrender::Format format, const Plan &plan)
         : library_(library), options_(options), charset_(charset), format_(format), plan_(plan) {
         read_.searchDirs = options.common.searchDirs;
+        // Shared by every file and worker: each folder listed once a run.
+        read_.listings = std::make_shared<hgfhost::FolderListings>();
         output_.width = options.width;
         output_.height = options.height;
         if (options.dpi) output_.dpi = *options.dpi;
@@ -194,7 +196,11 @@ private:
     void convertInto(const PlannedInput &job, const std::string *single, Gathered *gathered,
                      Outcome &o) const {
         const std::string file = shownName(job.input);
-        auto sinkOwner = std::make_unique<hgfrender::RenderSink>();
+        // Sections framed by their header are drawn from a second read of
+        // the file, item by item, so that memory does not grow with them;
+        // standard input and pipes cannot be read again and keep them.
+        const bool again = canReadAgain(job.input);
+        auto sinkOwner = std::make_unique<hgfrender::RenderSink>(!again);
         hgfrender::RenderSink &sink = *sinkOwner;
         hgfhost::FileReport report = readInput(library_, job.input, read_, sink);
         sink.finish();
@@ -209,6 +215,7 @@ private:
             return;
         }
         for (const std::string &w : hgfhost::reportWarnings(report)) o.messages.push_back(w);
+        if (again) hgfrender::attachReplays(sink.sections, library_, job.input.path, read_);
         o.damaged = damagedOrPartial(report);
 
         std::vector<const hgfrender::Section *> usable;

@@ -68,6 +68,11 @@ int spoolStandardInput() {
 
 }  // namespace
 
+bool canReadAgain(const Input &input) {
+    std::error_code ec;
+    return !input.standardInput && std::filesystem::is_regular_file(input.path, ec);
+}
+
 hgfhost::FileReport readInput(const hgfhost::FilterLibrary &library, const Input &input,
                               const hgfhost::ReadOptions &options, hgfhost::ItemVisitor &visitor) {
     if (!input.standardInput) return hgfhost::readFile(library, input.path, options, visitor);

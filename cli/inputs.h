@@ -52,6 +52,11 @@ bool damagedOrPartial(const hgfhost::FileReport &report);
 // True when the filter recognises the input (opened and closed again).
 bool isChart(const hgfhost::FilterLibrary &library, const Input &input);
 
+// True when the input can be read a second time and give the same bytes:
+// a regular file, not standard input or a pipe.  Conversions read such
+// inputs again section by section instead of keeping their items.
+bool canReadAgain(const Input &input);
+
 // The input's name in messages ("standard input" for "-").
 std::string shownName(const Input &input);
 

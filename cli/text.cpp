@@ -47,10 +47,11 @@ void line(const std::string &text) {
 // One file: kExitOk, kExitDamaged, or kExitFailed when it could not be
 // read to its end.
 int printFile(const hgfhost::FilterLibrary &library, const Input &input, const TextOptions &options,
-              const hgfrender::Charset &charset) {
-    hgfhost::ReadOptions read;
-    read.searchDirs = options.common.searchDirs;
-    hgfrender::RenderSink sink;
+              const hgfhost::ReadOptions &read, const hgfrender::Charset &charset) {
+    // Sections framed by their header are read again for their text
+    // (attachReplays), so that memory does not grow with them.
+    const bool again = canReadAgain(input);
+    hgfrender::RenderSink sink(!again);
     hgfhost::FileReport report = readInput(library, input, read, sink);
     sink.finish();
     const std::string file = shownName(input);
@@ -73,17 +74,19 @@ int printFile(const hgfhost::FilterLibrary &library, const Input &input, const T
                  std::to_string(sink.sections.size()) + ")");
         return kExitFailed;
     }
+    if (again) hgfrender::attachReplays(sink.sections, library, input.path, read);
     for (const hgfrender::Section &section : sink.sections) {
         if (section.noChart || !wanted.contains(section.index + 1)) continue;
         std::string number1 = std::to_string(section.index + 1);
         std::string name = charset.decode(section.name);
-        std::vector<hgfrender::TextEntry> entries = hgfrender::sectionText(section, charset);
-        if (!options.json) {
+        if (!options.json)
             line(file + ", section " + number1 + (name.empty() ? "" : " \"" + name + "\"") + ":");
-            for (const hgfrender::TextEntry &e : entries) line("  " + e.utf8);
-            continue;
-        }
-        for (const hgfrender::TextEntry &e : entries) {
+        // Each string printed as it is found.
+        auto each = [&](hgfrender::TextEntry &&e) {
+            if (!options.json) {
+                line("  " + e.utf8);
+                return;
+            }
             hgfhost::Json j = hgfhost::Json::object();
             hgfhost::putHostText(j, "file", file);
             j["section"] = section.index + 1;
@@ -101,6 +104,13 @@ int printFile(const hgfhost::FilterLibrary &library, const Input &input, const T
             j["underline"] = e.underline;
             j["colour"] = colour(e.colour);
             line(hgfhost::jsonLine(j));
+        };
+        try {
+            hgfrender::sectionText(section, charset, each);
+        } catch (const std::exception &error) {
+            flushStandardOutput();
+            complain(std::string("error: ") + error.what());
+            return kExitFailed;
         }
     }
     flushStandardOutput();
@@ -121,8 +131,12 @@ int text(const hgfhost::FilterLibrary &library, const TextOptions &options) {
     if (!options.common.quiet)
         for (const std::string &warning : list.warnings) complain(warning);
     int status = list.problems.empty() ? kExitOk : kExitFailed;
+    // One set of folder listings for all the files: each folder read once.
+    hgfhost::ReadOptions read;
+    read.searchDirs = options.common.searchDirs;
+    read.listings = std::make_shared<hgfhost::FolderListings>();
     for (const Input &input : list.inputs) {
-        int one = printFile(library, input, options, *charset);
+        int one = printFile(library, input, options, read, *charset);
         if (one != kExitOk && (status == kExitOk || one < status)) status = one;
         if (std::ferror(stdout) != 0) break;  // reported on the way out
     }

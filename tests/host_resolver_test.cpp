@@ -231,31 +231,39 @@ TEST_P(Files, ResolveSafely) {
     ASSERT_EQ(::symlink("..", (dir.path() + "/charts/up").c_str()), 0);
     ASSERT_EQ(::symlink("../extra/Far.pal", (dir.path() + "/charts/tofar.pal").c_str()), 0);
 
-    auto folders = std::make_shared<hgfhost::SearchFolders>();
-    if (c.extraFolder) folders->extra.push_back(dir.path() + "/extra");
-    auto stream = hgfhost::FileStream::open(chart, folders);
-    Requests requests(*stream);
-    std::string opened;
-    if (c.code == HGF_OPEN_BY_NAME) {
-        opened = requests.open(c.name);
-    } else {
-        HostStream *s = nullptr;
-        SiblingRequest request{};
-        request.base = stream->host();
-        std::snprintf(request.name, sizeof request.name, "%s", c.name);
-        if (stream->host()->open(&s, HGF_OPEN_SIBLING, &request, 1) == 0) {
-            opened = hgfhost::Stream::fromHost(s)->name();
-            s->close(s);
+    // Folder listings kept for the run change no answer: the same request
+    // without them, with fresh ones, and with ones that already hold the
+    // folders.
+    auto listings = std::make_shared<hgfhost::FolderListings>();
+    for (int pass = 0; pass < 3; ++pass) {
+        SCOPED_TRACE(pass == 0 ? "without listings" : pass == 1 ? "fresh listings" : "listings kept");
+        auto folders = std::make_shared<hgfhost::SearchFolders>();
+        if (c.extraFolder) folders->extra.push_back(dir.path() + "/extra");
+        if (pass > 0) folders->listings = listings;
+        auto stream = hgfhost::FileStream::open(chart, folders);
+        Requests requests(*stream);
+        std::string opened;
+        if (c.code == HGF_OPEN_BY_NAME) {
+            opened = requests.open(c.name);
+        } else {
+            HostStream *s = nullptr;
+            SiblingRequest request{};
+            request.base = stream->host();
+            std::snprintf(request.name, sizeof request.name, "%s", c.name);
+            if (stream->host()->open(&s, HGF_OPEN_SIBLING, &request, 1) == 0) {
+                opened = hgfhost::Stream::fromHost(s)->name();
+                s->close(s);
+            }
         }
-    }
-    hgfhost::SiblingEvent event = requests.lastRequest();
-    EXPECT_EQ(event.outcome, c.outcome) << c.description << ": " << event.reason;
-    if (c.opens != nullptr) {
-        EXPECT_EQ(opened, real(dir.path() + "/" + c.opens)) << c.description;
-        EXPECT_EQ(event.path, opened);
-    } else {
-        EXPECT_EQ(opened, "") << c.description;
-        EXPECT_FALSE(event.reason.empty());
+        hgfhost::SiblingEvent event = requests.lastRequest();
+        EXPECT_EQ(event.outcome, c.outcome) << c.description << ": " << event.reason;
+        if (c.opens != nullptr) {
+            EXPECT_EQ(opened, real(dir.path() + "/" + c.opens)) << c.description;
+            EXPECT_EQ(event.path, opened);
+        } else {
+            EXPECT_EQ(opened, "") << c.description;
+            EXPECT_FALSE(event.reason.empty());
+        }
     }
 }
 
@@ -270,6 +278,8 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"bare name", 9, "Ocean.Pal", SiblingOutcome::Opened, "charts/OCEAN.pal"},
         FileCase{"link inside", 1, "inside.pal", SiblingOutcome::Opened, "charts/OCEAN.pal"},
         FileCase{"link out", 1, "link.pal", SiblingOutcome::Refused, nullptr},
+        FileCase{"link out, other case", 1, "LINK.pal", SiblingOutcome::Refused, nullptr},
+        FileCase{"folder, other case", 1, "FOLDER.PAL", SiblingOutcome::NotFound, nullptr},
         FileCase{"link out, bare", 9, "LINK.PAL", SiblingOutcome::Refused, nullptr},
         FileCase{"folder link out", 1, "up\\outside.pal", SiblingOutcome::Refused, nullptr},
         FileCase{"dot-dot", 1, "..\\outside.pal", SiblingOutcome::Refused, nullptr},
@@ -288,6 +298,28 @@ INSTANTIATE_TEST_SUITE_P(
                  "extra/Far.pal", true},
         FileCase{"link out without extra folders", 1, "tofar.pal", SiblingOutcome::Refused,
                  nullptr}));
+
+// A batch lists each folder once, however many names it matches there;
+// several names equal but for case give the first in byte order.
+TEST(FileResolution, FolderListingsReadEachFolderOnce) {
+    TempDir dir;
+    std::string a = dir.write("a.ch3", std::string("HGB3"));
+    std::string b = dir.write("b.ch3", std::string("HGB3"));
+    dir.write("OCEAN.PAL", std::string("1"));
+    dir.write("Ocean.pal", std::string("2"));
+    dir.write("Sub/Blue.pal", std::string("3"));
+    auto folders = std::make_shared<hgfhost::SearchFolders>();
+    folders->listings = std::make_shared<hgfhost::FolderListings>();
+    for (const std::string &chart : {a, b, a}) {
+        auto stream = hgfhost::FileStream::open(chart, folders);
+        Requests requests(*stream);
+        EXPECT_EQ(requests.open("ocean.pal"), real(dir.path() + "/OCEAN.PAL"));
+        EXPECT_EQ(requests.open("SUB\\BLUE.PAL"), real(dir.path() + "/Sub/Blue.pal"));
+        EXPECT_EQ(requests.open("none.pal"), "");
+    }
+    // The chart's folder and Sub.
+    EXPECT_EQ(folders->listings->folderReads(), 2u);
+}
 
 TEST(FileResolution, RefusesABaseStreamItDidNotOpen) {
     TempDir dir;

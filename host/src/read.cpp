@@ -129,6 +129,7 @@ FileReport readFile(const FilterLibrary &library, const std::string &path,
                     const ReadOptions &options, ItemVisitor &visitor) {
     auto folders = std::make_shared<SearchFolders>();
     folders->extra = options.searchDirs;
+    folders->listings = options.listings;
     std::unique_ptr<FileStream> stream;
     try {
         stream = FileStream::open(path, folders);

@@ -216,12 +216,25 @@ bool isInside(const std::string &real, const std::string &root) {
            real[root.size()] == '/';
 }
 
+std::string foldedName(std::string_view name) {
+    std::string folded(name);
+    for (char &c : folded)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return folded;
+}
+
 // The entry of folder named like component: the exact spelling when it
-// exists, else the first (in byte order) that matches regardless of case.
-std::string matchEntry(const std::string &folder, const std::string &component) {
+// exists, else the first (in byte order) that matches regardless of case,
+// from the listings when there are some.
+std::string matchEntry(const std::string &folder, const std::string &component,
+                       FolderListings *listings) {
     std::string exact = folder + "/" + component;
     struct stat info {};
     if (::lstat(exact.c_str(), &info) == 0) return exact;
+    if (listings != nullptr) {
+        std::string entry = listings->match(folder, component);
+        return entry.empty() ? entry : folder + "/" + entry;
+    }
     DIR *dir = ::opendir(folder.c_str());
     if (dir == nullptr) return {};
     std::vector<std::string> matches;
@@ -235,6 +248,10 @@ std::string matchEntry(const std::string &folder, const std::string &component) 
     std::sort(matches.begin(), matches.end());
     return folder + "/" + matches.front();
 }
+
+// Names kept by one FolderListings before it starts again: a run over many
+// large folders must not hold every name it has seen.
+constexpr size_t kMaxListedNames = size_t{1} << 20;
 
 // Opens real, a path without links inside root (both real paths), one
 // component at a time from root's descriptor and following no link.  A
@@ -263,6 +280,46 @@ int openBeneath(const std::string &root, const std::string &real) {
 }
 
 }  // namespace
+
+std::string FolderListings::match(const std::string &folder, std::string_view name) {
+    std::shared_ptr<const Listing> listing;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto found = folders_.find(folder);
+        if (found != folders_.end()) listing = found->second;
+    }
+    if (!listing) {
+        auto fresh = std::make_shared<Listing>();
+        DIR *dir = ::opendir(folder.c_str());
+        if (dir != nullptr) {
+            std::vector<std::string> entries;
+            while (dirent *entry = ::readdir(dir)) {
+                std::string_view entryName(entry->d_name);
+                if (entryName != "." && entryName != "..") entries.emplace_back(entryName);
+            }
+            ::closedir(dir);
+            // In byte order, so that the first of several names equal but
+            // for case is the one kept.
+            std::sort(entries.begin(), entries.end());
+            for (std::string &entry : entries) fresh->byFoldedName.emplace(foldedName(entry), std::move(entry));
+        }
+        std::lock_guard<std::mutex> lock(mutex_);
+        ++reads_;
+        if (names_ + fresh->byFoldedName.size() > kMaxListedNames) {
+            folders_.clear();
+            names_ = 0;
+        }
+        names_ += fresh->byFoldedName.size();
+        listing = folders_.emplace(folder, std::move(fresh)).first->second;
+    }
+    auto found = listing->byFoldedName.find(foldedName(name));
+    return found == listing->byFoldedName.end() ? std::string() : found->second;
+}
+
+size_t FolderListings::folderReads() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return reads_;
+}
 
 std::unique_ptr<FileStream> FileStream::open(const std::string &path,
                                              std::shared_ptr<const SearchFolders> folders) {
@@ -403,7 +460,7 @@ Resolution FileStream::resolve(uint32_t code, std::string_view name) {
     for (const std::string &root : roots) {
         std::string candidate = root;
         for (const std::string &component : components) {
-            candidate = matchEntry(candidate, component);
+            candidate = matchEntry(candidate, component, folders_ ? folders_->listings.get() : nullptr);
             if (candidate.empty()) break;
         }
         if (candidate.empty()) continue;

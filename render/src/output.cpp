@@ -15,12 +15,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <filesystem>
 
 #include "hgfrender/cairo_painter.h"
 #include "hgfrender/host_choices.h"
 #include "hgfrender/renderer.h"
 #include "hgfrender/svg_painter.h"
+#include "png_writer.h"
 
 namespace hgfrender {
 
@@ -281,10 +283,18 @@ private:
     uint64_t bytes_;
 };
 
+// A cairo context destroyed on every path: drawing can throw (a section
+// read again from a file that changed).
+struct ContextDeleter {
+    void operator()(cairo_t *cr) const { cairo_destroy(cr); }
+};
+using ContextPtr = std::unique_ptr<cairo_t, ContextDeleter>;
+
 // Returns the text runs left out.
 unsigned drawSection(cairo_surface_t *surface, const Section &section, double width, double height,
                      const OutputOptions &options, const Charset &charset) {
-    cairo_t *cr = cairo_create(surface);
+    ContextPtr owned(cairo_create(surface));
+    cairo_t *cr = owned.get();
     unsigned leftOut = 0;
     {
         CairoPainter painter(cr, width, height);
@@ -294,7 +304,7 @@ unsigned drawSection(cairo_surface_t *surface, const Section &section, double wi
         leftOut = painter.textLeftOut();
     }
     cairo_status_t status = cairo_status(cr);
-    cairo_destroy(cr);
+    owned.reset();
     if (status != CAIRO_STATUS_SUCCESS)
         throw OutputError(std::string("drawing failed: ") + cairo_status_to_string(status));
     return leftOut;
@@ -375,8 +385,11 @@ WriteReport writePng(const Section &section, const std::string &path, const Outp
     } catch (const OutputError &e) {
         cairo_surface_destroy(surface);
         throw OutputError(shown(path) + ": " + e.what());
+    } catch (...) {
+        cairo_surface_destroy(surface);
+        throw;
     }
-    cairo_status_t status = cairo_surface_write_to_png_stream(surface, &TemporaryFile::write, &file);
+    cairo_status_t status = detail::writePngStream(surface, &TemporaryFile::write, &file);
     cairo_surface_destroy(surface);
     file.commit(status);
     return report;
@@ -407,19 +420,19 @@ WriteReport writePdf(const std::vector<const Section *> &sections, const std::st
             PageSize page = pageSizeOf(*section);
             double w = page.widthInches * 72, h = page.heightInches * 72;
             cairo_pdf_surface_set_size(surface, w, h);
-            cairo_t *cr = cairo_create(surface);
+            ContextPtr cr(cairo_create(surface));
             {
-                CairoPainter painter(cr, w, h, true);  // symbols' text kept
+                CairoPainter painter(cr.get(), w, h, true);  // symbols' text kept
                 SectionRenderer renderer(*section, charset);
                 renderer.draw(painter, Frame{w, h, 72.0 / choice::kDefaultDpi});
                 report.textLeftOut += painter.textLeftOut();
             }
-            cairo_show_page(cr);
-            cairo_status_t status = cairo_status(cr);
-            cairo_destroy(cr);
+            cairo_show_page(cr.get());
+            cairo_status_t status = cairo_status(cr.get());
+            cr.reset();
             if (status != CAIRO_STATUS_SUCCESS) file.fail(status);
         }
-    } catch (const OutputError &) {
+    } catch (...) {
         cairo_surface_destroy(surface);
         throw;
     }

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <variant>
 #include <numbers>
+#include <stdexcept>
 #include <string_view>
 
 namespace hgfrender {
@@ -152,7 +153,12 @@ Affine affineOf(const TransformRecord &t) {
 uint32_t visitItems(const Section &section, hgfhost::ItemVisitor &visitor) {
     hgfhost::ItemDispatcher items(visitor);
     items.startSection(section.index);
-    for (const ItemRef &item : section.items) items.item(item.id, item.size, section.payload(item));
+    if (section.itemsKept)
+        for (const ItemRef &item : section.items) items.item(item.id, item.size, section.payload(item));
+    else if (section.replay)
+        section.replay([&items](int32_t id, const uint8_t *p, uint16_t size) { items.item(id, size, p); });
+    else
+        throw std::logic_error("a section without its items and without a replay");
     items.endSection();
     return items.malformedItems() + items.unknownItems();
 }

@@ -17,6 +17,24 @@ void Section::addItem(int32_t id, const void *payload, uint16_t size, bool objec
     items.push_back(ref);
 }
 
+bool Section::framed() const {
+    return hasHeader && header.left != header.right && header.top != header.bottom;
+}
+
+uint64_t SectionBuilder::hashItem(uint64_t hash, int32_t id, uint16_t size, const uint8_t *payload) {
+    // FNV-1a over the id, the size and the payload.
+    auto mix = [&hash](uint8_t byte) {
+        hash ^= byte;
+        hash *= 1099511628211ull;
+    };
+    for (int shift = 0; shift < 32; shift += 8) mix(static_cast<uint8_t>(static_cast<uint32_t>(id) >> shift));
+    mix(static_cast<uint8_t>(size));
+    mix(static_cast<uint8_t>(size >> 8));
+    if (payload != nullptr)
+        for (uint16_t i = 0; i < size; ++i) mix(payload[i]);
+    return hash;
+}
+
 void SectionBuilder::sectionStart(int32_t sectionType) {
     // A section start while one is open ends it: the filter always ends a
     // section with a break, but a host must not lose drawing if it did not.
@@ -24,7 +42,9 @@ void SectionBuilder::sectionStart(int32_t sectionType) {
     current_ = Section{};
     current_.index = next_;
     current_.sectionType = sectionType;
+    current_.itemHash = kHashStart;
     open_ = true;
+    decided_ = false;
 }
 
 void SectionBuilder::sectionName(std::string_view name) {
@@ -61,6 +81,16 @@ void SectionBuilder::attributeItem(int32_t id, uint16_t size, const uint8_t *pay
 
 void SectionBuilder::item(int32_t id, uint16_t size, const uint8_t *payload, bool object) {
     if (!open_) return;
+    if (!decided_) {
+        current_.itemsKept = keepFramedItems || !current_.framed();
+        decided_ = true;
+    }
+    if (!current_.itemsKept) {
+        ++current_.itemCount;
+        current_.itemHash = hashItem(current_.itemHash, id, size, payload);
+        if (onDroppedItem) onDroppedItem(current_, id, size, payload);
+        return;
+    }
     if (current_.bytes.size() + size > kMaxItemBytes) {
         current_.truncated = true;
         return;

@@ -15,70 +15,96 @@ namespace {
 
 constexpr size_t kFlushAt = size_t{64} << 10;
 
-// A number as SVG wants it: fixed point, at most `decimals` decimals, no
-// trailing zeros, never an exponent; non-finite values as 0.  Device
-// coordinates need three decimals; the factors of a text matrix, which
-// scale chart units of thousands down to pixels, need more.
-std::string num(double v, int decimals = 3) {
-    if (!std::isfinite(v)) return "0";
-    if (std::fabs(v) < 0.5 * std::pow(10.0, -decimals)) return "0";
-    char buffer[400];
+// Appends a number as SVG wants it: fixed point, at most `decimals`
+// decimals (0 to 7), no trailing zeros, never an exponent; non-finite
+// values and values that round to zero as 0.  Device coordinates need
+// three decimals; the factors of a text matrix, which scale chart units of
+// thousands down to pixels, need more.
+void appendNum(std::string &out, double v, int decimals = 3) {
+    // Half a unit of the last decimal: below it a value prints as 0.
+    static constexpr double kZeroBelow[] = {5e-1, 5e-2, 5e-3, 5e-4, 5e-5, 5e-6, 5e-7, 5e-8};
+    decimals = std::clamp(decimals, 0, 7);
+    if (!std::isfinite(v) || std::fabs(v) < kZeroBelow[decimals]) {
+        out += '0';
+        return;
+    }
+    char buffer[400];  // the largest double in fixed point, and its decimals
+    const char *begin = buffer;
 #if defined(__cpp_lib_to_chars)
     auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed, decimals);
-    if (ec != std::errc{}) return "0";
-    std::string s(buffer, end);
+    if (ec != std::errc{}) {
+        out += '0';
+        return;
+    }
 #else
     // Standard libraries without floating-point to_chars (libc++ before
     // 16).  The value scaled to whole units of the last decimal, when it is
     // moderate and not within a millionth of a tie, rounds the same as its
     // exact decimal expansion does; other values go through printf's %f,
     // which rounds the exact value as to_chars does.
-    static constexpr double kTenTo[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
-    double scaled = decimals >= 0 && decimals <= 9 ? v * kTenTo[decimals] : HUGE_VAL;
+    static constexpr double kTenTo[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7};
+    double scaled = v * kTenTo[decimals];
     double rounded = std::nearbyint(scaled);
-    std::string s;
+    char *end = buffer + sizeof buffer;
     if (std::fabs(scaled) < 1e15 && std::fabs(std::fabs(scaled - rounded) - 0.5) > 1e-6) {
         // Digits from the last, the point after `decimals` of them.
         auto units = static_cast<long long>(rounded);
         unsigned long long rest = units < 0 ? 0ULL - static_cast<unsigned long long>(units)
                                             : static_cast<unsigned long long>(units);
-        char *end = buffer + sizeof buffer, *p = end;
+        char *p = end;
         for (int k = 0; k <= decimals || rest != 0; ++k) {
             if (k == decimals && decimals > 0) *--p = '.';
             *--p = static_cast<char>('0' + rest % 10);
             rest /= 10;
         }
         if (units < 0) *--p = '-';
-        s.assign(p, static_cast<size_t>(end - p));
+        begin = p;
     } else {
         int n = std::snprintf(buffer, sizeof buffer, "%.*f", decimals, v);
-        if (n <= 0 || static_cast<size_t>(n) >= sizeof buffer) return "0";
-        s.assign(buffer, static_cast<size_t>(n));
+        if (n <= 0 || static_cast<size_t>(n) >= sizeof buffer) {
+            out += '0';
+            return;
+        }
+        end = buffer + n;
     }
 #endif
-    if (s.find('.') != std::string::npos) {
-        while (s.back() == '0') s.pop_back();
-        if (s.back() == '.') s.pop_back();
+    if (decimals > 0) {
+        while (end[-1] == '0') --end;
+        if (end[-1] == '.') --end;
     }
+    out.append(begin, static_cast<size_t>(end - begin));
+}
+
+std::string num(double v, int decimals = 3) {
+    std::string s;
+    appendNum(s, v, decimals);
     return s;
 }
 
-std::string colourOf(Rgb c) {
-    char buffer[8];
-    std::snprintf(buffer, sizeof buffer, "#%02x%02x%02x", c.r, c.g, c.b);
-    return buffer;
+void appendColour(std::string &out, Rgb c) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    char text[7] = {'#', kHex[c.r >> 4], kHex[c.r & 15], kHex[c.g >> 4], kHex[c.g & 15], kHex[c.b >> 4],
+                    kHex[c.b & 15]};
+    out.append(text, sizeof text);
 }
 
-std::string pathData(const Path &path) {
-    std::string d;
-    d.reserve(path.ops.size() * 16);
+std::string colourOf(Rgb c) {
+    std::string s;
+    appendColour(s, c);
+    return s;
+}
+
+// Appends the path's data: M, L, C and Z with their points.
+void appendPathData(std::string &d, const Path &path) {
     auto point = [&](const Point &p) {
-        d += num(p.x);
+        appendNum(d, p.x);
         d += ' ';
-        d += num(p.y);
+        appendNum(d, p.y);
     };
+    bool first = true;
     for (const PathOp &op : path.ops) {
-        if (!d.empty()) d += ' ';
+        if (!first) d += ' ';
+        first = false;
         switch (op.kind) {
         case PathOp::Move: d += 'M'; point(op.p[0]); break;
         case PathOp::Line: d += 'L'; point(op.p[0]); break;
@@ -93,7 +119,17 @@ std::string pathData(const Path &path) {
         case PathOp::Close: d += 'Z'; break;
         }
     }
-    return d;
+}
+
+// The start of a path element drawn as lines, up to its stroke width.
+void appendStrokeStart(std::string &out, const Path &path, Rgb colour, double width) {
+    out += "<path d=\"";
+    appendPathData(out, path);
+    out += "\" fill=\"none\" stroke=\"";
+    appendColour(out, colour);
+    out += "\" stroke-width=\"";
+    appendNum(out, width);
+    out += '"';
 }
 
 bool usable(const Affine &a) {
@@ -181,6 +217,10 @@ SvgPainter::~SvgPainter() = default;
 
 void SvgPainter::put(std::string_view s) {
     buffer_.append(s);
+    flushWhenFull();
+}
+
+void SvgPainter::flushWhenFull() {
     if (buffer_.size() >= kFlushAt) flush();
 }
 
@@ -204,10 +244,17 @@ void SvgPainter::clear(Rgb colour) {
 
 void SvgPainter::fill(const Path &path, const Fill &f) {
     if (path.empty()) return;
-    std::string d = pathData(path);
-    std::string rule = f.evenOdd ? " fill-rule=\"evenodd\"" : "";
+    std::string &out = buffer_;
+    const char *rule = f.evenOdd ? " fill-rule=\"evenodd\"" : "";
     if (f.kind == Fill::Solid) {
-        put("<path d=\"" + d + "\" fill=\"" + colourOf(f.colour) + "\"" + rule + "/>\n");
+        out += "<path d=\"";
+        appendPathData(out, path);
+        out += "\" fill=\"";
+        appendColour(out, f.colour);
+        out += '"';
+        out += rule;
+        out += "/>\n";
+        flushWhenFull();
         return;
     }
     // Hatch lines over the shape's bounds on the page, clipped to it.
@@ -227,29 +274,44 @@ void SvgPainter::fill(const Path &path, const Fill &f) {
     y2 = std::min(height_, std::ceil(y2));
     Path lines = detail::hatchLines(f, x1, y1, x2, y2);
     if (lines.empty() && !f.opaque) return;
+    std::string d;
+    appendPathData(d, path);
     std::string id = "hatch" + std::to_string(++clips_);
-    put("<clipPath id=\"" + id + "\"><path d=\"" + d + "\"" +
-        (f.evenOdd ? " clip-rule=\"evenodd\"" : "") + "/></clipPath>\n");
-    put("<g clip-path=\"url(#" + id + ")\">\n");
-    if (f.opaque) put("<path d=\"" + d + "\" fill=\"" + colourOf(f.background) + "\"" + rule + "/>\n");
-    if (!lines.empty())
-        put("<path d=\"" + pathData(lines) + "\" fill=\"none\" stroke=\"" + colourOf(f.colour) +
-            "\" stroke-width=\"" + num(f.lineWidth) + "\" shape-rendering=\"crispEdges\"/>\n");
-    put("</g>\n");
+    out += "<clipPath id=\"" + id + "\"><path d=\"" + d + "\"" +
+           (f.evenOdd ? " clip-rule=\"evenodd\"" : "") + "/></clipPath>\n";
+    out += "<g clip-path=\"url(#" + id + ")\">\n";
+    if (f.opaque) {
+        out += "<path d=\"" + d + "\" fill=\"";
+        appendColour(out, f.background);
+        out += '"';
+        out += rule;
+        out += "/>\n";
+    }
+    if (!lines.empty()) {
+        appendStrokeStart(out, lines, f.colour, f.lineWidth);
+        out += " shape-rendering=\"crispEdges\"/>\n";
+    }
+    out += "</g>\n";
+    flushWhenFull();
 }
 
 void SvgPainter::stroke(const Path &path, const Stroke &s) {
     if (path.empty()) return;
-    std::string out = "<path d=\"" + pathData(path) + "\" fill=\"none\" stroke=\"" + colourOf(s.colour) +
-                      "\" stroke-width=\"" + num(s.width) + "\" stroke-linejoin=\"round\"";
+    std::string &out = buffer_;
+    appendStrokeStart(out, path, s.colour, s.width);
+    out += " stroke-linejoin=\"round\"";
     if (s.pattern.empty()) {
         out += " stroke-linecap=\"round\"";
     } else {
         out += " stroke-dasharray=\"";
-        for (size_t i = 0; i < s.pattern.size(); ++i) out += (i == 0 ? "" : " ") + num(s.pattern[i]);
-        out += "\"";
+        for (size_t i = 0; i < s.pattern.size(); ++i) {
+            if (i != 0) out += ' ';
+            appendNum(out, s.pattern[i]);
+        }
+        out += '"';
     }
-    put(out + "/>\n");
+    out += "/>\n";
+    flushWhenFull();
 }
 
 double SvgPainter::lineHeight(const TextRun &run) { return metrics_->lineHeight(run); }
@@ -262,10 +324,20 @@ void SvgPainter::text(const TextRun &run) {
     // the bottom); SVG places text by its baseline.
     double top = run.lineOffset + (run.anchor == TextRun::Bottom ? -e.height : 0);
     const Affine &m = run.toDevice;
-    std::string out = "<text xml:space=\"preserve\" text-rendering=\"geometricPrecision\" transform=\"matrix(" + num(m.xx, 7) + " " + num(m.yx, 7) +
-                      " " + num(m.xy, 7) + " " + num(m.yy, 7) + " " + num(m.x0) + " " + num(m.y0) + ")\" x=\"0\" y=\"" +
-                      num(top + e.baseline) + "\" font-family=\"" + xmlEscape(fontFamily(run.family)) +
-                      "\" font-size=\"" + num(em) + "\"";
+    std::string &out = buffer_;
+    out += "<text xml:space=\"preserve\" text-rendering=\"geometricPrecision\" transform=\"matrix(";
+    for (double factor : {m.xx, m.yx, m.xy, m.yy}) {
+        appendNum(out, factor, 7);
+        out += ' ';
+    }
+    appendNum(out, m.x0);
+    out += ' ';
+    appendNum(out, m.y0);
+    out += ")\" x=\"0\" y=\"";
+    appendNum(out, top + e.baseline);
+    out += "\" font-family=\"" + xmlEscape(fontFamily(run.family)) + "\" font-size=\"";
+    appendNum(out, em);
+    out += '"';
     if (run.weight != 400) out += " font-weight=\"" + std::to_string(run.weight) + "\"";
     if (run.italic) out += " font-style=\"italic\"";
     if (run.underline || run.strikeOut)
@@ -273,10 +345,14 @@ void SvgPainter::text(const TextRun &run) {
                (run.underline && run.strikeOut ? " " : "") + (run.strikeOut ? "line-through" : "") + "\"";
     if (run.align == TextRun::Centre) out += " text-anchor=\"middle\"";
     if (run.align == TextRun::Right) out += " text-anchor=\"end\"";
-    out += " fill=\"" + colourOf(run.colour) + "\"";
+    out += " fill=\"";
+    appendColour(out, run.colour);
+    out += '"';
     if (run.kind == TextRun::Symbol) out += " fill-opacity=\"0\"";
-    out += ">" + xmlEscape(run.utf8) + "</text>\n";
-    put(out);
+    out += '>';
+    out += xmlEscape(run.utf8);
+    out += "</text>\n";
+    flushWhenFull();
 }
 
 }  // namespace hgfrender

@@ -13,7 +13,7 @@ namespace {
 // to chart units.
 class TextCollector final : public Painter {
 public:
-    TextCollector(const SectionRenderer &renderer, std::vector<TextEntry> &out)
+    TextCollector(const SectionRenderer &renderer, const std::function<void(TextEntry &&)> &out)
         : renderer_(renderer), out_(out) {}
 
     void clear(Rgb) override {}
@@ -47,24 +47,29 @@ public:
         e.underline = run.underline;
         e.strikeOut = run.strikeOut;
         e.colour = run.colour;
-        out_.push_back(std::move(e));
+        out_(std::move(e));
     }
 
 private:
     const SectionRenderer &renderer_;
-    std::vector<TextEntry> &out_;
+    const std::function<void(TextEntry &&)> &out_;
     std::unique_ptr<TextMetrics> metrics_ = newTextMetrics();
 };
 
 }  // namespace
 
-std::vector<TextEntry> sectionText(const Section &section, const Charset &charset) {
-    std::vector<TextEntry> out;
+void sectionText(const Section &section, const Charset &charset,
+                 const std::function<void(TextEntry &&)> &each) {
     // A frame of the chart's own size: one device unit per chart unit.
     ChartBox box = pageBoxOf(section);
     SectionRenderer renderer(section, charset);
-    TextCollector collector(renderer, out);
+    TextCollector collector(renderer, each);
     renderer.draw(collector, Frame{box.width(), box.height(), 1.0});
+}
+
+std::vector<TextEntry> sectionText(const Section &section, const Charset &charset) {
+    std::vector<TextEntry> out;
+    sectionText(section, charset, [&out](TextEntry &&e) { out.push_back(std::move(e)); });
     return out;
 }
 

@@ -34,6 +34,9 @@ struct ReadOptions {
     // Folders besides the file's own where names it holds are looked for
     // and allowed to lead.
     std::vector<std::string> searchDirs;
+    // Folder listings to share between the files of a run (stream.h); when
+    // null, each lookup that ignores case reads its folder again.
+    std::shared_ptr<FolderListings> listings;
     // Most VwStreamRead calls for the whole file.
     uint32_t maxReadCalls = 100000;
     // Only open the file: what it is, no sections read.

@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <string_view>
@@ -88,10 +89,39 @@ private:
     bool filterOwned_ = false;  // opened for the filter; close deletes it
 };
 
+// The entries of folders, each folder read once, for matching names
+// without regard to case: a batch whose charts name their palette in
+// another case than the file's would otherwise read the whole folder at
+// every open.  Only names are kept; what a name leads to is checked at
+// every open as without the listing.  A file added to a folder after it
+// was listed is found only under its exact name, so one object serves one
+// run over files that do not change.  Safe to share between threads.
+class FolderListings {
+public:
+    // The entry of `folder` equal to `name` regardless of case (the first
+    // in byte order when several are), or "" when there is none or the
+    // folder cannot be read.
+    std::string match(const std::string &folder, std::string_view name);
+    // Folders read so far.
+    size_t folderReads() const;
+
+private:
+    struct Listing {
+        std::map<std::string, std::string> byFoldedName;  // folded name -> entry
+    };
+    mutable std::mutex mutex_;
+    std::map<std::string, std::shared_ptr<const Listing>> folders_;
+    size_t names_ = 0;
+    size_t reads_ = 0;
+};
+
 // Folders besides the base file's own where names are looked for and
 // allowed to lead (--search-dir).
 struct SearchFolders {
     std::vector<std::string> extra;
+    // Folder listings shared by every stream of a run; when null, every
+    // lookup that needs one reads the folder again.
+    std::shared_ptr<FolderListings> listings;
 };
 
 class FileStream final : public Stream {

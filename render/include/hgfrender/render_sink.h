@@ -1,19 +1,24 @@
 // RenderSink: the item visitor that collects the sections of one file for
 // rendering (a thin adapter over SectionBuilder).  Fed by hgfhost::readFile
 // (or an hgfhost::ItemReader), it keeps every item as it came, so that a
-// section can be drawn again to other formats.
+// section can be drawn again to other formats; or, with keepFramedItems
+// off, keeps only the start of each section its header frames, whose items
+// a replay (attachReplays) reads again from the file as it is drawn.
 #pragma once
 
+#include <string>
 #include <vector>
 
+#include "hgfhost/filter_library.h"
 #include "hgfhost/items.h"
+#include "hgfhost/read.h"
 #include "hgfrender/section.h"
 
 namespace hgfrender {
 
 class RenderSink final : public hgfhost::ItemVisitor {
 public:
-    RenderSink();
+    explicit RenderSink(bool keepFramedItems = true);
 
     // The sections ended so far, in order.
     std::vector<Section> sections;
@@ -32,5 +37,13 @@ public:
 private:
     SectionBuilder builder_;
 };
+
+// Gives every section that kept no items a replay that reads `path` again
+// with `options` (searchDirs, listings, maxReadCalls), up to the end of
+// that section, and sends the section's items.  The replay throws
+// std::runtime_error naming the file when the file no longer gives the
+// same items, so that nothing drawn from it is kept.
+void attachReplays(std::vector<Section> &sections, const hgfhost::FilterLibrary &library,
+                   const std::string &path, const hgfhost::ReadOptions &options);
 
 }  // namespace hgfrender

@@ -47,6 +47,20 @@ struct Section {
     std::vector<uint8_t> bytes;    // the payloads, one after the other
     bool truncated = false;        // more items than kMaxItemBytes held
 
+    // A section whose items were not kept (SectionBuilder::keepFramedItems
+    // off) has them sent again by `replay`, in order, from a new read of
+    // the file; the count and a hash of what was seen let the replay check
+    // that it sends the same items.  Replay throws when it cannot.
+    using ItemVisit = std::function<void(int32_t id, const uint8_t *payload, uint16_t size)>;
+    std::function<void(const ItemVisit &)> replay;
+    bool itemsKept = true;
+    uint64_t itemCount = 0;
+    uint64_t itemHash = 0;
+
+    // The header's extents enclose an area: the page is known before any
+    // item, so the items can be drawn as they arrive.
+    bool framed() const;
+
     // Payload of an item.
     const uint8_t *payload(const ItemRef &item) const {
         return item.size == 0 ? nullptr : bytes.data() + item.offset;
@@ -63,6 +77,13 @@ public:
 
     // Called with every section once it has ended.
     std::function<void(Section &&)> onSection;
+    // Off: the items of a section framed by its header when its first item
+    // arrives are counted and hashed, not kept (memory does not grow with
+    // the section); the section must then be given a replay.  Sections
+    // that need their items for their page are kept whatever this says.
+    bool keepFramedItems = true;
+    // Called with each item of a section whose items are not kept.
+    std::function<void(const Section &, int32_t id, uint16_t size, const uint8_t *payload)> onDroppedItem;
 
     void sectionStart(int32_t sectionType);
     void sectionName(std::string_view name);
@@ -76,6 +97,10 @@ public:
     // Break 2 or 3: the section is complete.  Also safe when none is open.
     void endSection();
 
+    // The hash of items that Section::itemHash holds, item by item.
+    static uint64_t hashItem(uint64_t hash, int32_t id, uint16_t size, const uint8_t *payload);
+    static constexpr uint64_t kHashStart = 14695981039346656037ull;
+
     bool sectionOpen() const { return open_; }
     uint32_t sectionsEnded() const { return next_; }
 
@@ -83,6 +108,7 @@ private:
     void item(int32_t id, uint16_t size, const uint8_t *payload, bool object);
     Section current_;
     bool open_ = false;
+    bool decided_ = false;  // whether the open section keeps its items
     uint32_t next_ = 0;
 };
 

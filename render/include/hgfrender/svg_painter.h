@@ -49,7 +49,10 @@ public:
     void finish();
 
 private:
+    // Elements are written into buffer_, which goes to the writer once it
+    // holds kFlushAt bytes (in svg_painter.cpp) and at the end.
     void put(std::string_view s);
+    void flushWhenFull();
     void flush();
 
     double width_, height_;

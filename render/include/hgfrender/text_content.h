@@ -5,6 +5,7 @@
 // from the same SectionRenderer.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,10 @@ struct TextEntry {
 };
 
 std::vector<TextEntry> sectionText(const Section &section, const Charset &charset);
+// The same entries handed to `each` one by one as they are found, so that
+// a long section's text needs no memory of its own.
+void sectionText(const Section &section, const Charset &charset,
+                 const std::function<void(TextEntry &&)> &each);
 
 const char *kindName(TextRun::Kind kind);     // "placed", "object", "symbol"
 const char *alignName(TextRun::HAlign align);  // "left", "right", "centre"
