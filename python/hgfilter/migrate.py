@@ -453,17 +453,15 @@ def run(todo: List[Input], args, options: Dict[str, Any], key: str,
         # scheduler's own work per task the limit for small charts.
         slots = max(1, sum(client.nthreads().values()))
         size = max(1, min(16, len(todo) // (slots * 8)))
-        batches: Dict[str, List[Input]] = {}
-        futures = []
-        for start in range(0, len(todo), size):
-            group = todo[start:start + size]
-            jobs = [{"path": os.path.abspath(i.path), "folder": i.folder, "stem": i.stem, "out": args.out,
-                     "formats": args.formats, "search_dirs": options["search_dirs"], "charset": args.charset}
-                    for i in group]
-            f = client.submit(task, jobs, args.timeout, args.memory_limit, pure=False,
-                              key=f"hgfilter-{start}-{group[0].sha256[:12]}")
-            batches[f.key] = group
-            futures.append(f)
+        groups = [todo[start:start + size] for start in range(0, len(todo), size)]
+        jobs = [[{"path": os.path.abspath(i.path), "folder": i.folder, "stem": i.stem, "out": args.out,
+                  "formats": args.formats, "search_dirs": options["search_dirs"], "charset": args.charset}
+                 for i in group] for group in groups]
+        # One submission for every batch: the client's cost per submission
+        # (it records the calling code each time) is paid once.
+        futures = client.map(task, jobs, timeout=args.timeout, memory_mb=args.memory_limit, pure=False,
+                             key=[f"hgfilter-{n}-{g[0].sha256[:12]}" for n, g in enumerate(groups)])
+        batches: Dict[str, List[Input]] = {f.key: g for f, g in zip(futures, groups)}
         with open(args.manifest, "a", encoding="utf-8") as manifest:
             for future in as_completed(futures):
                 group = batches[future.key]
