@@ -63,9 +63,14 @@ inline Outcome convert(const std::string &args) {
 
 // Regular files below root (hidden ones included), relative, sorted.
 inline std::vector<std::string> tree(const std::string &root) {
+    // What is there at the moment: a file that a running conversion renames
+    // away while the listing goes on is passed over, not an error.
     std::vector<std::string> files;
-    for (const auto &e : fs::recursive_directory_iterator(root))
-        if (e.is_regular_file()) files.push_back(fs::relative(e.path(), root).string());
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code kind;
+        if (it->is_regular_file(kind)) files.push_back(it->path().lexically_relative(root).string());
+    }
     std::sort(files.begin(), files.end());
     return files;
 }
