@@ -138,7 +138,10 @@ function comparePaths(a, b) { return a.localeCompare(b, undefined, { numeric: tr
 async function openFile(path) {
   state.open = path;
   const job = ++state.job;
-  for (const s of state.sections) if (s.url) URL.revokeObjectURL(s.url);
+  for (const s of state.sections) {
+    if (s.url) URL.revokeObjectURL(s.url);
+    if (s.thumbnail) URL.revokeObjectURL(s.thumbnail);
+  }
   state.sections = [];
   state.selected = -1;
   clearMessages();
@@ -175,12 +178,68 @@ function onSection(index, bytes, text) {
   if (item) {
     // Thumbnails wait until the page is idle: the section shown comes first.
     const img = item.querySelector("img");
-    requestIdleCallback(() => { if (state.sections[index] === s) img.src = s.url; }, { timeout: 2000 });
+    const large = countElements(s.svg) >= LARGE_SECTION;
+    requestIdleCallback(() => {
+      if (state.sections[index] !== s) return;
+      if (large) paintThumbnail(s, bytes, img);
+      else img.src = s.url;
+    }, { timeout: 2000 });
     item.setAttribute("aria-busy", "false");
   }
   if (state.selected === -1 && index === 0) select(0);
   else if (index === state.selected) showSection(index);
   updateSearch();
+}
+
+// ---- Thumbnails of large sections ----------------------------------------------
+//
+// The browser draws an SVG picture on the page's thread: for a section of
+// tens of thousands of elements that holds the page up for seconds.  Such
+// a section's thumbnail is drawn by the painter worker (painter.js) instead;
+// when it cannot draw the SVG, the browser does after all.
+
+const LARGE_SECTION = 10000;
+let painter = null;
+let thumbnails = 0;
+const thumbnailWaiting = new Map();  // id -> resolve
+
+function countElements(svg) {
+  let n = 0;
+  for (let at = svg.indexOf("\n<"); at >= 0 && n < LARGE_SECTION; at = svg.indexOf("\n<", at + 2)) n++;
+  return n;
+}
+
+function paintThumbnail(s, bytes, img) {
+  if (!painter && typeof OffscreenCanvas !== "undefined") {
+    painter = new Worker(new URL("painter.js", import.meta.url), { type: "module" });
+    painter.addEventListener("message", (event) => {
+      thumbnailWaiting.get(event.data.id)?.(event.data);
+      thumbnailWaiting.delete(event.data.id);
+    });
+    painter.addEventListener("error", (event) => {
+      event.preventDefault();
+      for (const resolve of thumbnailWaiting.values()) resolve({ declined: "the painter stopped" });
+      thumbnailWaiting.clear();
+      painter = null;
+    });
+  }
+  if (!painter) {
+    img.src = s.url;
+    return;
+  }
+  // Twice the thumbnail's size in the list, for sharp screens.
+  const k = Math.min(160 / s.width, 120 / s.height);
+  const id = ++thumbnails;
+  thumbnailWaiting.set(id, (answer) => {
+    if (!state.sections.includes(s)) return;
+    if (answer.png) {
+      s.thumbnail = URL.createObjectURL(answer.png);
+      img.src = s.thumbnail;
+    } else {
+      img.src = s.url;
+    }
+  });
+  painter.postMessage({ id, svg: bytes, width: Math.max(1, Math.round(s.width * k)), height: Math.max(1, Math.round(s.height * k)) });
 }
 
 // ---- Rendering the lists ------------------------------------------------------
