@@ -55,7 +55,7 @@ struct StatedRatio {
     double most;
 };
 constexpr StatedRatio kStatedRatios[] = {
-    {Corpus::kPoints3, 1.0}, {Corpus::kRecords3, 2.0}, {Corpus::kPresentation, 3.0}};
+    {Corpus::kPoints3, 1.0}, {Corpus::kRecords3, 1.5}, {Corpus::kPresentation, 3.0}};
 
 const StatedRatio *StatedFor(Corpus corpus) {
     for (const StatedRatio &s : kStatedRatios)

@@ -53,6 +53,20 @@ hgfrender::WriteReport writeDocument(hgfrender::Format format,
                                  hgfrender::formatExtension(format) + " (built without librevenge)");
 }
 
+// The warnings of what a writer drew short of or otherwise than asked.
+std::vector<std::string> writeWarnings(const hgfrender::WriteReport &written, const std::string &prefix,
+                                       const std::string &path) {
+    std::vector<std::string> warnings;
+    if (written.textLeftOut != 0)
+        warnings.push_back("warning: " + prefix + std::to_string(written.textLeftOut) +
+                           " text(s) too large to draw left out of " + path);
+    if (written.pagesAsImages != 0)
+        warnings.push_back("warning: " + prefix + std::to_string(written.pagesAsImages) +
+                           " page(s) with too many items for vector drawing put into " + path +
+                           " as images (their text cannot be selected)");
+    return warnings;
+}
+
 struct Outcome {
     bool failed = false;
     bool skipped = false;   // a file in a folder that is not a chart
@@ -267,9 +281,7 @@ private:
         }
         try {
             auto noteLeftOut = [&](const hgfrender::WriteReport &written, const std::string &path) {
-                if (written.textLeftOut != 0)
-                    o.messages.push_back("warning: " + file + ": " + std::to_string(written.textLeftOut) +
-                                         " text(s) too large to draw left out of " + path);
+                for (std::string &w : writeWarnings(written, file + ": ", path)) o.messages.push_back(std::move(w));
             };
             if (hgfrender::formatHoldsPages(format_)) {
                 std::string path = single != nullptr ? *single : outputPath(job, format_, 1, 1);
@@ -424,8 +436,12 @@ int convert(const hgfhost::FilterLibrary &library, const ConvertOptions &options
                                 : target.kind == OutputKind::File ? fs::path(target.path).stem().string()
                                                                   : std::string("charts");
             try {
-                writeDocument(format, pages, single, *charset, converter.outlineOf(title, files));
-                reporter.wrote(1, "wrote " + (single == "-" ? std::string("standard output") : single));
+                const std::string shown = single == "-" ? std::string("standard output") : single;
+                const hgfrender::WriteReport written =
+                    writeDocument(format, pages, single, *charset, converter.outlineOf(title, files));
+                if (!options.common.quiet)
+                    for (const std::string &w : writeWarnings(written, "", shown)) complain(w);
+                reporter.wrote(1, "wrote " + shown);
             } catch (const hgfrender::OutputError &e) {
                 complain(std::string("error: cannot write ") + e.what());
                 status = kExitFailed;

@@ -307,8 +307,14 @@ TEST(Dump, PresentationWithoutAnyChartIsAnError) {
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(contains(r.err, "error: " + show + ": the presentation lists no chart that could be opened"))
         << r.err;
-    EXPECT_TRUE(contains(r.err, "names \"GONE.CH3\": not found")) << r.err;
-    EXPECT_TRUE(contains(r.err, "names \"ALSO.CH2\": not found")) << r.err;
+    // The list is searched twice; each missing name is one warning.
+    auto times = [&](const std::string &what) {
+        size_t n = 0;
+        for (size_t at = r.err.find(what); at != std::string::npos; at = r.err.find(what, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(times("names \"GONE.CH3\": not found"), 1u) << r.err;
+    EXPECT_EQ(times("names \"ALSO.CH2\": not found"), 1u) << r.err;
 }
 
 }  // namespace

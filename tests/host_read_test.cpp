@@ -1,5 +1,6 @@
 // readFile: what the report says of whole, damaged and missing files.
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -93,6 +94,43 @@ TEST(ReadFile, StopsAfterTheSectionsAskedFor) {
         // The sections read were whole: damage past them is not seen.
         EXPECT_FALSE(r.damaged) << c.what;
     }
+}
+
+// Counts what a visitor is handed, section by section.
+struct Tally final : hgfhost::ItemVisitor {
+    std::vector<int> items;  // per section
+    void onSectionStart(int32_t) override { items.push_back(0); }
+    void onItem(const hgfhost::DecodedItem &, hgfhost::ItemPosition) override {
+        if (!items.empty()) ++items.back();
+    }
+};
+
+// Read a section at a time, a file gives the visitor what readFile gives
+// it, and the same report at the end; reading on past the end, or a file
+// that cannot be opened, reads nothing.
+TEST(SectionReader, ReadsOnWhereItStoppedAndEndsAsReadFile) {
+    hgftest::TempDir dir;
+    for (bool secondEnded : {true, false}) {
+        SCOPED_TRACE(secondEnded ? "whole" : "second chart cut");
+        std::string path = dir.write("charts.ch3", twoCharts(secondEnded));
+        Tally whole, inSteps;
+        hgfhost::FileReport all = hgfhost::readFile(hgftest::filter(), path, {}, whole);
+        hgfhost::SectionReader reader(hgftest::filter(), path, {}, inSteps);
+        EXPECT_TRUE(reader.readUntil(1));
+        EXPECT_EQ(reader.sections(), 1u);
+        EXPECT_EQ(inSteps.items.size(), 1u);
+        EXPECT_FALSE(reader.readUntil(5));
+        EXPECT_FALSE(reader.readUntil(6));
+        EXPECT_EQ(inSteps.items, whole.items);
+        EXPECT_EQ(reader.report().sections, all.sections);
+        EXPECT_EQ(reader.report().damaged, all.damaged);
+        EXPECT_EQ(reader.report().readCalls, all.readCalls);
+        EXPECT_TRUE(reader.report().ok());
+    }
+    Tally none;
+    hgfhost::SectionReader missing(hgftest::filter(), dir.path() + "/none.ch3", {}, none);
+    EXPECT_FALSE(missing.readUntil(1));
+    EXPECT_EQ(missing.report().outcome, hgfhost::ReadOutcome::CannotOpen);
 }
 
 TEST(ReadFile, ReportsFailuresInTheWordsOfEveryCommand) {

@@ -1,5 +1,7 @@
 #include "hgfhost/missing.h"
 
+#include <algorithm>
+
 #include "hgfhost/names.h"
 
 namespace hgfhost {
@@ -9,6 +11,13 @@ void MissingFiles::observe(const Event &event) {
     if (event.kind == EventKind::SiblingRequest) sibling(event.sibling);
 }
 
+// A name asked for again (a presentation's list searched a second time, a
+// palette named by several charts) is one missing file: one line.
+void MissingFiles::add(std::string line) {
+    if (std::find(warnings_.begin(), warnings_.end(), line) == warnings_.end())
+        warnings_.push_back(std::move(line));
+}
+
 void MissingFiles::sibling(const SiblingEvent &s) {
     if (s.code != HGF_OPEN_SIBLING) {
         pending_.clear();
@@ -16,8 +25,7 @@ void MissingFiles::sibling(const SiblingEvent &s) {
         if (s.outcome == SiblingOutcome::Opened) return;
         pending_ = s.name;
         pendingRefused_ = s.outcome == SiblingOutcome::Refused;
-        if (pendingRefused_)
-            warnings_.push_back("\"" + printableName(s.name) + "\": refused: " + s.reason);
+        if (pendingRefused_) add("\"" + printableName(s.name) + "\": refused: " + s.reason);
         return;
     }
     // The bare name's request settles the stored name's fate.
@@ -26,9 +34,8 @@ void MissingFiles::sibling(const SiblingEvent &s) {
     pending_.clear();
     pendingRefused_ = false;
     if (s.outcome == SiblingOutcome::Opened || refused) return;
-    warnings_.push_back("\"" + printableName(stored) + "\": " +
-                        (s.outcome == SiblingOutcome::Refused ? "refused: " : "not found: ") +
-                        s.reason);
+    add("\"" + printableName(stored) + "\": " +
+        (s.outcome == SiblingOutcome::Refused ? "refused: " : "not found: ") + s.reason);
 }
 
 }  // namespace hgfhost

@@ -1,5 +1,6 @@
 #include "hgfhost/read.h"
 
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string_view>
@@ -123,58 +124,131 @@ private:
     bool pastEnd_ = false;  // a read at the end in the open section
 };
 
-}  // namespace
-
-FileReport readFile(const FilterLibrary &library, const std::string &path,
-                    const ReadOptions &options, ItemVisitor &visitor) {
+// The file opened as readFile opens it; null, with the report saying why,
+// when it cannot be.
+std::unique_ptr<FileStream> openFile(const std::string &path, const ReadOptions &options,
+                                     FileReport &failure) {
     auto folders = std::make_shared<SearchFolders>();
     folders->extra = options.searchDirs;
     folders->listings = options.listings;
-    std::unique_ptr<FileStream> stream;
     try {
-        stream = FileStream::open(path, folders);
+        return FileStream::open(path, folders);
     } catch (const HostError &error) {
-        FileReport report;
-        report.path = path;
-        report.outcome = ReadOutcome::CannotOpen;
+        failure.path = path;
+        failure.outcome = ReadOutcome::CannotOpen;
         // HostError says "PATH: reason".
         std::string what = error.what();
-        report.reason = what.rfind(path + ": ", 0) == 0 ? what.substr(path.size() + 2) : what;
-        return report;
+        failure.reason = what.rfind(path + ": ", 0) == 0 ? what.substr(path.size() + 2) : what;
+        return nullptr;
     }
+}
+
+}  // namespace
+
+// One file's read in progress: the session, the sink between it and the
+// visitor, and the report so far.
+struct SectionReader::State {
+    State(const FilterLibrary &library, std::unique_ptr<Stream> stream, const std::string &path,
+          const ReadOptions &readOptions, ItemVisitor &visitor)
+        : options(readOptions), sink(visitor, options, report) {
+        report.path = path;
+        sink.severalCharts = holdsSeveralCharts(*stream);
+        SessionOptions sessionOptions;
+        sessionOptions.maxReadCalls = options.maxReadCalls;
+        session = std::make_unique<Session>(library, std::move(stream), sink, sessionOptions);
+    }
+
+    ReadOptions options;  // the sink's, for the whole read
+    FileReport report;
+    ReportingSink sink;
+    std::unique_ptr<Session> session;
+    ReadReport read;
+    bool opened = false;
+    bool done = false;      // nothing more to read
+    bool finished = false;  // the sink's last word is in the report
+
+    void openOnly() {
+        opened = true;
+        done = true;
+        read.open = session->open();
+        update();
+    }
+
+    // What Session::readAll does, stopping once `sections` have been read.
+    void readUntil(uint32_t sections) {
+        if (!opened) {
+            opened = true;
+            read.open = session->open();
+            done = !read.open.recognised();
+        }
+        while (!done && session->sections() < sections) {
+            session->beginSection();
+            ReadStatus status = ReadStatus::Paused;
+            while (status == ReadStatus::Paused) status = session->read();
+            read.last = status;
+            done = status != ReadStatus::SectionEnded;
+        }
+        update();
+    }
+
+    void finish() {
+        if (finished) return;
+        finished = true;
+        sink.finish();
+    }
+
+    void update() {
+        if (done) finish();
+        report.format = read.open.formatName();
+        report.sections = session->sections();
+        report.readCalls = session->readCalls();
+        const std::string &readError = session->stream().lastError();
+        if (!readError.empty()) {
+            report.outcome = ReadOutcome::ReadFailed;
+            report.reason = readError;
+        } else if (!read.open.recognised()) {
+            report.outcome = ReadOutcome::NotRecognised;
+        } else if (read.limitReached()) {
+            report.outcome = ReadOutcome::GaveUp;
+        }
+    }
+};
+
+SectionReader::SectionReader(const FilterLibrary &library, const std::string &path,
+                             const ReadOptions &options, ItemVisitor &visitor) {
+    if (std::unique_ptr<FileStream> stream = openFile(path, options, failed_))
+        state_ = std::make_unique<State>(library, std::move(stream), path, options, visitor);
+}
+
+SectionReader::~SectionReader() = default;
+
+bool SectionReader::readUntil(uint32_t sections) {
+    if (!state_) return false;
+    state_->readUntil(sections);
+    return !state_->done;
+}
+
+uint32_t SectionReader::sections() const { return state_ ? state_->session->sections() : 0; }
+
+const FileReport &SectionReader::report() const { return state_ ? state_->report : failed_; }
+
+FileReport readFile(const FilterLibrary &library, const std::string &path,
+                    const ReadOptions &options, ItemVisitor &visitor) {
+    FileReport failure;
+    std::unique_ptr<FileStream> stream = openFile(path, options, failure);
+    if (!stream) return failure;
     return readStream(library, std::move(stream), path, options, visitor);
 }
 
 FileReport readStream(const FilterLibrary &library, std::unique_ptr<Stream> stream,
                       const std::string &path, const ReadOptions &options, ItemVisitor &visitor) {
-    FileReport report;
-    report.path = path;
-    bool several = holdsSeveralCharts(*stream);
-    ReportingSink sink(visitor, options, report);
-    sink.severalCharts = several;
-    SessionOptions sessionOptions;
-    sessionOptions.maxReadCalls = options.maxReadCalls;
-    Session session(library, std::move(stream), sink, sessionOptions);
-    ReadReport read;
-    if (options.openOnly) {
-        read.open = session.open();
-    } else {
-        read = session.readAll(options.maxSections);
-    }
-    sink.finish();
-    report.format = read.open.formatName();
-    report.sections = read.sections;
-    report.readCalls = read.readCalls;
-    const std::string &readError = session.stream().lastError();
-    if (!readError.empty()) {
-        report.outcome = ReadOutcome::ReadFailed;
-        report.reason = readError;
-    } else if (!read.open.recognised()) {
-        report.outcome = ReadOutcome::NotRecognised;
-    } else if (read.limitReached()) {
-        report.outcome = ReadOutcome::GaveUp;
-    }
-    return report;
+    SectionReader::State state(library, std::move(stream), path, options, visitor);
+    if (options.openOnly)
+        state.openOnly();
+    else
+        state.readUntil(options.maxSections == 0 ? UINT32_MAX : options.maxSections);
+    state.finish();
+    return std::move(state.report);
 }
 
 // ---- Messages -------------------------------------------------------------------

@@ -310,6 +310,59 @@ unsigned drawSection(cairo_surface_t *surface, const Section &section, double wi
     return leftOut;
 }
 
+// Pages of more items than the limit go into a PDF as one image.  cairo's PDF
+// surface holds every drawing operation of a page until the page is
+// finished (some 300 bytes an item of a record-heavy chart), so a vector
+// page of a million items would need 300 MB; an image of the page needs
+// only its pixels.  No chart the original program drew comes near this.
+std::atomic<uint64_t> gPdfVectorItems{kPdfVectorItemsDefault};
+// Such a page is drawn at this resolution, less for pages so large that
+// their pixels would pass kPdfImagePixels.
+constexpr double kPdfImageDpi = 200;
+constexpr double kPdfImagePixels = 24.0 * 1024 * 1024;
+
+uint64_t itemsOf(const Section &section) {
+    return section.itemsKept ? section.items.size() : section.itemCount;
+}
+
+// Draws the section as an image filling the PDF page of w x h points.
+unsigned drawPageAsImage(cairo_t *page, const Section &section, double w, double h,
+                         const Charset &charset, const std::string &path) {
+    double dpi = kPdfImageDpi;
+    const double inches = (w / 72) * (h / 72);
+    if (inches * dpi * dpi > kPdfImagePixels) dpi = std::sqrt(kPdfImagePixels / inches);
+    const PixelSize size{std::max(1, static_cast<int>(std::ceil(w / 72 * dpi))),
+                         std::max(1, static_cast<int>(std::ceil(h / 72 * dpi)))};
+    SurfaceReservation reservation(shown(path), size);
+    cairo_surface_t *image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, size.width, size.height);
+    unsigned leftOut = 0;
+    try {
+        if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS)
+            throw OutputError(cairo_status_to_string(cairo_surface_status(image)));
+        ContextPtr cr(cairo_create(image));
+        {
+            CairoPainter painter(cr.get(), size.width, size.height);
+            SectionRenderer renderer(section, charset);
+            renderer.draw(painter, Frame{static_cast<double>(size.width), static_cast<double>(size.height),
+                                         dpi / choice::kDefaultDpi});
+            leftOut = painter.textLeftOut();
+        }
+        if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS)
+            throw OutputError(std::string("drawing failed: ") + cairo_status_to_string(cairo_status(cr.get())));
+    } catch (...) {
+        cairo_surface_destroy(image);
+        throw;
+    }
+    cairo_save(page);
+    cairo_scale(page, w / size.width, h / size.height);
+    cairo_set_source_surface(page, image, 0, 0);
+    cairo_paint(page);
+    cairo_restore(page);
+    // The page's recording keeps its own reference until the page is out.
+    cairo_surface_destroy(image);
+    return leftOut;
+}
+
 // Finishes the surface and hands its status to the file.
 void finish(cairo_surface_t *surface, TemporaryFile &file) {
     cairo_surface_finish(surface);
@@ -328,6 +381,8 @@ void removeTemporaries() noexcept {
 uint64_t surfaceBudget() { return SurfaceBudget::instance().total(); }
 void setSurfaceBudget(uint64_t bytes) { SurfaceBudget::instance().set(bytes); }
 uint64_t surfaceBudgetPeak() { return SurfaceBudget::instance().peak(); }
+uint64_t pdfVectorItemLimit() { return gPdfVectorItems.load(); }
+void setPdfVectorItemLimit(uint64_t items) { gPdfVectorItems.store(items); }
 
 const char *formatExtension(Format format) {
     switch (format) {
@@ -421,7 +476,10 @@ WriteReport writePdf(const std::vector<const Section *> &sections, const std::st
             double w = page.widthInches * 72, h = page.heightInches * 72;
             cairo_pdf_surface_set_size(surface, w, h);
             ContextPtr cr(cairo_create(surface));
-            {
+            if (itemsOf(*section) > gPdfVectorItems.load()) {
+                report.textLeftOut += drawPageAsImage(cr.get(), *section, w, h, charset, path);
+                ++report.pagesAsImages;
+            } else {
                 CairoPainter painter(cr.get(), w, h, true);  // symbols' text kept
                 SectionRenderer renderer(*section, charset);
                 renderer.draw(painter, Frame{w, h, 72.0 / choice::kDefaultDpi});

@@ -86,6 +86,41 @@ TEST(RenderOutput, PdfHasOnePagePerSection) {
     fs::remove_all(dir);
 }
 
+// A page of more items than the limit becomes one image of the page: its
+// picture is there, its text no longer; the other pages stay vector pages.
+TEST(RenderOutput, PdfPagesOfTooManyItemsAreImages) {
+    if (std::string(HGF_PDFTOTEXT).empty()) GTEST_SKIP() << "pdftotext not installed";
+    std::string dir = tempFolder("pdf-image");
+    hgfrender::Section big = sample();
+    SectionMaker small(0, 600, 1000, 0);
+    small.textColour(0x02000000).font(60).placedText(100, 300, 0, "Small page");
+    const uint64_t limit = hgfrender::pdfVectorItemLimit();
+    hgfrender::setPdfVectorItemLimit(small.section().items.size());
+    hgfrender::WriteReport report;
+    EXPECT_NO_THROW(report = hgfrender::writePdf({&big, &small.section()}, dir + "/two.pdf",
+                                                 hgfrender::Charset()));
+    hgfrender::setPdfVectorItemLimit(limit);
+    EXPECT_EQ(report.pagesAsImages, 1u);
+    CommandResult text = run(std::string(HGF_PDFTOTEXT) + " " + quote(dir + "/two.pdf") + " -");
+    ASSERT_EQ(text.status, 0);
+    EXPECT_EQ(text.out.find("Chart"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("Small page"), std::string::npos) << text.out;
+    if (!std::string(HGF_PDFTOPPM).empty()) {
+        // The first page at 50 dpi (500 x 300): the red box and the background.
+        ASSERT_EQ(run(std::string(HGF_PDFTOPPM) + " -png -r 50 -f 1 -l 1 -singlefile " +
+                      quote(dir + "/two.pdf") + " " + quote(dir + "/page")).status, 0);
+        // The image is scaled on the way to the screen: colours within 2.
+        auto near = [](Rgb a, Rgb b) {
+            return std::abs(a.r - b.r) <= 2 && std::abs(a.g - b.g) <= 2 && std::abs(a.b - b.b) <= 2;
+        };
+        Image page = loadPng(dir + "/page.png");
+        EXPECT_EQ(page.width, 500);
+        EXPECT_TRUE(near(page.at(125, 100), kRed));
+        EXPECT_TRUE(near(page.at(480, 20), Rgb{16, 32, 64}));
+    }
+    fs::remove_all(dir);
+}
+
 TEST(RenderOutput, FailureLeavesNoFileBehind) {
     std::string dir = tempFolder("fail");
     hgfrender::Charset charset;

@@ -6,16 +6,6 @@
 
 namespace hgf {
 
-void EmitAttribute(FilterProc &proc, uint16_t id, const void *payload,
-                   uint16_t size) {
-    CallAttributeItem(proc, id, size, size == 0 ? nullptr : payload);
-}
-
-void EmitObject(FilterProc &proc, uint16_t id, const void *payload,
-                uint16_t size) {
-    CallObjectItem(proc, id, size, size == 0 ? nullptr : payload);
-}
-
 void EmitFont(FilterProc &proc) {
     EmitAttribute(proc, HGF_ITEM_FONT, &proc.font, sizeof proc.font);
 }

@@ -6,14 +6,17 @@
 #include <cstdint>
 
 #include "filter/filter_proc.h"
+#include "filter/host_calls.h"
 
 namespace hgf {
 
 // Generic forms (size 0 sends a null payload).
-void EmitAttribute(FilterProc &proc, uint16_t id, const void *payload,
-                   uint16_t size);
-void EmitObject(FilterProc &proc, uint16_t id, const void *payload,
-                uint16_t size);
+inline void EmitAttribute(FilterProc &proc, uint16_t id, const void *payload, uint16_t size) {
+    CallAttributeItem(proc, id, size, payload);
+}
+inline void EmitObject(FilterProc &proc, uint16_t id, const void *payload, uint16_t size) {
+    CallObjectItem(proc, id, size, payload);
+}
 
 // Attribute items.
 void EmitFont(FilterProc &proc);                 // 0x100, current font

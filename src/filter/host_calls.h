@@ -21,9 +21,27 @@ void CallPaletteEntry(FilterProc &proc, int32_t red, int32_t green,
                       int32_t blue);
 void CallPaletteEnd(FilterProc &proc);
 void CallSectionHeader(FilterProc &proc);
-void CallObjectItem(FilterProc &proc, int32_t id, int32_t size,
-                    const void *payload);
-void CallAttributeItem(FilterProc &proc, int32_t id, int32_t size,
-                       const void *payload);
+
+// The routine in slot n cast back to its true type, or null when the slot
+// holds the default routine (or was never set).
+template <typename Fn>
+Fn RoutineIn(const FilterProc &proc, int number) {
+    SoRtn routine = proc.routines[number - 1];
+    if (routine == nullptr || routine == &DefaultRoutine) return nullptr;
+    return reinterpret_cast<Fn>(routine);
+}
+
+// The item calls, one or more for every record drawn: inline, so that an
+// item costs the host's routine and little more.
+inline void CallObjectItem(FilterProc &proc, int32_t id, int32_t size, const void *payload) {
+    if (auto fn = RoutineIn<HgfItemRtn>(proc, HGF_SORTN_OBJECT_ITEM))
+        fn(id, size, size == 0 ? nullptr : payload, proc.user1, proc.user2);
+}
+
+inline void CallAttributeItem(FilterProc &proc, int32_t id, int32_t size,
+                              const void *payload) {
+    if (auto fn = RoutineIn<HgfItemRtn>(proc, HGF_SORTN_ATTRIBUTE_ITEM))
+        fn(id, size, size == 0 ? nullptr : payload, proc.user1, proc.user2);
+}
 
 }  // namespace hgf

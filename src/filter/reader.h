@@ -73,6 +73,18 @@ inline uint16_t ReadWord(FilterProc &proc) {
     return ReadWordThroughGetter(proc);
 }
 
+// `count` words into `words`, as `count` calls of ReadWord give them: all
+// at once from the window when it holds them, else word by word.  For the
+// fixed fields of shapes and frames.
+inline void ReadWords(FilterProc &proc, uint16_t *words, uint32_t count) {
+    if (const uint8_t *at = TakeFromWindow(proc, 2 * count)) {
+        for (uint32_t i = 0; i < count; ++i)
+            words[i] = static_cast<uint16_t>(at[2 * i] | (at[2 * i + 1] << 8));
+        return;
+    }
+    for (uint32_t i = 0; i < count; ++i) words[i] = ReadWord(proc);
+}
+
 // A word read as a signed 16-bit value.
 inline int16_t ReadI16(FilterProc &proc) { return static_cast<int16_t>(ReadWord(proc)); }
 

@@ -201,7 +201,10 @@ void BreakCheck(ObjectCall &call) {
 
 ColourRef DecodeColourRef(FilterProc &proc) {
     uint8_t scratch[4];
-    const uint8_t *bytes = ReadBytes(proc, scratch, 4);
+    return ColourFromBytes(proc, ReadBytes(proc, scratch, 4));
+}
+
+ColourRef ColourFromBytes(const FilterProc &proc, const uint8_t *bytes) {
     const uint8_t k = bytes[0];
     const uint8_t red = bytes[1];
     const uint8_t green = bytes[2];

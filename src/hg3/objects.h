@@ -8,4 +8,6 @@ namespace hgf {
 uint16_t ReadObjectRecords(FilterProc &proc);
 // Reads a 4-byte colour reference and returns its ColourRef.
 ColourRef DecodeColourRef(FilterProc &proc);
+// The ColourRef of a colour reference already read (four bytes).
+ColourRef ColourFromBytes(const FilterProc &proc, const uint8_t *bytes);
 }  // namespace hgf

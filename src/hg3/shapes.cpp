@@ -15,11 +15,11 @@ struct EllipseBox {
     int16_t left, top, right, bottom;
 };
 
-EllipseBox ReadEllipseBox(FilterProc &proc) {
-    const int16_t cx = ReadI16(proc);
-    const int16_t cy = ReadI16(proc);
-    const int16_t rx = ReadI16(proc);
-    const int16_t ry = ReadI16(proc);
+EllipseBox BoxOf(const uint16_t *w) {
+    const auto cx = static_cast<int16_t>(w[0]);
+    const auto cy = static_cast<int16_t>(w[1]);
+    const auto rx = static_cast<int16_t>(w[2]);
+    const auto ry = static_cast<int16_t>(w[3]);
     return {Sub16(cx, rx), Add16(cy, ry), Add16(cx, rx), Sub16(cy, ry)};
 }
 
@@ -71,17 +71,21 @@ void SendBox3D(FilterProc &proc, uint16_t kind, int16_t d, int16_t x1,
 
 void DrawEllipseRecord(ObjectCall &call) {
     FilterProc &proc = call.proc;
-    const EllipseBox b = ReadEllipseBox(proc);
+    uint16_t w[4];
+    ReadWords(proc, w, 4);
+    const EllipseBox b = BoxOf(w);
     EmitBox(proc, HGF_ITEM_ELLIPSE, b.left, b.top, b.right, b.bottom);
     BreakCheck(call);
 }
 
 void DrawArcRecord(ObjectCall &call) {
     FilterProc &proc = call.proc;
-    const EllipseBox b = ReadEllipseBox(proc);
-    const uint16_t closure = ReadWord(proc);
-    const int16_t start = ReadI16(proc);
-    const int16_t end = ReadI16(proc);
+    uint16_t w[7];
+    ReadWords(proc, w, 7);
+    const EllipseBox b = BoxOf(w);
+    const uint16_t closure = w[4];
+    const auto start = static_cast<int16_t>(w[5]);
+    const auto end = static_cast<int16_t>(w[6]);
     const HgfArc arc{b.left, b.top, b.right, b.bottom, start, end};
     EmitArc(proc, closure == 0 ? HGF_ITEM_ARC : HGF_ITEM_CLOSED_ARC, arc);
     BreakCheck(call);
@@ -91,13 +95,15 @@ void DrawArcRecord(ObjectCall &call) {
 // filled path: the arc, then the lowered arc run backwards.
 void DrawBandRecord(ObjectCall &call) {
     FilterProc &proc = call.proc;
-    const int16_t cx = ReadI16(proc);
-    const int16_t cy = ReadI16(proc);
-    const int16_t rx = ReadI16(proc);
-    const int16_t ry = ReadI16(proc);
-    const int16_t start = ReadI16(proc);
-    const int16_t end = ReadI16(proc);
-    const auto d = static_cast<int16_t>(ReadWord(proc));
+    uint16_t w[7];
+    ReadWords(proc, w, 7);
+    const auto cx = static_cast<int16_t>(w[0]);
+    const auto cy = static_cast<int16_t>(w[1]);
+    const auto rx = static_cast<int16_t>(w[2]);
+    const auto ry = static_cast<int16_t>(w[3]);
+    const auto start = static_cast<int16_t>(w[4]);
+    const auto end = static_cast<int16_t>(w[5]);
+    const auto d = static_cast<int16_t>(w[6]);
     const int16_t left = Sub16(cx, rx);
     const int16_t right = Add16(cx, rx);
     const int16_t top = Add16(cy, ry);
@@ -113,12 +119,14 @@ void DrawBandRecord(ObjectCall &call) {
 
 void DrawRectangleRecord(ObjectCall &call) {
     FilterProc &proc = call.proc;
-    const uint16_t kind = ReadWord(proc);
-    const auto s = static_cast<int16_t>(ReadWord(proc));
-    const int16_t x1 = ReadI16(proc);
-    const int16_t y1 = ReadI16(proc);
-    const int16_t x2 = ReadI16(proc);
-    const int16_t y2 = ReadI16(proc);
+    uint16_t w[6];
+    ReadWords(proc, w, 6);
+    const uint16_t kind = w[0];
+    const auto s = static_cast<int16_t>(w[1]);
+    const auto x1 = static_cast<int16_t>(w[2]);
+    const auto y1 = static_cast<int16_t>(w[3]);
+    const auto x2 = static_cast<int16_t>(w[4]);
+    const auto y2 = static_cast<int16_t>(w[5]);
     if (kind == kRoundedKind) {
         EmitRoundRect(proc, x1, y1, x2, y2, s, s);
     } else if (kind >= kFirstBoxKind && kind <= kLastBoxKind) {

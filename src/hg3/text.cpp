@@ -111,41 +111,112 @@ void SendTextObject(FilterProc &proc, uint16_t flags, int16_t h) {
     EmitNoPayload(proc, HGF_ITEM_END_TEXT);
 }
 
-}  // namespace
+// The fields of a text record the drawing takes; the string goes into the
+// text payload in the work area.
+struct TextFields {
+    HgfBeginText frame;
+    ColourRef colour;
+    int32_t size;
+    uint16_t flags;
+};
 
-void DrawTextRecord(ObjectCall &call) {
+// Reads the record through the readers, field by field, as stored: every
+// move counts from the body's offsets, whatever they say.
+void ReadTextFields(ObjectCall &call, TextFields &f) {
     FilterProc &proc = call.proc;
-    EmitBackgroundMode(proc, HGF_BK_TRANSPARENT);
-
     const uint16_t stringAt = ReadWord(proc);   // H
     const uint16_t trailerAt = ReadWord(proc);  // E
     SkipBytes(58, proc);
-    HgfBeginText &frame = proc.textFrame;
-    frame.p1 = static_cast<int16_t>(ReadWord(proc));
-    frame.p2 = static_cast<int16_t>(ReadWord(proc));
-    frame.p3 = static_cast<int16_t>(ReadWord(proc));
-    frame.p4 = static_cast<int16_t>(ReadWord(proc));
-    std::memset(frame.zero, 0, sizeof frame.zero);
+    f.frame.p1 = static_cast<int16_t>(ReadWord(proc));
+    f.frame.p2 = static_cast<int16_t>(ReadWord(proc));
+    f.frame.p3 = static_cast<int16_t>(ReadWord(proc));
+    f.frame.p4 = static_cast<int16_t>(ReadWord(proc));
     SkipBytes(static_cast<int32_t>(stringAt) - kFrameEnd, proc);
 
     const int32_t consumed = ReadString(proc);
     SkipBytes(static_cast<int32_t>(trailerAt) - stringAt - consumed, proc);
     ReadWord(proc);
 
-    const ColourRef colour = DecodeColourRef(proc);
-    EmitTextColour(proc, colour);
+    f.colour = DecodeColourRef(proc);
     SkipBytes(4, proc);
-    const int16_t h = FontHeight(proc.header, ReadFixed(proc));
-    proc.font.height = h;
-    const uint16_t flags = ReadWord(proc);
+    f.size = ReadFixed(proc);
+    f.flags = ReadWord(proc);
     SkipBytes(static_cast<int32_t>(call.length) - trailerAt - kTrailerSize, proc);
+}
+
+uint16_t WordAt(const uint8_t *at) { return static_cast<uint16_t>(at[0] | (at[1] << 8)); }
+
+// The same reads when the window of a chart opened directly holds the
+// whole body and every place the offsets lead to lies inside it: the
+// fields are taken in place and the window moved past the body once.
+// Every read and move of ReadTextFields would then stay in the window
+// (each move's target strictly inside it, as SkipBytes needs to stay
+// there), so the result is the same; anything else goes field by field.
+bool TakeTextFields(ObjectCall &call, TextFields &f) {
+    FilterProc &proc = call.proc;
+    StreamBuffer *buffer = WindowHolding(proc, kFrameEnd + 1);
+    if (buffer == nullptr ||
+        static_cast<uint64_t>(buffer->baseOffset) + buffer->fillCount > UINT32_MAX)
+        return false;
+    const int64_t held = buffer->remaining;
+    const uint8_t *body = buffer->cursor;
+    const uint16_t stringAt = WordAt(body);
+    const uint16_t trailerAt = WordAt(body + 2);
+    if (stringAt >= held || trailerAt + int64_t{kTrailerSize} > held || call.length >= held)
+        return false;
+    // The string's own scan stops at its 0 byte or after the payload's
+    // 1022 bytes; only a string the window cuts before either is read on
+    // byte by byte past the window.
+    const int64_t scan = held - stringAt < kMaxChars + 1 ? held - stringAt : kMaxChars + 1;
+    const uint8_t *string = body + stringAt;
+    const auto *end = static_cast<const uint8_t *>(std::memchr(string, 0, static_cast<size_t>(scan)));
+    if (end == nullptr && scan < kMaxChars + 1) return false;
+
+    f.frame.p1 = static_cast<int16_t>(WordAt(body + 62));
+    f.frame.p2 = static_cast<int16_t>(WordAt(body + 64));
+    f.frame.p3 = static_cast<int16_t>(WordAt(body + 66));
+    f.frame.p4 = static_cast<int16_t>(WordAt(body + 68));
+    const auto chars = static_cast<uint16_t>(end != nullptr ? end - string : kMaxChars);
+    uint8_t *payload = proc.work + 2;
+    for (uint16_t i = 0; i < chars; ++i) payload[i] = Translate(string[i]);
+    payload[chars] = 0;
+    std::memcpy(proc.work, &chars, sizeof chars);
+
+    // The trailer: u16, colour at 2, 4 bytes, size at 10, flags at 14.
+    const uint8_t *trailer = body + trailerAt;
+    f.colour = ColourFromBytes(proc, trailer + 2);
+    f.size = FixedFromBytes(trailer[10], trailer[11], trailer[12], trailer[13], 0);
+    f.flags = WordAt(trailer + 14);
+    buffer->cursor = body + call.length;
+    buffer->remaining = held - call.length;
+    return true;
+}
+
+}  // namespace
+
+void DrawTextRecord(ObjectCall &call) {
+    FilterProc &proc = call.proc;
+    EmitBackgroundMode(proc, HGF_BK_TRANSPARENT);
+
+    TextFields f;
+    if (!TakeTextFields(call, f)) ReadTextFields(call, f);
+    HgfBeginText &frame = proc.textFrame;
+    frame.p1 = f.frame.p1;
+    frame.p2 = f.frame.p2;
+    frame.p3 = f.frame.p3;
+    frame.p4 = f.frame.p4;
+    std::memset(frame.zero, 0, sizeof frame.zero);
+
+    EmitTextColour(proc, f.colour);
+    const int16_t h = FontHeight(proc.header, f.size);
+    proc.font.height = h;
 
     const uint8_t first = proc.work[2];
     if (IsSymbolCode(first)) {
         DrawSpecialSymbol(frame.p1, frame.p2, first, static_cast<uint16_t>(h),
-                          colour, proc);
+                          f.colour, proc);
     } else {
-        SendTextObject(proc, flags, h);
+        SendTextObject(proc, f.flags, h);
     }
     EmitBackgroundMode(proc, HGF_BK_OPAQUE);
     BreakCheck(call);

@@ -201,7 +201,8 @@ TEST(ReaderFastPath, PresentationSkipsGoToTheBlockReader) {
 }
 
 // A 3.x chart whose records cross the window's edges everywhere: strings
-// of every length up to 300 and one too long for the payload, point lists, colours, transforms and floats.
+// of every length up to 300 and one too long for the payload, text bodies
+// whose offsets lead anywhere, point lists, colours, transforms and floats.
 Bytes MixedChart() {
     hgfw::ChartWriter w;
     w.chart3();
@@ -214,6 +215,17 @@ Bytes MixedChart() {
         hgfw::Text3 t;
         t.p1 = v;
         t.text = std::string(static_cast<size_t>(i), static_cast<char>('a' + i % 26));
+        // Offsets that move the reads around the body: gaps and a tail, the
+        // string before the frame's end, the trailer back inside the string,
+        // past the body's end and past the window.
+        switch (i % 6) {
+            case 1: t.gapBeforeString = 3, t.gapAfterString = 5, t.tail = 7; break;
+            case 2: t.h = 40; break;
+            case 3: t.e = 72; break;
+            case 4: t.e = static_cast<uint16_t>(90 + i); break;
+            case 5: t.h = 3000; break;
+            default: break;
+        }
         w.text(t);
         if (i % 3 == 0) {
             hgfw::Transform m;

@@ -24,13 +24,15 @@ public:
     void sibling(const SiblingEvent &request);
     void noChartReported() { noChart_ = true; }
 
-    // One line per missing or refused name: `"NAME": not found: REASON` or
+    // One line per missing or refused name (each once, however often it
+    // was asked for): `"NAME": not found: REASON` or
     // `"NAME": refused: REASON`, the name printable and as stored.
     const std::vector<std::string> &warnings() const { return warnings_; }
     // The filter reported that the presentation lists no usable chart.
     bool noChart() const { return noChart_; }
 
 private:
+    void add(std::string line);
     std::string pending_;  // stored name of the last code-1 request not opened
     bool pendingRefused_ = false;
     std::vector<std::string> warnings_;

@@ -106,6 +106,40 @@ FileReport readFile(const FilterLibrary &library, const std::string &path,
 FileReport readStream(const FilterLibrary &library, std::unique_ptr<Stream> stream,
                       const std::string &path, const ReadOptions &options, ItemVisitor &visitor);
 
+// A file read a few sections at a time, on demand, through one open
+// session, everything going to the visitor as readFile sends it.  A host
+// that reads a file again to draw its sections one after another reads it
+// once this way instead of once per section:
+//
+//   hgfhost::SectionReader reader(library, path, options, visitor);
+//   reader.readUntil(3);   // sections 0 to 2 read
+//   reader.readUntil(4);   // section 3 read
+class SectionReader {
+public:
+    // Opens the file as readFile does; when it cannot, report() says why.
+    // Throws what readFile throws.
+    SectionReader(const FilterLibrary &library, const std::string &path, const ReadOptions &options,
+                  ItemVisitor &visitor);
+    ~SectionReader();
+    SectionReader(const SectionReader &) = delete;
+    SectionReader &operator=(const SectionReader &) = delete;
+
+    // Reads on until `sections` sections have been read (VwStreamSection
+    // calls), the data ends, a read fails or the read-call bound is met;
+    // false once the file is done (then report() is final).
+    bool readUntil(uint32_t sections);
+    // Sections read so far.
+    uint32_t sections() const;
+    // The report of what has been read so far.
+    const FileReport &report() const;
+
+    struct State;
+
+private:
+    std::unique_ptr<State> state_;
+    FileReport failed_;  // the file could not be opened
+};
+
 // ---- Messages -------------------------------------------------------------------
 // The words every tool uses, without a leading program name.
 

@@ -100,10 +100,18 @@ void setSurfaceBudget(uint64_t bytes);
 // The most surface memory held at once since the budget was last set.
 uint64_t surfaceBudgetPeak();
 
+// Sections of more items than this become images in a PDF (writePdf).
+constexpr uint64_t kPdfVectorItemsDefault = 500000;
+uint64_t pdfVectorItemLimit();
+void setPdfVectorItemLimit(uint64_t items);
+
 // What a writer drew short of the section: text runs too large to lay out
 // (see CairoPainter::kMaxTextEm), left out while the rest is drawn.
 struct WriteReport {
     unsigned textLeftOut = 0;
+    // PDF: pages drawn as one image each, having too many items for a
+    // vector page (see writePdf).
+    unsigned pagesAsImages = 0;
 };
 
 
@@ -118,7 +126,11 @@ void writeSvg(const Section &section, const std::string &path, const OutputOptio
 WriteReport writePng(const Section &section, const std::string &path, const OutputOptions &options,
                      const Charset &charset);
 // Sections as the pages of one PDF file (at least one section), its text
-// extractable, symbols included (see kSymbolText).
+// extractable, symbols included (see kSymbolText).  cairo holds a whole
+// page's drawing until the page is finished, so memory grows with the
+// largest page; a section of more items than pdfVectorItemLimit() is drawn
+// as one image of its page instead (200 dpi, at most 24 M pixels), which
+// bounds it.  The report counts such pages.
 WriteReport writePdf(const std::vector<const Section *> &sections, const std::string &path,
                      const Charset &charset, const PdfOutline &outline = {});
 

@@ -40,7 +40,10 @@ private:
 
 // Gives every section that kept no items a replay that reads `path` again
 // with `options` (searchDirs, listings, maxReadCalls), up to the end of
-// that section, and sends the section's items.  The replay throws
+// that section, and sends the section's items.  The replays of one file
+// share one second read: drawn in order, each reads on from where the
+// last stopped (a section the read has passed starts it again), and the
+// file is closed once the last of them is drawn.  The replay throws
 // std::runtime_error naming the file when the file no longer gives the
 // same items, so that nothing drawn from it is kept.
 void attachReplays(std::vector<Section> &sections, const hgfhost::FilterLibrary &library,
