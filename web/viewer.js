@@ -200,8 +200,9 @@ function onSection(index, bytes, text) {
 
 const LARGE_SECTION = 10000;
 let painter = null;
+const thumbnailQueue = [];  // {s, bytes, img} waiting for the painter, in order
+let painting = null;        // the one it draws, with its id
 let thumbnails = 0;
-const thumbnailWaiting = new Map();  // id -> resolve
 
 function countElements(svg) {
   let n = 0;
@@ -209,37 +210,54 @@ function countElements(svg) {
   return n;
 }
 
+function startPainter() {
+  if (typeof OffscreenCanvas === "undefined") return;
+  painter = new Worker(new URL("painter.js", import.meta.url), { type: "module" });
+  painter.addEventListener("message", (event) => { if (event.data.id === painting?.id) thumbnailDone(event.data); });
+  painter.addEventListener("error", (event) => {
+    event.preventDefault();
+    painter.terminate();
+    painter = null;
+    if (painting) thumbnailDone({ declined: "the painter stopped" });
+  });
+}
+
 function paintThumbnail(s, bytes, img) {
-  if (!painter && typeof OffscreenCanvas !== "undefined") {
-    painter = new Worker(new URL("painter.js", import.meta.url), { type: "module" });
-    painter.addEventListener("message", (event) => {
-      thumbnailWaiting.get(event.data.id)?.(event.data);
-      thumbnailWaiting.delete(event.data.id);
-    });
-    painter.addEventListener("error", (event) => {
-      event.preventDefault();
-      for (const resolve of thumbnailWaiting.values()) resolve({ declined: "the painter stopped" });
-      thumbnailWaiting.clear();
-      painter = null;
-    });
+  thumbnailQueue.push({ s, bytes, img });
+  nextThumbnail();
+}
+
+// One at a time, so that the sections of a file closed meanwhile are
+// never drawn.
+function nextThumbnail() {
+  while (!painting && thumbnailQueue.length) {
+    const job = thumbnailQueue.shift();
+    if (!state.sections.includes(job.s)) continue;
+    if (!painter) startPainter();
+    if (!painter) {
+      job.img.src = job.s.url;
+      continue;
+    }
+    // Twice the thumbnail's size in the list, for sharp screens.
+    const k = Math.min(160 / job.s.width, 120 / job.s.height);
+    painting = { ...job, id: ++thumbnails };
+    painter.postMessage({ id: painting.id, svg: job.bytes, width: Math.max(1, Math.round(job.s.width * k)),
+                          height: Math.max(1, Math.round(job.s.height * k)) });
   }
-  if (!painter) {
-    img.src = s.url;
-    return;
-  }
-  // Twice the thumbnail's size in the list, for sharp screens.
-  const k = Math.min(160 / s.width, 120 / s.height);
-  const id = ++thumbnails;
-  thumbnailWaiting.set(id, (answer) => {
-    if (!state.sections.includes(s)) return;
+}
+
+function thumbnailDone(answer) {
+  const { s, img } = painting;
+  painting = null;
+  if (state.sections.includes(s)) {
     if (answer.png) {
       s.thumbnail = URL.createObjectURL(answer.png);
       img.src = s.thumbnail;
     } else {
       img.src = s.url;
     }
-  });
-  painter.postMessage({ id, svg: bytes, width: Math.max(1, Math.round(s.width * k)), height: Math.max(1, Math.round(s.height * k)) });
+  }
+  nextThumbnail();
 }
 
 // ---- Rendering the lists ------------------------------------------------------
