@@ -138,7 +138,10 @@ function comparePaths(a, b) { return a.localeCompare(b, undefined, { numeric: tr
 async function openFile(path) {
   state.open = path;
   const job = ++state.job;
-  for (const s of state.sections) if (s.url) URL.revokeObjectURL(s.url);
+  for (const s of state.sections) {
+    if (s.url) URL.revokeObjectURL(s.url);
+    if (s.thumbnail) URL.revokeObjectURL(s.thumbnail);
+  }
   state.sections = [];
   state.selected = -1;
   clearMessages();
@@ -175,12 +178,86 @@ function onSection(index, bytes, text) {
   if (item) {
     // Thumbnails wait until the page is idle: the section shown comes first.
     const img = item.querySelector("img");
-    requestIdleCallback(() => { if (state.sections[index] === s) img.src = s.url; }, { timeout: 2000 });
+    const large = countElements(s.svg) >= LARGE_SECTION;
+    requestIdleCallback(() => {
+      if (state.sections[index] !== s) return;
+      if (large) paintThumbnail(s, bytes, img);
+      else img.src = s.url;
+    }, { timeout: 2000 });
     item.setAttribute("aria-busy", "false");
   }
   if (state.selected === -1 && index === 0) select(0);
   else if (index === state.selected) showSection(index);
   updateSearch();
+}
+
+// ---- Thumbnails of large sections ----------------------------------------------
+//
+// The browser draws an SVG picture on the page's thread: for a section of
+// tens of thousands of elements that holds the page up for seconds.  Such
+// a section's thumbnail is drawn by the painter worker (painter.js) instead;
+// when it cannot draw the SVG, the browser does after all.
+
+const LARGE_SECTION = 10000;
+let painter = null;
+const thumbnailQueue = [];  // {s, bytes, img} waiting for the painter, in order
+let painting = null;        // the one it draws, with its id
+let thumbnails = 0;
+
+function countElements(svg) {
+  let n = 0;
+  for (let at = svg.indexOf("\n<"); at >= 0 && n < LARGE_SECTION; at = svg.indexOf("\n<", at + 2)) n++;
+  return n;
+}
+
+function startPainter() {
+  if (typeof OffscreenCanvas === "undefined") return;
+  painter = new Worker(new URL("painter.js", import.meta.url), { type: "module" });
+  painter.addEventListener("message", (event) => { if (event.data.id === painting?.id) thumbnailDone(event.data); });
+  painter.addEventListener("error", (event) => {
+    event.preventDefault();
+    painter.terminate();
+    painter = null;
+    if (painting) thumbnailDone({ declined: "the painter stopped" });
+  });
+}
+
+function paintThumbnail(s, bytes, img) {
+  thumbnailQueue.push({ s, bytes, img });
+  nextThumbnail();
+}
+
+// One at a time, so that the sections of a file closed meanwhile are
+// never drawn.
+function nextThumbnail() {
+  while (!painting && thumbnailQueue.length) {
+    const job = thumbnailQueue.shift();
+    if (!state.sections.includes(job.s)) continue;
+    if (!painter) startPainter();
+    if (!painter) {
+      job.img.src = job.s.url;
+      continue;
+    }
+    // Twice the thumbnail's size in the list, for sharp screens.
+    const k = Math.min(160 / job.s.width, 120 / job.s.height);
+    painting = { ...job, id: ++thumbnails };
+    painter.postMessage({ id: painting.id, svg: job.bytes, width: Math.max(1, Math.round(job.s.width * k)),
+                          height: Math.max(1, Math.round(job.s.height * k)) });
+  }
+}
+
+function thumbnailDone(answer) {
+  const { s, img } = painting;
+  painting = null;
+  if (state.sections.includes(s)) {
+    if (answer.png) {
+      s.thumbnail = URL.createObjectURL(answer.png);
+      img.src = s.thumbnail;
+    } else {
+      img.src = s.url;
+    }
+  }
+  nextThumbnail();
 }
 
 // ---- Rendering the lists ------------------------------------------------------

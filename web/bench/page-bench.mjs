@@ -32,32 +32,66 @@ function nativeMs(file) {
   return { ms: median(times), svg };
 }
 
+// Runs `run` on `page` under a trace of the browser's raster work and
+// returns what it returns, and when the drawing it put in place was on
+// the screen, in ms after the mark `from`.  Two frames after the section
+// is in place the page's thread is done with it, but the raster threads
+// then still draw its tiles, for seconds for a large one: the first run
+// of raster work after the mark `shown` (tiles following one another with
+// gaps under 30 ms) is the section's, a later one apart from it its
+// thumbnail's, and the screen has the drawing when it ends.
+async function onScreen(browser, page, from, shown, run) {
+  const file = path.join(os.tmpdir(), `hgf-bench-trace-${process.pid}.json`);
+  await browser.startTracing(page, { categories: ["cc", "blink.user_timing"], path: file });
+  const value = await run();
+  await new Promise((resolve) => setTimeout(resolve, 2000));
+  await browser.stopTracing();
+  const events = JSON.parse(fs.readFileSync(file, "utf8")).traceEvents;
+  fs.rmSync(file, { force: true });
+  const mark = (name) => events.find((e) => e.name === name && e.cat?.includes("blink.user_timing"));
+  const start = mark(from), put = mark(shown);
+  const raster = events.filter((e) => e.ph === "X" && e.name === "DisplayItemList::Raster" && e.pid === put.pid && e.ts >= put.ts)
+    .sort((a, b) => a.ts - b.ts);
+  let end = raster.length ? raster[0].ts + raster[0].dur : put.ts;
+  for (const e of raster) {
+    if (e.ts > end + 30000) break;
+    end = Math.max(end, e.ts + e.dur);
+  }
+  return { value, screenMs: (end - start.ts) / 1000 };
+}
+
 // The browser's own share: the command's SVG put into the page's view, as
-// the page puts a section there, until it is painted.
-async function browserAloneMs(context, svg) {
-  const times = [];
+// the page puts a section there, until it is painted (two frames) and on
+// the screen.
+async function browserAloneMs(browser, context, svg) {
+  const times = [], screen = [];
   for (let i = 0; i < rounds; i++) {
     const page = await context.newPage();
     await page.goto(origin + "/index.html");
-    times.push(await page.evaluate(async (text) => {
+    await page.evaluate((text) => { window.hgfText = text; }, svg);
+    const { value, screenMs } = await onScreen(browser, page, "hgf-alone", "hgf-alone", () => page.evaluate(async () => {
       const t = performance.now();
+      performance.mark("hgf-alone");
       const holder = document.createElement("div");
-      holder.innerHTML = text.replace(/^<\?xml[^>]*\?>\s*/, "");
+      holder.innerHTML = window.hgfText.replace(/^<\?xml[^>]*\?>\s*/, "");
       document.getElementById("canvas").replaceChildren(holder.querySelector("svg"));
       await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
       return performance.now() - t;
-    }, svg));
+    }));
+    times.push(value);
+    screen.push(Math.max(value, screenMs));
     await page.close();
   }
-  return median(times);
+  return { ms: median(times), screenMs: median(screen) };
 }
 
 // From the page asking the worker for the file (right after it is given)
-// to its first section drawn and painted and every section read, in a
-// fresh page each round:
-// decode and SVG in the worker, the page's DOM, style, layout and paint.
-async function pageMs(context, file, all) {
-  const times = [];
+// to its first section drawn and painted (two frames on; and on the
+// screen) and every section read, in a fresh page each round:
+// decode and SVG in the worker, the page's DOM, style, layout, paint and
+// raster.
+async function pageMs(browser, context, file, all) {
+  const times = [], screen = [];
   for (let i = 0; i < rounds; i++) {
     const page = await context.newPage();
     // Two frames after the section is in place, the frame that paints it
@@ -73,14 +107,19 @@ async function pageMs(context, file, all) {
       }).observe({ type: "mark" });
     });
     await page.goto(origin + "/index.html");
-    await giveFiles(page, all);
-    await page.waitForFunction(() => window.hgfPainted !== undefined, null, { timeout: 120000 });
-    await page.waitForFunction(() => performance.getEntriesByName("hgf-done").length > 0, null, { timeout: 120000 });
-    times.push(await page.evaluate(() => Math.max(window.hgfPainted, performance.getEntriesByName("hgf-done")[0].startTime -
-                                                  performance.getEntriesByName("hgf-open")[0].startTime)));
+    const { value, screenMs } = await onScreen(browser, page, "hgf-open", "hgf-shown", async () => {
+      await giveFiles(page, all);
+      await page.waitForFunction(() => window.hgfPainted !== undefined, null, { timeout: 120000 });
+      await page.waitForFunction(() => performance.getEntriesByName("hgf-done").length > 0, null, { timeout: 120000 });
+      return page.evaluate(() => [window.hgfPainted, performance.getEntriesByName("hgf-done")[0].startTime -
+                                                     performance.getEntriesByName("hgf-open")[0].startTime]);
+    });
+    const [painted, done] = value;
+    times.push(Math.max(painted, done));
+    screen.push(Math.max(painted, screenMs, done));
     await page.close();
   }
-  return median(times);
+  return { ms: median(times), screenMs: median(screen) };
 }
 
 const wasm = fs.readFileSync(path.join(webDir, "hgfviewer.wasm"));
@@ -90,18 +129,20 @@ console.log(`hgfviewer.wasm: ${(wasm.length / 1024).toFixed(0)} KiB, ${(gz / 102
 const { server, origin } = await serve();
 const browser = await launch();
 const { context } = await openViewer(browser, origin);
-console.log("| file | size | native convert (SVG) | page | page / native | the command's SVG alone in the page |");
-console.log("|---|---:|---:|---:|---:|---:|");
+console.log("| file | size | native convert (SVG) | page: painted | on the screen | on the screen / native | " +
+            "the command's SVG alone in the page: painted, on the screen |");
+console.log("|---|---:|---:|---:|---:|---:|---:|");
 for (const folder of process.argv.slice(2)) {
   const all = fs.readdirSync(folder).map((n) => path.join(folder, n));
   const size = (f) => fs.statSync(f).size;
   const file = all.find((f) => /\.prs$/i.test(f)) ?? all.reduce((a, b) => (size(a) >= size(b) ? a : b));
   const native = nativeMs(file);
-  const shown = await pageMs(context, file, all);
-  const alone = await browserAloneMs(context, native.svg);
+  const shown = await pageMs(browser, context, file, all);
+  const alone = await browserAloneMs(browser, context, native.svg);
   const kb = all.reduce((n, f) => n + size(f), 0) / 1024;
-  console.log(`| ${path.basename(file)} | ${kb.toFixed(0)} KiB | ${native.ms.toFixed(0)} ms | ${shown.toFixed(0)} ms | ` +
-              `${(shown / native.ms).toFixed(2)} | ${alone.toFixed(0)} ms |`);
+  console.log(`| ${path.basename(file)} | ${kb.toFixed(0)} KiB | ${native.ms.toFixed(0)} ms | ${shown.ms.toFixed(0)} ms | ` +
+              `${shown.screenMs.toFixed(0)} ms | ${(shown.screenMs / native.ms).toFixed(2)} | ` +
+              `${alone.ms.toFixed(0)} ms, ${alone.screenMs.toFixed(0)} ms |`);
 }
 await browser.close();
 server.close();

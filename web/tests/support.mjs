@@ -53,13 +53,14 @@ function chromiumPath() {
   throw new Error("chromium not found on PATH (apt-get install chromium)");
 }
 
-// The machine's Chromium, headless, quiet on the network.
-export function launch() {
+// The machine's Chromium, headless, quiet on the network, without a GPU
+// unless `gpu`; `extra` are more command line switches.
+export function launch(extra = [], { gpu = false } = {}) {
   return chromium.launch({
     executablePath: chromiumPath(),
     headless: true,
-    args: ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
-           "--disable-component-update", "--disable-sync"],
+    args: ["--headless", ...(gpu ? [] : ["--disable-gpu"]), "--disable-quic", "--no-first-run",
+           "--disable-background-networking", "--disable-component-update", "--disable-sync", ...extra],
   });
 }
 

@@ -236,6 +236,78 @@ describe("a presentation of many charts", () => {
   });
 });
 
+// The share of pixels of an SVG drawn by the browser and of a picture
+// (a URL the page can show, or the painter's PNG of the SVG when null) that
+// are alike at `width` × `height`; or what the painter declined.
+function alikeInPage(page, svg, url, width, height) {
+  return page.evaluate(async ([svg, url, width, height]) => {
+    const pixels = async (source) => {
+      const canvas = new OffscreenCanvas(width, height);
+      const ctx = canvas.getContext("2d");
+      ctx.drawImage(source, 0, 0, width, height);
+      return ctx.getImageData(0, 0, width, height).data;
+    };
+    const image = async (src) => {
+      const img = new Image();
+      img.src = src;
+      await img.decode();
+      return img;
+    };
+    let picture;
+    if (url) {
+      picture = await image(url);
+    } else {
+      const answer = await new Promise((resolve) => {
+        const painter = new Worker("painter.js", { type: "module" });
+        painter.onmessage = (e) => { painter.terminate(); resolve(e.data); };
+        painter.postMessage({ id: 1, svg: new TextEncoder().encode(svg), width, height });
+      });
+      if (!answer.png) return { declined: answer.declined };
+      picture = await createImageBitmap(answer.png);
+    }
+    const a = await pixels(picture);
+    const b = await pixels(await image(URL.createObjectURL(new Blob([svg], { type: "image/svg+xml" }))));
+    let alike = 0;
+    for (let i = 0; i < a.length; i += 4)
+      if (Math.max(Math.abs(a[i] - b[i]), Math.abs(a[i + 1] - b[i + 1]), Math.abs(a[i + 2] - b[i + 2])) <= 64) alike++;
+    return { alike: alike / (width * height) };
+  }, [svg, url, width, height]);
+}
+
+describe("thumbnails of large sections", () => {
+  test("the painter draws every example's sections as the browser draws their SVG", async () => {
+    const { page } = viewer;
+    for (const name of examples) {
+      for (const [i, svg] of nativeSvgs(path.join(examplesDir, name)).entries()) {
+        const result = await alikeInPage(page, svg, null, 160, 120);
+        // Underlined and struck text it leaves to the browser.
+        if (result.declined) assert.match(svg, /text-decoration=/, `${name} section ${i + 1}: ${result.declined}`);
+        else assert.ok(result.alike > 0.99, `${name} section ${i + 1}: ${result.alike} of the pixels alike`);
+      }
+    }
+  });
+
+  test("a section of 50 000 elements: its thumbnail is the painter's", { skip: !fs.existsSync(corpusTool) && `no ${corpusTool}` }, async () => {
+    const dir = fs.mkdtempSync(path.join(outputDir, "large-"));
+    execFileSync(corpusTool, ["records3", "1", dir], { stdio: "ignore" });
+    const files = fs.readdirSync(dir).map((n) => path.join(dir, n));
+    const page = await viewer.context.newPage();
+    await page.goto(origin + "/index.html");
+    await giveFiles(page, files);
+    // The painter's PNG is 160 pixels wide; the browser's picture of the SVG would be 960.
+    await page.waitForFunction(() => document.querySelector("#sections img")?.complete &&
+                                     document.querySelector("#sections img").naturalWidth > 0, null, { timeout: 60000 });
+    const img = await page.evaluate(() => [document.querySelector("#sections img").src, document.querySelector("#sections img").naturalWidth]);
+    assert.equal(img[1], 160);
+    const [svg] = nativeSvgs(files.find((f) => f.endsWith(".CH3")));
+    const { alike } = await alikeInPage(page, svg, img[0], 160, 120);
+    assert.ok(alike > 0.97, `${alike} of the pixels alike`);
+    await page.locator("#sections li").first().screenshot({ path: path.join(outputDir, "large-thumbnail.png") });
+    fs.rmSync(dir, { recursive: true, force: true });
+    await page.close();
+  });
+});
+
 describe("the page", () => {
   test("loads nothing from outside its folder and raises no error", async () => {
     assert.deepEqual(viewer.outside, []);
