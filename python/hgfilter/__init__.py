@@ -18,12 +18,13 @@ release the interpreter's lock, so threads convert files in parallel.
 from __future__ import annotations
 
 import os as _os
+import warnings as _warnings
 from dataclasses import dataclass as _dataclass
 from typing import Any, Dict, List, Optional, Sequence, Tuple
 
 from . import _hgfilter
 
-__all__ = ["Error", "Document", "Section", "NamedFile", "Item", "identify", "open", "__version__"]
+__all__ = ["Error", "OutputWarning", "Document", "Section", "NamedFile", "Item", "identify", "open", "__version__"]
 
 __version__ = "0.1.0"
 
@@ -38,6 +39,29 @@ class Error(Exception):
         super().__init__(f"{path}: {cause}")
         self.path = path
         self.cause = cause
+
+
+class OutputWarning(UserWarning):
+    """A PNG or PDF drawn short of or otherwise than the chart asks: text
+    too large to draw left out, or pages of too many items for vector
+    drawing put in as images.  The bytes are still returned; the hgfilter
+    command prints the same as warnings.
+
+    ``path`` is the chart file, ``section`` the section's index (None for a
+    PDF of the whole document), ``note`` what happened.
+    """
+
+    def __init__(self, path: str, section: Optional[int], note: str):
+        where = path if section is None else f"{path} section {section + 1}"
+        super().__init__(f"{where}: {note}")
+        self.path = path
+        self.section = section
+        self.note = note
+
+
+def _warn(path: str, section: Optional[int], notes: Sequence[str]) -> None:
+    for note in notes:
+        _warnings.warn(OutputWarning(path, section, note), stacklevel=3)
 
 
 def _load() -> None:
@@ -134,8 +158,11 @@ class Section:
 
     def png(self, width: Optional[int] = None, dpi: float = 96.0) -> bytes:
         """The section as a PNG image: ``width`` pixels wide (the height
-        follows the chart's aspect), or the page's size at ``dpi``."""
-        return _translate(lambda: self._raw.png(width, dpi), self._path)
+        follows the chart's aspect), or the page's size at ``dpi``.
+        Drawing left out is an OutputWarning."""
+        data, notes = _translate(lambda: self._raw.png(width, dpi), self._path)
+        _warn(self._path, self.index, notes)
+        return data
 
     def __repr__(self) -> str:
         return f"<hgfilter.Section {self.index} {self.name!r} of {self._path!r}>"
@@ -191,8 +218,11 @@ class Document:
         }
 
     def pdf(self) -> bytes:
-        """The document as a PDF with a page per section that has a chart."""
-        return _translate(self._raw.pdf, self.path)
+        """The document as a PDF with a page per section that has a chart.
+        Drawing left out, or pages put in as images, is an OutputWarning."""
+        data, notes = _translate(self._raw.pdf, self.path)
+        _warn(self.path, None, notes)
+        return data
 
     def __repr__(self) -> str:
         return f"<hgfilter.Document {self.path!r}: {self.format}, {len(self.sections)} sections>"

@@ -7,6 +7,12 @@ class Error(Exception):
     cause: str
     def __init__(self, path: str, cause: str) -> None: ...
 
+class OutputWarning(UserWarning):
+    path: str
+    section: Optional[int]
+    note: str
+    def __init__(self, path: str, section: Optional[int], note: str) -> None: ...
+
 class NamedFile:
     name: str
     outcome: str  # "opened", "not-found", "refused"

@@ -16,7 +16,8 @@ import json
 import os
 import sys
 import tempfile
-from typing import Any, Dict, List
+import warnings
+from typing import Any, Callable, Dict, List
 
 import hgfilter
 
@@ -114,6 +115,20 @@ def sync_folder(folder: str) -> None:
         os.close(fd)
 
 
+def _drawn(draw: Callable[[], bytes], out: str, notes: List[str]) -> bytes:
+    """The bytes `draw` returns; what it drew short of (its OutputWarnings)
+    goes into `notes` as "OUT: note", as the command warns of it."""
+    with warnings.catch_warnings(record=True) as caught:
+        warnings.simplefilter("always", hgfilter.OutputWarning)
+        data = draw()
+    for w in caught:
+        if isinstance(w.message, hgfilter.OutputWarning):
+            notes.append(f"{out}: {w.message.note}")
+        else:
+            warnings.warn_explicit(w.message, w.category, w.filename, w.lineno)
+    return data
+
+
 def convert(job: Dict[str, Any]) -> Dict[str, Any]:
     """Converts one file: job has path, folder, stem, formats, search_dirs,
     charset.  Returns the result fields of the file's manifest line."""
@@ -137,12 +152,15 @@ def convert(job: Dict[str, Any]) -> Dict[str, Any]:
         return result
     for fmt in job["formats"]:
         if fmt == "pdf":
-            pieces = [(output_path(job["folder"], job["stem"], fmt, len(charts), 1), doc.pdf())]
+            out = output_path(job["folder"], job["stem"], fmt, len(charts), 1)
+            pieces = [(out, _drawn(doc.pdf, out, result["warnings"]))]
         else:
             pieces = []
             for number, section in enumerate(charts, 1):
-                data = section.svg().encode("utf-8") if fmt == "svg" else section.png()
-                pieces.append((output_path(job["folder"], job["stem"], fmt, len(charts), number), data))
+                out = output_path(job["folder"], job["stem"], fmt, len(charts), number)
+                data = section.svg().encode("utf-8") if fmt == "svg" else _drawn(section.png, out,
+                                                                                  result["warnings"])
+                pieces.append((out, data))
         for out, data in pieces:
             _write(out, data)
             result["outputs"].append({"path": out, "format": fmt, "bytes": len(data),

@@ -442,7 +442,7 @@ def run(todo: List[Input], args, options: Dict[str, Any], key: str,
         if rec["status"] == "failed":
             progress.clear()
             print(f"hgfilter.migrate: error: {i.path}: {rec.get('reason')}", file=sys.stderr)
-        elif rec["status"] == "damaged" and not args.quiet:
+        elif not args.quiet and (rec["status"] == "damaged" or rec.get("warnings")):
             progress.clear()
             for w in rec.get("warnings") or ["the data ended before the chart's end"]:
                 print(f"hgfilter.migrate: warning: {i.path}: {w}", file=sys.stderr)

@@ -106,20 +106,34 @@ std::string svg(const hgfrender::Section &section, const hgfrender::OutputOption
     return slurp(file);
 }
 
-std::string png(const hgfrender::Section &section, const hgfrender::OutputOptions &options,
-                const hgfrender::Charset &charset) {
-    ScratchFolder folder;
-    std::string file = folder.file("section.png");
-    hgfrender::writePng(section, file, options, charset);
-    return slurp(file);
+namespace {
+
+std::vector<std::string> warningsOf(const hgfrender::WriteReport &written) {
+    std::vector<std::string> out;
+    if (written.textLeftOut != 0)
+        out.push_back(std::to_string(written.textLeftOut) + " text(s) too large to draw left out");
+    if (written.pagesAsImages != 0)
+        out.push_back(std::to_string(written.pagesAsImages) +
+                      " page(s) with too many items for vector drawing put in as images"
+                      " (their text cannot be selected)");
+    return out;
 }
 
-std::string pdf(const std::vector<const hgfrender::Section *> &sections,
-                const hgfrender::Charset &charset) {
+}  // namespace
+
+Output png(const hgfrender::Section &section, const hgfrender::OutputOptions &options,
+           const hgfrender::Charset &charset) {
+    ScratchFolder folder;
+    std::string file = folder.file("section.png");
+    const hgfrender::WriteReport written = hgfrender::writePng(section, file, options, charset);
+    return {slurp(file), warningsOf(written)};
+}
+
+Output pdf(const std::vector<const hgfrender::Section *> &sections, const hgfrender::Charset &charset) {
     ScratchFolder folder;
     std::string file = folder.file("document.pdf");
-    hgfrender::writePdf(sections, file, charset);
-    return slurp(file);
+    const hgfrender::WriteReport written = hgfrender::writePdf(sections, file, charset);
+    return {slurp(file), warningsOf(written)};
 }
 
 }  // namespace hgfpy

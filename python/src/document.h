@@ -61,12 +61,19 @@ std::string identify(const hgfhost::FilterLibrary &library, const std::string &p
 Document read(const hgfhost::FilterLibrary &library, const std::string &path,
               const ReadOptions &options);
 
+// A drawn output, in memory, with what the writer drew short of or
+// otherwise than asked, in words (the command's warnings without their
+// "warning: FILE: " and the output's name).
+struct Output {
+    std::string bytes;
+    std::vector<std::string> warnings;
+};
+
 // The outputs, in memory: exactly the bytes `hgfilter convert` writes.
 std::string svg(const hgfrender::Section &section, const hgfrender::OutputOptions &options,
                 const hgfrender::Charset &charset);
-std::string png(const hgfrender::Section &section, const hgfrender::OutputOptions &options,
-                const hgfrender::Charset &charset);
-std::string pdf(const std::vector<const hgfrender::Section *> &sections,
-                const hgfrender::Charset &charset);
+Output png(const hgfrender::Section &section, const hgfrender::OutputOptions &options,
+           const hgfrender::Charset &charset);
+Output pdf(const std::vector<const hgfrender::Section *> &sections, const hgfrender::Charset &charset);
 
 }  // namespace hgfpy

@@ -227,7 +227,7 @@ PYBIND11_MODULE(_hgfilter, m) {
                                    return out;
                                })
         .def("pdf", [](const PyDocument &d) {
-            std::string bytes;
+            hgfpy::Output written;
             {
                 py::gil_scoped_release release;
                 std::vector<const hgfrender::Section *> pages;
@@ -235,9 +235,9 @@ PYBIND11_MODULE(_hgfilter, m) {
                     if (!s.noChart) pages.push_back(&s);
                 if (pages.empty())
                     throw hgfpy::DocumentError(d.doc->path, "no chart to convert");
-                bytes = hgfpy::pdf(pages, *d.charset);
+                written = hgfpy::pdf(pages, *d.charset);
             }
-            return py::bytes(bytes);
+            return py::make_tuple(py::bytes(written.bytes), written.warnings);
         });
 
     py::class_<PySection>(m, "_Section")
@@ -306,12 +306,12 @@ PYBIND11_MODULE(_hgfilter, m) {
             "png",
             [](const PySection &s, std::optional<int> width, double dpi) {
                 hgfrender::OutputOptions o = outputOptions(width, dpi);
-                std::string bytes;
+                hgfpy::Output written;
                 {
                     py::gil_scoped_release release;
-                    bytes = hgfpy::png(s.section(), o, *s.charset);
+                    written = hgfpy::png(s.section(), o, *s.charset);
                 }
-                return py::bytes(bytes);
+                return py::make_tuple(py::bytes(written.bytes), written.warnings);
             },
             py::arg("width") = py::none(), py::arg("dpi") = 96.0);
 }

@@ -31,3 +31,15 @@ def charts(examples):
     import hgfilter
     return sorted(os.path.join(examples, n) for n in os.listdir(examples)
                   if hgfilter.identify(os.path.join(examples, n)) is not None)
+
+
+@pytest.fixture(scope="session")
+def huge_text(tmp_path_factory):
+    """A chart whose one line of text is too large to draw as PNG or PDF,
+    written by the project's chart writer."""
+    tool = os.path.join(BUILD, "tools", "chartwriter", "hgf-write-fixture")
+    if not os.access(tool, os.X_OK):
+        pytest.skip(f"no hgf-write-fixture at {tool}")
+    path = str(tmp_path_factory.mktemp("fixtures") / "huge.ch3")
+    subprocess.run([tool, "huge-text", path], check=True)
+    return path

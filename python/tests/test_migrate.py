@@ -172,3 +172,18 @@ def test_outputs_are_named_as_the_command_names_them(examples, command, tmp_path
     expected = written(tmp_path / "by-command")
     assert len(expected) == 7
     assert [p for p in written(tmp_path / "by-migration") if p != "m.jsonl"] == expected
+
+
+def test_drawing_left_out_is_a_warning_of_a_converted_file(huge_text, tmp_path):
+    src = tmp_path / "src"
+    src.mkdir()
+    shutil.copy(huge_text, src / "huge.ch3")
+    log, out = tmp_path / "m.jsonl", tmp_path / "out"
+    r = migrate(str(src), "--out", str(out), "--manifest", str(log), "--formats", "png,pdf", "--workers", "1")
+    assert r.returncode == 0, r.stderr
+    (rec,) = manifest(log)
+    assert rec["status"] == "converted"
+    notes = [f"{out / name}: 1 text(s) too large to draw left out" for name in ("huge.png", "huge.pdf")]
+    assert rec["warnings"] == notes
+    for note in notes:
+        assert f"warning: {src / 'huge.ch3'}: {note}" in r.stderr

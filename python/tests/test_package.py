@@ -4,6 +4,7 @@ import re
 import struct
 import subprocess
 import threading
+import warnings
 
 import pytest
 
@@ -64,6 +65,19 @@ def test_png_width_and_pdf_pages(examples):
         assert re.search(rb"Pages:\s+2\n", info.stdout)
     with pytest.raises(ValueError):
         doc.sections[0].png(width=0)
+
+
+def test_drawing_left_out_is_an_output_warning(huge_text):
+    doc = hgfilter.open(huge_text)
+    for draw, section in ((doc.sections[0].png, 0), (doc.pdf, None)):
+        with pytest.warns(hgfilter.OutputWarning, match=r"1 text\(s\) too large to draw left out") as caught:
+            data = draw()
+        assert data[:4] in (b"\x89PNG", b"%PDF")
+        (w,) = [w.message for w in caught]
+        assert (w.path, w.section) == (huge_text, section)
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        assert "W" * 41 in doc.sections[0].svg()  # an SVG keeps the text
 
 
 def test_items_are_typed_and_named_by_the_catalogue(examples):
