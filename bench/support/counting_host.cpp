@@ -120,12 +120,12 @@ void OnSectionHeader(const void *, uint32_t u1, uint32_t u2) { ++From(u1, u2).se
 void OnObjectItem(int32_t, int32_t size, const void *, uint32_t u1, uint32_t u2) {
     Counts &c = From(u1, u2);
     ++c.objectItems;
-    c.payloadBytes += static_cast<uint16_t>(size);
+    c.objectPayloadBytes += static_cast<uint16_t>(size);
 }
 void OnAttributeItem(int32_t, int32_t size, const void *, uint32_t u1, uint32_t u2) {
     Counts &c = From(u1, u2);
     ++c.attributeItems;
-    c.payloadBytes += static_cast<uint16_t>(size);
+    c.attributePayloadBytes += static_cast<uint16_t>(size);
 }
 
 template <typename F>

@@ -86,9 +86,17 @@ private:
 
 // What the routines saw.
 struct Counts {
+    // Each item routine adds to its own pair of counters and touches no
+    // other: with one payload total shared by both, the compiler updates
+    // a routine's pair with one 16-byte load and store, and that load,
+    // overlapping the other routine's 8-byte store of the shared total
+    // just before, waits for the store to complete on every item
+    // (store-to-load forwarding fails).  That wait is the counting host's,
+    // not the filter's, and it made up a fifth of the record-heavy decode.
     uint64_t objectItems = 0;
+    uint64_t objectPayloadBytes = 0;
     uint64_t attributeItems = 0;
-    uint64_t payloadBytes = 0;
+    uint64_t attributePayloadBytes = 0;
     uint64_t breakChecks = 0;   // break code 10
     uint64_t sectionEnds = 0;   // break code 3
     uint64_t dataEnds = 0;      // break code 2
@@ -102,6 +110,7 @@ struct Counts {
     int32_t breakCheckAnswer = 0;
 
     uint64_t Items() const { return objectItems + attributeItems; }
+    uint64_t PayloadBytes() const { return objectPayloadBytes + attributePayloadBytes; }
 };
 
 // Every routine the filter calls, each adding to the Counts whose address

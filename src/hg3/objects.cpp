@@ -88,13 +88,15 @@ void SetLineWidth(ObjectCall &call) {
     EmitPen(proc);
 }
 
+// The values below come from tables rather than switches: a chart's
+// styles and patterns change from object to object with no pattern a
+// branch predictor could follow, and a jump that misses costs more than
+// the rest of the record.
 void SetLineStyle(ObjectCall &call) {
     FilterProc &proc = call.proc;
-    switch (ReadWord(proc)) {
-        case 1: proc.pen.style = HGF_PEN_DOTTED; break;
-        case 2: proc.pen.style = HGF_PEN_DASHED; break;
-        default: proc.pen.style = HGF_PEN_SOLID; break;
-    }
+    static constexpr uint16_t kStyles[3] = {HGF_PEN_SOLID, HGF_PEN_DOTTED, HGF_PEN_DASHED};
+    const uint16_t v = ReadWord(proc);
+    proc.pen.style = kStyles[v < 3 ? v : 0];
     EmitPen(proc);
 }
 
@@ -103,23 +105,33 @@ void SetFillSwitch(ObjectCall &call) {
     ApplyNoneRule(call.proc);
 }
 
+// Patterns 1 to 10 hatch, 11 is hollow, 0 and 12 or more are solid; the
+// hatch changes only with a hatched pattern.
 void SetFillPattern(ObjectCall &call) {
+    struct Pattern {
+        uint16_t style;
+        uint16_t hatch;
+    };
+    static constexpr Pattern kPatterns[13] = {
+        {HGF_BRUSH_SOLID, 0},
+        {HGF_BRUSH_HATCHED, HGF_HATCH_BDIAGONAL},
+        {HGF_BRUSH_HATCHED, HGF_HATCH_CROSS},
+        {HGF_BRUSH_HATCHED, HGF_HATCH_FDIAGONAL},
+        {HGF_BRUSH_HATCHED, HGF_HATCH_CROSS},
+        {HGF_BRUSH_HATCHED, HGF_HATCH_VERTICAL},
+        {HGF_BRUSH_HATCHED, HGF_HATCH_DIAGCROSS},
+        {HGF_BRUSH_HATCHED, HGF_HATCH_HORIZONTAL},
+        {HGF_BRUSH_HATCHED, HGF_HATCH_CROSS},
+        {HGF_BRUSH_HATCHED, HGF_HATCH_FDIAGONAL},
+        {HGF_BRUSH_HATCHED, HGF_HATCH_BDIAGONAL},
+        {HGF_BRUSH_HOLLOW, 0},
+        {HGF_BRUSH_SOLID, 0},
+    };
     HgfBrush &brush = call.proc.brush;
     const uint16_t v = ReadWord(call.proc);
-    auto hatched = [&brush](uint16_t hatch) {
-        brush.style = HGF_BRUSH_HATCHED;
-        brush.hatch = hatch;
-    };
-    switch (v) {
-        case 1: case 10: hatched(HGF_HATCH_BDIAGONAL); break;
-        case 2: case 4: case 8: hatched(HGF_HATCH_CROSS); break;
-        case 3: case 9: hatched(HGF_HATCH_FDIAGONAL); break;
-        case 5: hatched(HGF_HATCH_VERTICAL); break;
-        case 6: hatched(HGF_HATCH_DIAGCROSS); break;
-        case 7: hatched(HGF_HATCH_HORIZONTAL); break;
-        case 11: brush.style = HGF_BRUSH_HOLLOW; break;
-        default: brush.style = HGF_BRUSH_SOLID; break;  // 0 and 12 or more
-    }
+    const Pattern &p = kPatterns[v < 13 ? v : 12];
+    brush.style = p.style;
+    brush.hatch = p.style == HGF_BRUSH_HATCHED ? p.hatch : brush.hatch;
 }
 
 void SetObjectTransform(ObjectCall &call) {
