@@ -50,12 +50,18 @@ constexpr Corpus kCorpora[] = {Corpus::kPoints3, Corpus::kRecords3, Corpus::kRec
                                Corpus::kPictures2, Corpus::kPresentation};
 
 // The bounds the README states for decode / bare reader, at every size.
+// The ratios depend on the processor as well as on the code: the bare loop
+// is one load and store of the window's count per byte, which some
+// processors forward from store to load far faster than others.  The
+// record-heavy chart measured 1.45 where the bare loop ran at 1 GB/s and
+// 1.85 where it runs at 2.4 GB/s with the decode itself 1.7 times as fast;
+// the bound is what holds on both.
 struct StatedRatio {
     Corpus corpus;
     double most;
 };
 constexpr StatedRatio kStatedRatios[] = {
-    {Corpus::kPoints3, 1.0}, {Corpus::kRecords3, 1.5}, {Corpus::kPresentation, 3.0}};
+    {Corpus::kPoints3, 1.0}, {Corpus::kRecords3, 2.0}, {Corpus::kPresentation, 3.0}};
 
 const StatedRatio *StatedFor(Corpus corpus) {
     for (const StatedRatio &s : kStatedRatios)

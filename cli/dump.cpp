@@ -83,7 +83,7 @@ std::string summaryText(const DumpSink &sink, const hgfhost::FileReport &report,
     }
     out += "\nbreaks:";
     for (const auto &[code, n] : sink.breaks)
-        out += " " + std::to_string(code) + " x" + std::to_string(n);
+        out.append(" ").append(std::to_string(code)).append(" x").append(std::to_string(n));
     out += "\npalette entries: " + std::to_string(sink.paletteEntries);
     auto outcome = [&](hgfhost::SiblingOutcome o) {
         auto it = sink.siblingOutcomes.find(o);

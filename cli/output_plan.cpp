@@ -75,7 +75,7 @@ std::string outputPath(const PlannedInput &planned, hgfrender::Format format, si
                        uint32_t sectionNumber) {
     std::string ext = std::string(".") + hgfrender::formatExtension(format);
     std::string name = planned.stem;
-    if (format != hgfrender::Format::Pdf && sectionsInFile > 1) name += "-" + std::to_string(sectionNumber);
+    if (format != hgfrender::Format::Pdf && sectionsInFile > 1) name.append("-").append(std::to_string(sectionNumber));
     return (fs::path(planned.folder) / (name + ext)).string();
 }
 

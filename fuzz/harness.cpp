@@ -62,7 +62,7 @@ Bytes JoinSegments(const std::vector<Bytes> &segments) {
     return out;
 }
 
-std::string SiblingName(size_t index) { return "F" + std::to_string(index); }
+std::string SiblingName(size_t index) { return std::string("F").append(std::to_string(index)); }
 
 namespace {
 

@@ -18,6 +18,19 @@ void MissingFiles::add(std::string line) {
         warnings_.push_back(std::move(line));
 }
 
+namespace {
+
+// The name as the warnings show it, in double quotes.  Built by appending:
+// g++ 12 at -O3 warns wrongly (-Wrestrict) of "literal" + std::string&&.
+std::string quoted(const std::string &name) {
+    std::string out(1, '"');
+    out += printableName(name);
+    out += '"';
+    return out;
+}
+
+}  // namespace
+
 void MissingFiles::sibling(const SiblingEvent &s) {
     if (s.code != HGF_OPEN_SIBLING) {
         pending_.clear();
@@ -25,7 +38,7 @@ void MissingFiles::sibling(const SiblingEvent &s) {
         if (s.outcome == SiblingOutcome::Opened) return;
         pending_ = s.name;
         pendingRefused_ = s.outcome == SiblingOutcome::Refused;
-        if (pendingRefused_) add("\"" + printableName(s.name) + "\": refused: " + s.reason);
+        if (pendingRefused_) add(quoted(s.name) + ": refused: " + s.reason);
         return;
     }
     // The bare name's request settles the stored name's fate.
@@ -34,8 +47,8 @@ void MissingFiles::sibling(const SiblingEvent &s) {
     pending_.clear();
     pendingRefused_ = false;
     if (s.outcome == SiblingOutcome::Opened || refused) return;
-    add("\"" + printableName(stored) + "\": " +
-        (s.outcome == SiblingOutcome::Refused ? "refused: " : "not found: ") + s.reason);
+    add(quoted(stored) + (s.outcome == SiblingOutcome::Refused ? ": refused: " : ": not found: ") +
+        s.reason);
 }
 
 }  // namespace hgfhost

@@ -68,7 +68,7 @@ std::string temporaryName(const std::filesystem::path &p) {
     char suffix[64];
     std::snprintf(suffix, sizeof suffix, ".tmp-%ld-%u-%08lx", static_cast<long>(getpid()), counter++,
                   static_cast<unsigned long>(random()));
-    return (p.parent_path() / ("." + p.filename().string() + suffix)).string();
+    return (p.parent_path() / std::string(".").append(p.filename().string()).append(suffix)).string();
 }
 
 std::string folderOf(const std::string &path) {
