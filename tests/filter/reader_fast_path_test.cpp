@@ -244,6 +244,40 @@ Bytes MixedChart() {
     return w.bytes();
 }
 
+// A 2.x chart of pictures whose point lists cross the window's and the
+// blocks' edges: lists of every length from 1 to 300 (several batches of
+// the point buffer), runs that send fewer points than they read, and runs
+// that say more points than follow.
+Bytes MixedPicture() {
+    hgfw::ChartWriter w;
+    w.chart2();
+    w.page(0, 5000, 0, 0);
+    for (int record = 0; record < 3; ++record) {
+        hgfw::Picture picture;
+        for (int i = record; i < 300; i += 3) {
+            std::vector<hgfw::Point> pts;
+            for (int j = 0; j < 1 + i; ++j)
+                pts.push_back({static_cast<int16_t>(j * 3 - i), static_cast<int16_t>(i * 7 - j)});
+            hgfw::PictureBlock b;
+            b.form = 2;
+            b.formOptions = hgfw::PictureBlock::formOptions2(static_cast<uint8_t>(i % 2));
+            switch (i % 4) {
+                case 0: b.list.openList(pts); break;
+                case 1: b.list.shape(static_cast<uint16_t>(i % 2), pts); break;
+                case 2: b.list.openList24(pts); break;
+                default:
+                    b.list.pending(static_cast<uint16_t>(i));
+                    b.list.pointList(static_cast<uint16_t>(i % 5 == 0 ? i + 40 : i / 2), pts);
+                    break;
+            }
+            picture.block(b);
+        }
+        w.picture(picture);
+    }
+    w.endRecord();
+    return w.bytes();
+}
+
 std::vector<std::string> ReadThrough(const Bytes &file, const std::map<std::string, Bytes> &folder,
                                      bool wrapped) {
     hgft::Session s(file, folder);
@@ -266,19 +300,23 @@ std::vector<std::string> ReadThrough(const Bytes &file, const std::map<std::stri
 // getter alone, also when the data ends at any point inside a record:
 // opened directly, and as a presentation's chart read in blocks.
 TEST(ReaderFastPath, WholeChartsReadTheSameThroughEitherPath) {
-    const Bytes chart = MixedChart();
-    ASSERT_GT(chart.size(), 4 * hgf::kWindowSize);
-    hgfw::ChartWriter show;
-    show.presentation();
-    show.chartEntry("MIXED.CH3");
-    show.endRecord();
-    for (size_t cut : {chart.size(), chart.size() / 2 + 1, chart.size() / 3 + 7, size_t{2049},
-                       size_t{2047}, size_t{1025}, size_t{600}}) {
-        SCOPED_TRACE("first " + std::to_string(cut) + " bytes");
-        const Bytes file(chart.begin(), chart.begin() + static_cast<std::ptrdiff_t>(cut));
-        EXPECT_EQ(ReadThrough(file, {}, false), ReadThrough(file, {}, true));
-        const std::map<std::string, Bytes> folder = {{"MIXED.CH3", file}};
-        EXPECT_EQ(ReadThrough(show.bytes(), folder, false), ReadThrough(show.bytes(), folder, true));
+    for (const auto &[name, chart] : {std::pair{std::string("MIXED.CH3"), MixedChart()},
+                                      std::pair{std::string("MIXED.CH2"), MixedPicture()}}) {
+        SCOPED_TRACE(name);
+        ASSERT_GT(chart.size(), 4 * hgf::kWindowSize);
+        hgfw::ChartWriter show;
+        show.presentation();
+        show.chartEntry(name);
+        show.endRecord();
+        for (size_t cut : {chart.size(), chart.size() / 2 + 1, chart.size() / 3 + 7, size_t{2049},
+                           size_t{2047}, size_t{1025}, size_t{600}}) {
+            SCOPED_TRACE("first " + std::to_string(cut) + " bytes");
+            const Bytes file(chart.begin(), chart.begin() + static_cast<std::ptrdiff_t>(cut));
+            EXPECT_EQ(ReadThrough(file, {}, false), ReadThrough(file, {}, true));
+            const std::map<std::string, Bytes> folder = {{name, file}};
+            EXPECT_EQ(ReadThrough(show.bytes(), folder, false),
+                      ReadThrough(show.bytes(), folder, true));
+        }
     }
 }
 
