@@ -202,7 +202,8 @@ TEST(ReaderFastPath, PresentationSkipsGoToTheBlockReader) {
 
 // A 3.x chart whose records cross the window's edges everywhere: strings
 // of every length up to 300 and one too long for the payload, text bodies
-// whose offsets lead anywhere, point lists, colours, transforms and floats.
+// whose offsets lead anywhere, point lists of 1 to 300 points, colours,
+// transforms and floats.
 Bytes MixedChart() {
     hgfw::ChartWriter w;
     w.chart3();
@@ -233,6 +234,13 @@ Bytes MixedChart() {
             w.objectTransform(m);
         }
         w.polyline(hgfw::PathList::of({{{v, 1}, {2, v}}, {{3, 4}, {v, v}, {5, 6}}}));
+        if (i % 7 == 0) {  // long lists: several batches of the point buffer
+            std::vector<hgfw::Point> pts;
+            for (int j = 0; j <= i; ++j)
+                pts.push_back({static_cast<int16_t>(j - i), static_cast<int16_t>(i + 2 * j)});
+            w.polygon(hgfw::PathList::of({pts, {{1, 2}}}), static_cast<uint16_t>(hgfw::kPolygon2 + i % 2));
+            w.polyline(hgfw::PathList::of({pts}), hgfw::kPolyline3);
+        }
         w.ellipse(v, v, 10, 20, static_cast<uint16_t>(hgfw::kEllipse + i % 3));
     }
     hgfw::Text3 unended;  // longer than the text payload, no 0 byte
