@@ -59,16 +59,31 @@ void AddProgress(uint32_t bytes, FilterProc &proc) {
 // Reads `total` points and sends the first `sent` of them (sent <= total)
 // through the point buffer in batches of at most 128.  Points past `sent`
 // are read and dropped.
+// The points are read a batch at a time: straight from the window (or the
+// presentation's block) when it holds the whole batch, else a point at a
+// time, from the window while it holds one, through the byte getter
+// after; the same bytes as two ReadI16 calls a point.
 void StreamPoints(int32_t total, int32_t sent, FilterProc &proc) {
     int filled = 0;
-    for (int32_t i = 0; i < total; ++i) {
-        const int16_t x = ReadI16(proc);
-        const int16_t y = ReadI16(proc);
-        if (i >= sent) continue;
-        proc.points[filled++] = {x, y};
-        if (filled == kPointSlots) {
-            EmitPoints(proc, proc.points, kPointSlots);
-            filled = 0;
+    for (int32_t start = 0; start < total; start += kPointSlots) {
+        const int32_t n = total - start < kPointSlots ? total - start : kPointSlots;
+        const uint8_t *batch = TakeFromWindow(proc, static_cast<uint32_t>(4 * n));
+        for (int32_t i = 0; i < n; ++i) {
+            const uint8_t *at = batch != nullptr ? batch + 4 * i : TakeFromWindow(proc, 4);
+            int16_t x, y;
+            if (at != nullptr) {
+                x = static_cast<int16_t>(at[0] | (at[1] << 8));
+                y = static_cast<int16_t>(at[2] | (at[3] << 8));
+            } else {
+                x = ReadI16(proc);
+                y = ReadI16(proc);
+            }
+            if (start + i >= sent) continue;
+            proc.points[filled++] = {x, y};
+            if (filled == kPointSlots) {
+                EmitPoints(proc, proc.points, kPointSlots);
+                filled = 0;
+            }
         }
     }
     if (filled > 0) EmitPoints(proc, proc.points, static_cast<uint16_t>(filled));

@@ -33,9 +33,23 @@ public:
         return static_cast<uint16_t>(b[0] | (b[1] << 8));
     }
     HgfPoint Next() {
+        if (const uint8_t *at = ended_ ? nullptr : TakeFromWindow(proc_, 4))
+            return {static_cast<int16_t>(at[0] | (at[1] << 8)),
+                    static_cast<int16_t>(at[2] | (at[3] << 8))};
         const auto x = static_cast<int16_t>(Word());
         const auto y = static_cast<int16_t>(Word());
         return {x, y};
+    }
+    // The next `n` points into `out`, as n calls of Next give them: all at
+    // once from the window when it holds them.
+    void Take(HgfPoint *out, uint32_t n) {
+        if (const uint8_t *at = ended_ ? nullptr : TakeFromWindow(proc_, 4 * n)) {
+            for (uint32_t i = 0; i < n; ++i, at += 4)
+                out[i] = {static_cast<int16_t>(at[0] | (at[1] << 8)),
+                          static_cast<int16_t>(at[2] | (at[3] << 8))};
+            return;
+        }
+        for (uint32_t i = 0; i < n; ++i) out[i] = Next();
     }
     // The data ended: every further word is 0xFFFF and costs nothing.
     bool Ended() const { return ended_; }

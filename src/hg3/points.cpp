@@ -42,6 +42,21 @@ public:
         proc_.points[slot_++] = p;
         if (slot_ == kPointSlots) Flush();
     }
+    // The next `count` points of `reader`, taken straight into the buffer
+    // a stretch at a time (up to the buffer's end); the buffer is sent
+    // whenever it is full, as Add sends it.  Returns the last point, or
+    // `last` when count is 0.
+    HgfPoint AddFrom(PointReader &reader, uint32_t count, HgfPoint last) {
+        while (count > 0) {
+            const uint32_t n = std::min<uint32_t>(count, kPointSlots - slot_);
+            reader.Take(proc_.points + slot_, n);
+            last = proc_.points[slot_ + n - 1];
+            slot_ = static_cast<uint16_t>(slot_ + n);
+            count -= n;
+            if (slot_ == kPointSlots) Flush();
+        }
+        return last;
+    }
     // Sends the points left in the buffer, if any.
     void Flush() {
         if (slot_ != 0) EmitPoints(proc_, proc_.points, slot_);
@@ -107,7 +122,7 @@ void DrawPolylineRecord(ObjectCall &call, uint16_t kind) {
         const uint16_t count = proc.subPathCounts[i];
         EmitBeginPoly(proc, kind, count);
         PointBatch batch(proc);
-        for (uint16_t j = 0; j < count; ++j) batch.Add(reader.Next());
+        batch.AddFrom(reader, count, {});
         batch.Flush();
         EmitNoPayload(proc, HGF_ITEM_END_POLY);
         // Every sub-path is an object, but the record is drawn to its end;
@@ -129,12 +144,8 @@ void DrawPolygonRecord(ObjectCall &call, uint16_t kind) {
         EmitBeginPoly(proc, kind, count);
         PointBatch batch(proc);
         const HgfPoint first = reader.Next();
-        HgfPoint last = first;
         batch.Add(first);
-        for (uint16_t j = 1; j < count; ++j) {
-            last = reader.Next();
-            batch.Add(last);
-        }
+        const HgfPoint last = batch.AddFrom(reader, count > 1 ? count - 1u : 0u, first);
         // The outline is closed on the host's side too: the first point is
         // repeated (and not counted in the begin poly item).
         if (last.x != first.x || last.y != first.y) batch.Add(first);

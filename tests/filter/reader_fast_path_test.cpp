@@ -202,7 +202,8 @@ TEST(ReaderFastPath, PresentationSkipsGoToTheBlockReader) {
 
 // A 3.x chart whose records cross the window's edges everywhere: strings
 // of every length up to 300 and one too long for the payload, text bodies
-// whose offsets lead anywhere, point lists, colours, transforms and floats.
+// whose offsets lead anywhere, point lists of 1 to 300 points, colours,
+// transforms and floats.
 Bytes MixedChart() {
     hgfw::ChartWriter w;
     w.chart3();
@@ -233,6 +234,13 @@ Bytes MixedChart() {
             w.objectTransform(m);
         }
         w.polyline(hgfw::PathList::of({{{v, 1}, {2, v}}, {{3, 4}, {v, v}, {5, 6}}}));
+        if (i % 7 == 0) {  // long lists: several batches of the point buffer
+            std::vector<hgfw::Point> pts;
+            for (int j = 0; j <= i; ++j)
+                pts.push_back({static_cast<int16_t>(j - i), static_cast<int16_t>(i + 2 * j)});
+            w.polygon(hgfw::PathList::of({pts, {{1, 2}}}), static_cast<uint16_t>(hgfw::kPolygon2 + i % 2));
+            w.polyline(hgfw::PathList::of({pts}), hgfw::kPolyline3);
+        }
         w.ellipse(v, v, 10, 20, static_cast<uint16_t>(hgfw::kEllipse + i % 3));
     }
     hgfw::Text3 unended;  // longer than the text payload, no 0 byte
@@ -240,6 +248,40 @@ Bytes MixedChart() {
     unended.terminate = false;
     w.text(unended);
     w.endGroup();
+    w.endRecord();
+    return w.bytes();
+}
+
+// A 2.x chart of pictures whose point lists cross the window's and the
+// blocks' edges: lists of every length from 1 to 300 (several batches of
+// the point buffer), runs that send fewer points than they read, and runs
+// that say more points than follow.
+Bytes MixedPicture() {
+    hgfw::ChartWriter w;
+    w.chart2();
+    w.page(0, 5000, 0, 0);
+    for (int record = 0; record < 3; ++record) {
+        hgfw::Picture picture;
+        for (int i = record; i < 300; i += 3) {
+            std::vector<hgfw::Point> pts;
+            for (int j = 0; j < 1 + i; ++j)
+                pts.push_back({static_cast<int16_t>(j * 3 - i), static_cast<int16_t>(i * 7 - j)});
+            hgfw::PictureBlock b;
+            b.form = 2;
+            b.formOptions = hgfw::PictureBlock::formOptions2(static_cast<uint8_t>(i % 2));
+            switch (i % 4) {
+                case 0: b.list.openList(pts); break;
+                case 1: b.list.shape(static_cast<uint16_t>(i % 2), pts); break;
+                case 2: b.list.openList24(pts); break;
+                default:
+                    b.list.pending(static_cast<uint16_t>(i));
+                    b.list.pointList(static_cast<uint16_t>(i % 5 == 0 ? i + 40 : i / 2), pts);
+                    break;
+            }
+            picture.block(b);
+        }
+        w.picture(picture);
+    }
     w.endRecord();
     return w.bytes();
 }
@@ -266,19 +308,23 @@ std::vector<std::string> ReadThrough(const Bytes &file, const std::map<std::stri
 // getter alone, also when the data ends at any point inside a record:
 // opened directly, and as a presentation's chart read in blocks.
 TEST(ReaderFastPath, WholeChartsReadTheSameThroughEitherPath) {
-    const Bytes chart = MixedChart();
-    ASSERT_GT(chart.size(), 4 * hgf::kWindowSize);
-    hgfw::ChartWriter show;
-    show.presentation();
-    show.chartEntry("MIXED.CH3");
-    show.endRecord();
-    for (size_t cut : {chart.size(), chart.size() / 2 + 1, chart.size() / 3 + 7, size_t{2049},
-                       size_t{2047}, size_t{1025}, size_t{600}}) {
-        SCOPED_TRACE("first " + std::to_string(cut) + " bytes");
-        const Bytes file(chart.begin(), chart.begin() + static_cast<std::ptrdiff_t>(cut));
-        EXPECT_EQ(ReadThrough(file, {}, false), ReadThrough(file, {}, true));
-        const std::map<std::string, Bytes> folder = {{"MIXED.CH3", file}};
-        EXPECT_EQ(ReadThrough(show.bytes(), folder, false), ReadThrough(show.bytes(), folder, true));
+    for (const auto &[name, chart] : {std::pair{std::string("MIXED.CH3"), MixedChart()},
+                                      std::pair{std::string("MIXED.CH2"), MixedPicture()}}) {
+        SCOPED_TRACE(name);
+        ASSERT_GT(chart.size(), 4 * hgf::kWindowSize);
+        hgfw::ChartWriter show;
+        show.presentation();
+        show.chartEntry(name);
+        show.endRecord();
+        for (size_t cut : {chart.size(), chart.size() / 2 + 1, chart.size() / 3 + 7, size_t{2049},
+                           size_t{2047}, size_t{1025}, size_t{600}}) {
+            SCOPED_TRACE("first " + std::to_string(cut) + " bytes");
+            const Bytes file(chart.begin(), chart.begin() + static_cast<std::ptrdiff_t>(cut));
+            EXPECT_EQ(ReadThrough(file, {}, false), ReadThrough(file, {}, true));
+            const std::map<std::string, Bytes> folder = {{name, file}};
+            EXPECT_EQ(ReadThrough(show.bytes(), folder, false),
+                      ReadThrough(show.bytes(), folder, true));
+        }
     }
 }
 
