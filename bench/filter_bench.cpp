@@ -53,15 +53,15 @@ constexpr Corpus kCorpora[] = {Corpus::kPoints3, Corpus::kRecords3, Corpus::kRec
 // The ratios depend on the processor as well as on the code: the bare loop
 // is one load and store of the window's count per byte, which some
 // processors forward from store to load far faster than others.  The
-// record-heavy chart measured 1.45 where the bare loop ran at 1 GB/s and
-// 1.85 where it runs at 2.4 GB/s with the decode itself 1.7 times as fast;
-// the bound is what holds on both.
+// record-heavy chart measured 1.45 where the bare loop ran at 1 GB/s, and
+// 1.80 with the same record path where it runs at 2.4 GB/s and the decode
+// itself at 1.7 times the speed; the bounds hold on both.
 struct StatedRatio {
     Corpus corpus;
     double most;
 };
 constexpr StatedRatio kStatedRatios[] = {
-    {Corpus::kPoints3, 1.0}, {Corpus::kRecords3, 2.0}, {Corpus::kPresentation, 3.0}};
+    {Corpus::kPoints3, 0.5}, {Corpus::kRecords3, 1.9}, {Corpus::kPresentation, 2.5}};
 
 const StatedRatio *StatedFor(Corpus corpus) {
     for (const StatedRatio &s : kStatedRatios)
