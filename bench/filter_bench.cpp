@@ -449,7 +449,10 @@ void PrintRatios(const RatioReporter &reporter, const std::vector<size_t> &sizes
                         paired.decodeOverMemcpy);
             std::fflush(stdout);
             const double ratio = paired.decodeOverBare;
-            if (firstRatio == 0) firstRatio = ratio, firstCopyRatio = paired.decodeOverMemcpy;
+            if (firstRatio == 0) {
+                firstRatio = ratio;
+                firstCopyRatio = paired.decodeOverMemcpy;
+            }
             lastRatio = ratio;
             lastCopyRatio = paired.decodeOverMemcpy;
             if (stated != nullptr) {
