@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "convert_support.h"
+#include "hgfwriter/fixtures.h"
 
 namespace {
 
@@ -101,18 +102,7 @@ TEST(Convert, FolderTreeFileLinksStayInsideTheTree) {
 // the chart is drawn and the conversion succeeds.
 TEST(Convert, HugeTextIsLeftOutWithAWarning) {
     std::string dir = tempFolder("convert-huge-text");
-    hgfw::ChartWriter w;
-    w.chart3();
-    w.chartStart({0, 0, 2, 2});
-    w.group({0, 0, 2, 2});
-    hgfw::Text3 t;
-    t.p1 = 0, t.p2 = 1, t.p3 = 2, t.p4 = 2;
-    t.text = std::string(41, 'W');
-    t.size = 5000;  // percent of the smaller side: 100 units
-    w.text(t);
-    w.endGroup();
-    w.endRecord();
-    save(w.bytes(), dir + "/huge.ch3");
+    save(hgfw::HugeTextChart(), dir + "/huge.ch3");
     for (const char *format : {"png", "pdf"}) {
         Outcome r = convert(quote(dir + "/huge.ch3") + " -o " + quote(dir + "/out") + " --format " + format);
         EXPECT_EQ(r.status, 0) << r.out;

@@ -9,26 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "hgfwriter/writer.h"
-
-namespace {
-
-std::vector<uint8_t> HugeText() {
-    hgfw::ChartWriter w;
-    w.chart3();
-    w.chartStart({0, 0, 2, 2});
-    w.group({0, 0, 2, 2});
-    hgfw::Text3 t;
-    t.p1 = 0, t.p2 = 1, t.p3 = 2, t.p4 = 2;
-    t.text = std::string(41, 'W');
-    t.size = 5000;  // percent of the smaller side: 100 units
-    w.text(t);
-    w.endGroup();
-    w.endRecord();
-    return w.bytes();
-}
-
-}  // namespace
+#include "hgfwriter/fixtures.h"
 
 int main(int argc, char **argv) {
     if (argc != 3) {
@@ -38,7 +19,7 @@ int main(int argc, char **argv) {
     const std::string name = argv[1];
     std::vector<uint8_t> bytes;
     if (name == "huge-text") {
-        bytes = HugeText();
+        bytes = hgfw::HugeTextChart();
     } else {
         std::fprintf(stderr, "hgf-write-fixture: unknown fixture %s\n", argv[1]);
         return 2;
