@@ -225,10 +225,14 @@ ColourRef ColourFromBytes(const FilterProc &proc, const uint8_t *bytes) {
     if (k == 0xFF) return 0x02000000u | HGF_RGB(red, green, blue);
     // A palette of 65536 entries wraps the u16 count to 0; reducing modulo
     // 65536 then leaves every index as it is (and never divides by 0).
-    // Most indices are below the count already: no division for them.
+    // Most indices are below twice the count: the count is taken off
+    // those at or above it with a mask rather than a branch (charts mix
+    // indices on both sides of it), and only the rest divide.
     const uint32_t count = proc.paletteCount == 0 ? 0x10000u : proc.paletteCount;
     const uint32_t index = static_cast<uint32_t>(k) - 1u;
-    return HGF_PALETTE_INDEX(index < count ? index : index % count);
+    uint32_t reduced = index - (count & (0u - static_cast<uint32_t>(index >= count)));
+    if (reduced >= count) [[unlikely]] reduced %= count;
+    return HGF_PALETTE_INDEX(reduced);
 }
 
 uint16_t ReadObjectRecords(FilterProc &proc) {

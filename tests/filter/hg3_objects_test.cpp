@@ -2,6 +2,8 @@
 // "none" rule, skipped and wrapper records, and the end of a group.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "hg3/objects.h"
 #include "hg3_fixture.h"
 
@@ -228,6 +230,23 @@ TEST(Hg3Objects, PaletteCountZeroKeepsTheIndex) {
     EXPECT_EQ(hg3t::GroupEvents(s.recorder), "pen(0,20,20,10000c7) 30f");
     EXPECT_EQ(s.Proc().brush.colour, 0x01000000u);
     EXPECT_EQ(s.Proc().patternColour, 0x010000FDu);
+}
+
+// Every palette index of a colour reference, against every kind of count:
+// reduced modulo the count (65536 for a count of 0), whether it lies below
+// the count, between it and twice it, or further.
+TEST(Hg3Objects, PaletteIndicesReduceModuloTheCount) {
+    auto proc = std::make_unique<hgf::FilterProc>();
+    for (uint32_t count : {1u, 2u, 3u, 7u, 31u, 32u, 33u, 64u, 100u, 127u, 128u, 129u, 200u, 253u,
+                           254u, 255u, 256u, 4000u, 65535u, 0u}) {
+        proc->paletteCount = static_cast<uint16_t>(count);
+        const uint32_t modulus = count == 0 ? 0x10000u : count;
+        for (uint32_t k = 1; k < 255; ++k) {
+            const uint8_t bytes[4] = {static_cast<uint8_t>(k), 9, 9, 9};
+            ASSERT_EQ(hgf::ColourFromBytes(*proc, bytes), HGF_PALETTE_INDEX((k - 1) % modulus))
+                << "count " << count << ", byte " << k;
+        }
+    }
 }
 
 }  // namespace
