@@ -52,16 +52,17 @@ constexpr Corpus kCorpora[] = {Corpus::kPoints3, Corpus::kRecords3, Corpus::kRec
 // The bounds the README states for decode / bare reader, at every size.
 // The ratios depend on the processor as well as on the code: the bare loop
 // is one load and store of the window's count per byte, which some
-// processors forward from store to load far faster than others.  The
-// record-heavy chart measured 1.45 where the bare loop ran at 1 GB/s, and
-// 1.80 with the same record path where it runs at 2.4 GB/s and the decode
-// itself at 1.7 times the speed; the bounds hold on both.
+// processors forward from store to load far faster than others, and a
+// branch the decode misses costs more on some.  The record-heavy chart
+// measured 1.45 where the bare loop ran at 1 GB/s, and 2.0 with the same
+// record path where it runs at 2.4 GB/s, until its colour, style and
+// pattern branches went (1.41 there).
 struct StatedRatio {
     Corpus corpus;
     double most;
 };
 constexpr StatedRatio kStatedRatios[] = {
-    {Corpus::kPoints3, 0.5}, {Corpus::kRecords3, 1.9}, {Corpus::kPresentation, 2.5}};
+    {Corpus::kPoints3, 0.5}, {Corpus::kRecords3, 1.5}, {Corpus::kPresentation, 2.0}};
 
 const StatedRatio *StatedFor(Corpus corpus) {
     for (const StatedRatio &s : kStatedRatios)
