@@ -92,7 +92,7 @@ struct Counts {
     // overlapping the other routine's 8-byte store of the shared total
     // just before, waits for the store to complete on every item
     // (store-to-load forwarding fails).  That wait is the counting host's,
-    // not the filter's, and it made up a fifth of the record-heavy decode.
+    // not the filter's: some 5 % of the record-heavy decode.
     uint64_t objectItems = 0;
     uint64_t objectPayloadBytes = 0;
     uint64_t attributeItems = 0;
@@ -110,7 +110,6 @@ struct Counts {
     int32_t breakCheckAnswer = 0;
 
     uint64_t Items() const { return objectItems + attributeItems; }
-    uint64_t PayloadBytes() const { return objectPayloadBytes + attributePayloadBytes; }
 };
 
 // Every routine the filter calls, each adding to the Counts whose address

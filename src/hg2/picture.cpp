@@ -58,11 +58,10 @@ void AddProgress(uint32_t bytes, FilterProc &proc) {
 
 // Reads `total` points and sends the first `sent` of them (sent <= total)
 // through the point buffer in batches of at most 128.  Points past `sent`
-// are read and dropped.
-// The points are read a batch at a time: straight from the window (or the
-// presentation's block) when it holds the whole batch, else a point at a
-// time, from the window while it holds one, through the byte getter
-// after; the same bytes as two ReadI16 calls a point.
+// are read and dropped.  A batch's points come straight from the window
+// (or the presentation's block) when it holds the whole batch, else a
+// point at a time, from the window while it holds one and through the byte
+// getter after: the same bytes as two ReadI16 calls a point.
 void StreamPoints(int32_t total, int32_t sent, FilterProc &proc) {
     int filled = 0;
     for (int32_t start = 0; start < total; start += kPointSlots) {
