@@ -7,6 +7,9 @@ memory limit can stop one file without harming the worker (the child is
 killed and a new one started for the next file), and so that a crash in one
 file is only that file's failure.  The child ends after a file that ran out
 of memory, since what it holds then is not to be trusted.
+
+Paths travel as ``str`` with surrogate escapes (``os.fsdecode``), which JSON
+carries as ``\\udcXX``: the bytes of a name from an old disk arrive intact.
 """
 
 from __future__ import annotations
@@ -14,10 +17,11 @@ from __future__ import annotations
 import hashlib
 import json
 import os
+import socket
 import sys
 import tempfile
 import warnings
-from typing import Any, Callable, Dict, List
+from typing import Any, Callable, Dict, List, Optional, Tuple
 
 import hgfilter
 
@@ -34,6 +38,61 @@ def sha256_of(path: str) -> str:
             h.update(block)
 
 
+def fingerprint(st: os.stat_result) -> Tuple[int, int, int]:
+    """What says a file is still the one read: size, modification and
+    change times."""
+    return (st.st_size, st.st_mtime_ns, st.st_ctime_ns)
+
+
+def host_text(record: Dict[str, Any], key: str, path: Optional[str]) -> None:
+    """record[key] = the path as UTF-8; when its bytes are not UTF-8, each
+    byte outside a well-formed sequence is U+FFFD there and the exact bytes
+    go beside it in hex under key + "_bytes", as the command's JSON does."""
+    if path is None:
+        record[key] = None
+        return
+    raw = os.fsencode(path)
+    try:
+        record[key] = raw.decode("utf-8")
+    except UnicodeDecodeError:
+        record[key] = raw.decode("utf-8", "replace")
+        record[key + "_bytes"] = raw.hex()
+
+
+def path_of(record: Dict[str, Any], key: str = "path") -> Optional[str]:
+    """The path host_text() wrote, as os.fsdecode() gives it."""
+    raw = record.get(key + "_bytes")
+    if raw:
+        return os.fsdecode(bytes.fromhex(raw))
+    return record.get(key)
+
+
+def printable(text: str) -> str:
+    """Text with surrogate escapes (bytes that are not UTF-8) shown as
+    \\xNN, so that it can go to any terminal or JSON."""
+    return text.encode("utf-8", "surrogateescape").decode("utf-8", "backslashreplace")
+
+
+def temporary_mark(pid: int) -> str:
+    """What the name of a temporary output of child `pid` holds, so that
+    its parent can remove what a killed child left."""
+    return f".hgf{pid}."
+
+
+def remove_temporaries(folder: str, pid: int) -> None:
+    mark = temporary_mark(pid)
+    try:
+        with os.scandir(folder) as entries:
+            for entry in entries:
+                if entry.name.startswith(".") and mark in entry.name and entry.name.endswith(".tmp"):
+                    try:
+                        os.unlink(entry.path)
+                    except FileNotFoundError:
+                        pass
+    except OSError:
+        pass
+
+
 def _write(path: str, data: bytes) -> None:
     """Writes through a temporary file in the same folder, renamed into
     place once complete, so that no partial output stands under the name.
@@ -42,7 +101,8 @@ def _write(path: str, data: bytes) -> None:
     file system for a batch instead of a wait for every file."""
     folder = os.path.dirname(path) or "."
     os.makedirs(folder, exist_ok=True)
-    fd, temporary = tempfile.mkstemp(prefix="." + os.path.basename(path) + ".", suffix=".tmp", dir=folder)
+    prefix = "." + os.path.basename(path) + temporary_mark(os.getpid())
+    fd, temporary = tempfile.mkstemp(prefix=prefix, suffix=".tmp", dir=folder)
     try:
         with os.fdopen(fd, "wb") as f:
             f.write(data)
@@ -129,42 +189,73 @@ def _drawn(draw: Callable[[], bytes], out: str, notes: List[str]) -> bytes:
     return data
 
 
+class Changed(Exception):
+    """The input changed while it was converted."""
+
+
+def provenance() -> Dict[str, Any]:
+    """Where and with what a file is converted."""
+    v = hgfilter.versions()
+    return {"host": socket.gethostname(),
+            "versions": {"package": v["package"], "filter": v["filter"], "renderer": v["renderer"]}}
+
+
 def convert(job: Dict[str, Any]) -> Dict[str, Any]:
     """Converts one file: job has path, folder, stem, formats, search_dirs,
-    charset.  Returns the result fields of the file's manifest line."""
+    charset.  Returns the result fields of the file's manifest line: the
+    SHA-256 and size of the bytes read here, what was made of them."""
     path = job["path"]
-    result: Dict[str, Any] = {"format": None, "sections": 0, "named_files": [], "damaged": False,
-                              "outputs": [], "warnings": []}
+    result: Dict[str, Any] = {"sha256": None, "size": None, "format": None, "sections": 0, "named_files": [],
+                              "damaged": False, "outputs": [], "warnings": []}
+    before = os.stat(path)
+    result["sha256"], result["size"] = sha256_of(path), before.st_size
+
+    def unchanged() -> None:
+        if fingerprint(os.stat(path)) != fingerprint(before):
+            raise Changed("the file changed while it was converted")
+
     if hgfilter.identify(path) is None:
+        unchanged()
         result["status"] = "not-a-chart"
         return result
     doc = hgfilter.open(path, job.get("search_dirs", []), job.get("charset", "CP437"))
     result["format"] = doc.format
     charts = [s for s in doc.sections if not s.no_chart]
     result["sections"] = len(charts)
-    result["named_files"] = named_summary(doc)
+    named = named_summary(doc)
+    for entry in named:
+        entry["sha256"] = None
+        if entry["path"] is not None and entry["outcome"] == "opened":
+            try:
+                entry["sha256"] = sha256_of(entry["path"])
+            except OSError:
+                pass
+    result["named_files"] = named
     result["warnings"] = doc.warnings
     result["damaged"] = doc.damaged or any(s.no_chart for s in doc.sections) or any(
         f["outcome"] != "opened" for f in result["named_files"])
     if not charts:
+        unchanged()
         result["status"] = "failed"
         result["reason"] = "no chart to convert"
         return result
+    pieces: List[Tuple[str, str, bytes]] = []
     for fmt in job["formats"]:
         if fmt == "pdf":
             out = output_path(job["folder"], job["stem"], fmt, len(charts), 1)
-            pieces = [(out, _drawn(doc.pdf, out, result["warnings"]))]
+            pieces.append((out, fmt, _drawn(doc.pdf, out, result["warnings"])))
         else:
-            pieces = []
             for number, section in enumerate(charts, 1):
                 out = output_path(job["folder"], job["stem"], fmt, len(charts), number)
                 data = section.svg().encode("utf-8") if fmt == "svg" else _drawn(section.png, out,
                                                                                   result["warnings"])
-                pieces.append((out, data))
-        for out, data in pieces:
-            _write(out, data)
-            result["outputs"].append({"path": out, "format": fmt, "bytes": len(data),
-                                      "sha256": hashlib.sha256(data).hexdigest()})
+                pieces.append((out, fmt, data))
+    # Nothing is written of an input that changed under the read.
+    unchanged()
+    for out, fmt, data in pieces:
+        _write(out, data)
+        result["outputs"].append({"path": out, "format": fmt, "bytes": len(data),
+                                  "sha256": hashlib.sha256(data).hexdigest()})
     result["status"] = "damaged" if result["damaged"] else "converted"
     return result
 
@@ -179,6 +270,8 @@ def main() -> int:
             result = convert(job)
         except hgfilter.Error as e:
             result = {"status": "failed", "reason": e.cause}
+        except Changed as e:
+            result = {"status": "failed", "reason": str(e), "retry": True}
         except MemoryError:
             result = {"status": "failed", "reason": "ran out of memory"}
             spent = True

@@ -141,13 +141,29 @@ py::dict itemFields(const hgfhost::ItemView &view, const hgfrender::Charset &cha
     return d;
 }
 
+// Host text (paths, and messages that hold them) as Python's file-system
+// strings: the bytes decoded as os.fsdecode() does, a byte that is not
+// UTF-8 kept as a surrogate escape, so that os.fsencode() gives the bytes
+// back.
+py::object hostText(const std::string &s) {
+    PyObject *text = PyUnicode_DecodeFSDefaultAndSize(s.data(), static_cast<Py_ssize_t>(s.size()));
+    if (!text) throw py::error_already_set();
+    return py::reinterpret_steal<py::object>(text);
+}
+
+py::list hostTexts(const std::vector<std::string> &texts) {
+    py::list out;
+    for (const std::string &s : texts) out.append(hostText(s));
+    return out;
+}
+
 py::dict namedFileDict(const hgfpy::NamedFile &f) {
     py::dict d;
     d["code"] = f.code;
     d["name"] = py::bytes(f.name);  // the bytes the chart stored
     d["outcome"] = f.outcome;
-    d["path"] = f.path.empty() ? py::object(py::none()) : py::object(py::str(f.path));
-    d["reason"] = f.reason.empty() ? py::object(py::none()) : py::object(py::str(f.reason));
+    d["path"] = f.path.empty() ? py::object(py::none()) : hostText(f.path);
+    d["reason"] = f.reason.empty() ? py::object(py::none()) : hostText(f.reason);
     return d;
 }
 
@@ -161,17 +177,25 @@ PYBIND11_MODULE(_hgfilter, m) {
         try {
             if (p) std::rethrow_exception(p);
         } catch (const hgfpy::DocumentError &e) {
-            py::tuple args = py::make_tuple(e.path(), e.cause());
+            py::tuple args = py::make_tuple(hostText(e.path()), hostText(e.cause()));
             PyErr_SetObject(documentError.ptr(), args.ptr());
         } catch (const hgfrender::OutputError &e) {
-            PyErr_SetString(documentError.ptr(), e.what());
+            PyErr_SetObject(documentError.ptr(), hostText(e.what()).ptr());
         } catch (const hgfhost::HostError &e) {
-            PyErr_SetString(PyExc_OSError, e.what());
+            PyErr_SetObject(PyExc_OSError, hostText(e.what()).ptr());
         }
     });
 
     m.def("load_filter", &loadFilter, py::arg("path"));
-    m.def("filter_path", &filterPath);
+    m.def("filter_path", [] { return hostText(filterPath()); });
+    m.def("versions", [] {
+        // What a record of a conversion names as the code that made it.
+        py::dict d;
+        d["renderer"] = HGF_VERSION;
+        const hgfhost::FilterLibrary &lib = filter();
+        d["filter"] = lib.buildDate() + " " + lib.buildTime();
+        return d;
+    });
     m.def(
         "identify",
         [](const std::string &path) -> std::optional<std::string> {
@@ -207,12 +231,12 @@ PYBIND11_MODULE(_hgfilter, m) {
         py::arg("charset") = "CP437");
 
     py::class_<PyDocument>(m, "_Document")
-        .def_property_readonly("path", [](const PyDocument &d) { return d.doc->path; })
+        .def_property_readonly("path", [](const PyDocument &d) { return hostText(d.doc->path); })
         .def_property_readonly("format", [](const PyDocument &d) { return d.doc->format; })
         .def_property_readonly("charset", [](const PyDocument &d) { return d.charset->name(); })
         .def_property_readonly("damaged", [](const PyDocument &d) { return d.doc->damaged; })
         .def_property_readonly("read_calls", [](const PyDocument &d) { return d.doc->readCalls; })
-        .def_property_readonly("warnings", [](const PyDocument &d) { return d.doc->warnings; })
+        .def_property_readonly("warnings", [](const PyDocument &d) { return hostTexts(d.doc->warnings); })
         .def_property_readonly("named_files",
                                [](const PyDocument &d) {
                                    py::list out;
@@ -237,7 +261,7 @@ PYBIND11_MODULE(_hgfilter, m) {
                     throw hgfpy::DocumentError(d.doc->path, "no chart to convert");
                 written = hgfpy::pdf(pages, *d.charset);
             }
-            return py::make_tuple(py::bytes(written.bytes), written.warnings);
+            return py::make_tuple(py::bytes(written.bytes), hostTexts(written.warnings));
         });
 
     py::class_<PySection>(m, "_Section")
@@ -311,7 +335,7 @@ PYBIND11_MODULE(_hgfilter, m) {
                     py::gil_scoped_release release;
                     written = hgfpy::png(s.section(), o, *s.charset);
                 }
-                return py::make_tuple(py::bytes(written.bytes), written.warnings);
+                return py::make_tuple(py::bytes(written.bytes), hostTexts(written.warnings));
             },
             py::arg("width") = py::none(), py::arg("dpi") = 96.0);
 }
