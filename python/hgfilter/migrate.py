@@ -496,22 +496,25 @@ TOKEN = ".hgfilter-migrate-{run}.token"
 
 def make_tokens(run_id: str, folders: Sequence[Tuple[str, str]],
                 samples: Dict[str, str]) -> List[Dict[str, Any]]:
-    """A token file of this run in every folder a worker must see, what the
-    worker is to find there.  A folder the client cannot write to (a
-    read-only archive) is checked by a file of it instead: its size and
-    modification time."""
+    """What a worker is to find in every folder it must see: a token file
+    of this run the client writes there, or, in a folder of the sources (an
+    archive is not written to, and a token there would be walked as an
+    input by the next run) or one the client cannot write to, a file of it
+    with its size and modification time."""
     tokens = []
     for what, folder in folders:
         path = os.path.join(folder, TOKEN.format(run=run_id))
         secret = uuid.uuid4().hex
-        try:
-            with open(path, "x", encoding="ascii") as f:
-                f.write(secret)
-            tokens.append({"what": what, "folder": folder, "path": path, "expect": secret, "made": True})
-        except OSError:
-            sample = samples.get(folder)
-            if sample is None:
+        if folder not in samples:
+            try:
+                with open(path, "x", encoding="ascii") as f:
+                    f.write(secret)
+                tokens.append({"what": what, "folder": folder, "path": path, "expect": secret, "made": True})
                 continue
+            except OSError:
+                pass
+        sample = samples.get(folder)
+        if sample is not None:
             st = os.stat(sample)
             tokens.append({"what": what, "folder": folder, "path": sample,
                            "expect": f"{st.st_size}:{st.st_mtime_ns}", "made": False})
@@ -784,11 +787,22 @@ def run(todo: List[Tuple[Input, int]], args, options: Dict[str, Any], key: str, 
         if args.scheduler:
             client = Client(args.scheduler, timeout=30)
         else:
+            from distributed import Nanny
+
+            class LoopbackNanny(Nanny):
+                """A worker whose HTTP server (metrics, health) is on the
+                loopback address with no dashboard on it: without an
+                address of its own it listens on every interface."""
+
+                def __init__(self, *a, **kw):
+                    kw["dashboard"] = False
+                    super().__init__(*a, **kw)
+
             workers = args.workers or os.cpu_count() or 1
             cluster = LocalCluster(n_workers=workers, threads_per_worker=1, processes=True, host="127.0.0.1",
-                                   dashboard_address=args.dashboard, worker_dashboard_address=None,
-                                   scheduler_kwargs={"dashboard": bool(args.dashboard)},
-                                   silence_logs=50)
+                                   worker_class=LoopbackNanny, worker_dashboard_address="127.0.0.1:0",
+                                   dashboard_address=args.dashboard or "127.0.0.1:0",
+                                   scheduler_kwargs={"dashboard": bool(args.dashboard)}, silence_logs=50)
             client = Client(cluster)
             where = cluster.scheduler_address
     except (OSError, TimeoutError) as e:
