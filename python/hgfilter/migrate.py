@@ -750,9 +750,12 @@ def _grant_name(run_id: str) -> str:
 
 
 def _quiet_logs() -> None:
+    """Dask's own logs off: what goes wrong is said once, by the run."""
     import logging
-    for name in ("distributed", "tornado", "asyncio", "bokeh"):
-        logging.getLogger(name).setLevel(logging.CRITICAL)
+    prefixes = ("distributed", "tornado", "asyncio", "bokeh")
+    for name in [*prefixes, *logging.root.manager.loggerDict]:
+        if name.startswith(prefixes):
+            logging.getLogger(name).setLevel(logging.CRITICAL)
 
 
 class _Batch:
@@ -830,7 +833,7 @@ def run(todo: List[Tuple[Input, int]], args, options: Dict[str, Any], key: str, 
     number = 0
     stop = None
 
-    def record(batch: _Batch, results: List[Dict[str, Any]]) -> List[Tuple[Input, int]]:
+    def record(batch: _Batch, results: List[Dict[str, Any]], quiet: bool = False) -> List[Tuple[Input, int]]:
         """Writes the lines of a batch's inputs whose outputs check; gives
         back those to send again."""
         lines, again = [], []
@@ -849,6 +852,8 @@ def run(todo: List[Tuple[Input, int]], args, options: Dict[str, Any], key: str, 
             counts[rec["status"]] += 1
             progress.step(rec["status"] == "failed")
             shown = printable(os.fsdecode(bytes.fromhex(rec["path_bytes"]))) if "path_bytes" in rec else rec["path"]
+            if quiet:
+                continue
             if rec["status"] == "failed":
                 progress.clear()
                 error(f"{shown}: {rec['reason']}")
@@ -858,8 +863,8 @@ def run(todo: List[Tuple[Input, int]], args, options: Dict[str, Any], key: str, 
                     print(f"hgfilter.migrate: warning: {shown}: {w}", file=sys.stderr)
         return again
 
-    def fail(batch: _Batch, reason: str) -> None:
-        record(batch, [{"status": "failed", "reason": reason}] * len(batch.members))
+    def fail(batch: _Batch, reason: str, quiet: bool = False) -> None:
+        record(batch, [{"status": "failed", "reason": reason}] * len(batch.members), quiet)
 
     def send(batch: _Batch) -> None:
         nonlocal number
@@ -989,7 +994,7 @@ def run(todo: List[Tuple[Input, int]], args, options: Dict[str, Any], key: str, 
             for future, batch in in_flight.items():
                 future.release()
                 try:
-                    fail(batch, stop)
+                    fail(batch, stop, quiet=True)
                 except ManifestError:
                     break
         remove_tokens(tokens)
