@@ -76,6 +76,7 @@ STATUSES = ("converted", "damaged", "not-a-chart", "failed")
 # What a status is as the outcome of a file, and the event that made it.
 OUTCOMES = {"converted": "clean", "damaged": "damaged", "not-a-chart": "not a chart", "failed": "failed"}
 ATTEMPTS = 3  # times an input is sent out before it is recorded failed
+REFUSED_WAIT = 60.0  # seconds a run waits for a worker that passes its check
 
 
 # ---- Inputs and output names ------------------------------------------------
@@ -887,6 +888,7 @@ def run(todo: List[Tuple[Input, int]], args, options: Dict[str, Any], key: str, 
         return {a: w.get("nthreads", 1) for a, w in info.get("workers", {}).items()}
 
     pending = list(todo)
+    refused_since = None
     last_look = 0.0
     lost_since = None
     try:
@@ -924,9 +926,15 @@ def run(todo: List[Tuple[Input, int]], args, options: Dict[str, Any], key: str, 
                 if not live and not checks and cluster is None and time.monotonic() - progress.start > 3600:
                     stop = f"no worker joined the scheduler at {where} in an hour"
                     break
+                # None of the workers there can take part: a local
+                # cluster will have no others; a scheduler's may yet join.
                 if seen and not good and not checks:
-                    stop = f"no worker of {where} can take part"
-                    break
+                    refused_since = refused_since or now
+                    if cluster is not None or now - refused_since > REFUSED_WAIT:
+                        stop = f"no worker of {where} can take part"
+                        break
+                else:
+                    refused_since = None
             # Files go out in small batches: one task per file would make
             # the scheduler's own work per task the limit for small charts.
             if good and slots:

@@ -273,3 +273,25 @@ def test_two_clients_at_once_on_one_scheduler(cluster, tree, tmp_path):
         assert status == 0, err
         by_path = check_true_of_disk(tree, tmp_path / f"out{n}", tmp_path / f"m{n}.jsonl")
         assert {o["format"] for rec in by_path.values() for o in rec["outputs"]} == {ext}
+
+
+def test_workers_that_join_later_are_checked_and_work(cluster, tree, tmp_path):
+    """A client before any worker waits for them; the workers that join
+    are checked as they come, one that does not see --out among them."""
+    if os.geteuid() != 0:
+        pytest.skip("a disk of its own for one worker needs root to mount it")
+    out, log = tmp_path / "out", tmp_path / "m.jsonl"
+    out.mkdir()
+    cluster.scheduler()
+    client = start_client(cluster, cluster.client_prefix(), tree, out, log)
+    time.sleep(3)
+    assert client.poll() is None
+    cluster.worker(private_out=out)
+    time.sleep(1)
+    cluster.worker()
+    cluster.worker()
+    status, err = finish(client)
+    assert status == 0, err
+    assert "waiting for workers" in err
+    assert err.count("kept out of the run") == 1, err
+    check_true_of_disk(tree, out, log)
