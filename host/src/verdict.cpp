@@ -104,32 +104,6 @@ int exitStatus(Outcome outcome) {
     }
 }
 
-void putVerdict(Json &object, const Verdict &verdict) {
-    object["outcome"] = outcomeWord(verdict.outcome);
-    Json reasons = Json::array();
-    for (const Reason &reason : verdict.reasons) {
-        Json one = Json::object();
-        one["kind"] = reasonWord(reason.kind);
-        putHostText(one, "detail", reason.detail);
-        reasons.push_back(std::move(one));
-    }
-    object["reasons"] = std::move(reasons);
-}
-
-Json namedFilesJson(const std::vector<NamedFile> &files) {
-    Json out = Json::array();
-    for (const NamedFile &f : files) {
-        Json file = Json::object();
-        putHostText(file, "name", f.name);
-        file["fate"] = fateWord(f.fate);
-        file["role"] = f.role == NamedRole::Chart ? "chart" : "palette";
-        if (!f.path.empty()) putHostText(file, "path", f.path);
-        if (!f.reason.empty()) putHostText(file, "reason", f.reason);
-        out.push_back(std::move(file));
-    }
-    return out;
-}
-
 const std::vector<FormatFacts> &allFormats() {
     static const std::vector<FormatFacts> table = {
         {HGF_NAME_CHART3, HGF_FORMAT_CHART3, "chart3", "application/x-hgfilter-chart3", "HGB3", 11, 47},

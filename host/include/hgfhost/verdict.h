@@ -17,7 +17,6 @@
 #include <string>
 #include <vector>
 
-#include "hgfhost/json.h"
 #include "hgfhost/missing.h"
 #include "hgfhost/read.h"
 
@@ -70,11 +69,6 @@ Verdict judge(const FileReport &report);
 // The command's exit status for an outcome: 0 clean, 4 partial or damaged,
 // 1 not a chart or failed.
 int exitStatus(Outcome outcome);
-
-// "outcome" and "reasons" ([{"kind", "detail"}]) into a JSON object.
-void putVerdict(Json &object, const Verdict &verdict);
-// The named files as JSON: [{"name", "fate", "path" | "reason"}].
-Json namedFilesJson(const std::vector<NamedFile> &files);
 
 // The format's facts the tools show: its kind and MIME type (as
 // data/hgfilter.xml registers them), from the filter's format name.
