@@ -93,6 +93,34 @@ def remove_temporaries(folder: str, pid: int) -> None:
         pass
 
 
+def remove_stale_temporaries(path: str) -> None:
+    """Removes the temporaries of output `path` that a converting process
+    which is no longer alive left (killed with its whole machine or
+    cluster, it could not remove them itself)."""
+    folder, base = os.path.split(path)
+    start = "." + base + ".hgf"
+    try:
+        with os.scandir(folder or ".") as entries:
+            names = [e.name for e in entries if e.name.startswith(start) and e.name.endswith(".tmp")]
+    except OSError:
+        return
+    for name in names:
+        pid = name[len(start):].split(".", 1)[0]
+        if not pid.isdigit() or int(pid) == os.getpid():
+            continue
+        try:
+            os.kill(int(pid), 0)
+            continue  # alive: its own
+        except ProcessLookupError:
+            pass
+        except OSError:
+            continue
+        try:
+            os.unlink(os.path.join(folder, name))
+        except OSError:
+            pass
+
+
 def _write(path: str, data: bytes) -> None:
     """Writes through a temporary file in the same folder, renamed into
     place once complete, so that no partial output stands under the name.
@@ -101,6 +129,7 @@ def _write(path: str, data: bytes) -> None:
     file system for a batch instead of a wait for every file."""
     folder = os.path.dirname(path) or "."
     os.makedirs(folder, exist_ok=True)
+    remove_stale_temporaries(path)
     prefix = "." + os.path.basename(path) + temporary_mark(os.getpid())
     fd, temporary = tempfile.mkstemp(prefix=prefix, suffix=".tmp", dir=folder)
     try:
@@ -129,31 +158,6 @@ def output_path(folder: str, stem: str, fmt: str, sections: int, number: int) ->
     if fmt != "pdf" and sections > 1:
         name += f"-{number}"
     return os.path.join(folder, f"{name}.{fmt}")
-
-
-def named_summary(doc: "hgfilter.Document") -> List[Dict[str, Any]]:
-    """Each file the chart names once, by the name it stored, with what
-    became of it: the request by the stored name, or the one by the bare
-    name beside the chart that followed it."""
-    out: List[Dict[str, Any]] = []
-    pending = None
-    for f in doc.named_files:
-        if f.code == 1:
-            pending = {"name": f.name, "outcome": f.outcome, "path": f.path, "reason": f.reason}
-            out.append(pending)
-        elif pending is not None and pending["outcome"] == "not-found":
-            pending.update(outcome=f.outcome, path=f.path, reason=f.reason)
-            pending = None
-        else:
-            out.append({"name": f.name, "outcome": f.outcome, "path": f.path, "reason": f.reason})
-    seen = set()
-    unique = []
-    for entry in out:
-        key = (entry["name"], entry["outcome"], entry["path"])
-        if key not in seen:
-            seen.add(key)
-            unique.append(entry)
-    return unique
 
 
 def sync_folder(folder: str) -> None:
@@ -222,19 +226,22 @@ def convert(job: Dict[str, Any]) -> Dict[str, Any]:
     result["format"] = doc.format
     charts = [s for s in doc.sections if not s.no_chart]
     result["sections"] = len(charts)
-    named = named_summary(doc)
+    named = [{"name": f.name, "fate": f.fate, "role": f.role, "path": f.path, "reason": f.reason}
+             for f in doc.named_files]
     for entry in named:
         entry["sha256"] = None
-        if entry["path"] is not None and entry["outcome"] == "opened":
+        if entry["path"] is not None and entry["fate"] == "opened":
             try:
                 entry["sha256"] = sha256_of(entry["path"])
             except OSError:
                 pass
     result["named_files"] = named
     result["warnings"] = doc.warnings
-    result["damaged"] = doc.damaged or any(s.no_chart for s in doc.sections) or any(
-        f["outcome"] != "opened" for f in result["named_files"])
-    if not charts:
+    # The verdict is the host's (Document.outcome): clean, partial or damaged.
+    result["outcome"] = doc.outcome
+    result["reasons"] = [{"kind": k, "detail": d} for k, d in doc.reasons]
+    result["damaged"] = doc.outcome in ("partial", "damaged")
+    if not charts or doc.outcome == "failed":
         unchanged()
         result["status"] = "failed"
         result["reason"] = "no chart to convert"

@@ -57,9 +57,11 @@ import json
 import os
 import resource
 import selectors
+import shutil
 import signal
 import subprocess
 import sys
+import tempfile
 import threading
 import time
 import uuid
@@ -321,14 +323,19 @@ def record_line(run_id: str, path: str, mtime_ns: Optional[int], result: Dict[st
     status = result.get("status", "failed")
     rec: Dict[str, Any] = {"run": run_id,
                            "event": "format identification" if status == "not-a-chart" else "migration",
-                           "status": status, "outcome": OUTCOMES.get(status, "failed"),
-                           "reason": result.get("reason")}
+                           "status": status,
+                           # The host's verdict on the file where it gave one.
+                           "outcome": OUTCOMES[status] if status in ("failed", "not-a-chart") or not result.get(
+                               "outcome") else result["outcome"],
+                           "reason": result.get("reason"),
+                           "reasons": [{"kind": r.get("kind"), "detail": printable(r.get("detail") or "")}
+                                       for r in result.get("reasons") or []]}
     host_text(rec, "path", path)
     rec.update(size=result.get("size"), mtime_ns=mtime_ns, sha256=result.get("sha256"),
                format=result.get("format"), sections=result.get("sections", 0))
     named = []
     for f in result.get("named_files") or []:
-        entry = {"name": f.get("name"), "outcome": f.get("outcome")}
+        entry = {"name": f.get("name"), "role": f.get("role"), "fate": f.get("fate")}
         host_text(entry, "path", f.get("path"))
         entry.update(reason=printable(f["reason"]) if f.get("reason") else None, sha256=f.get("sha256"))
         named.append(entry)
@@ -786,6 +793,7 @@ def run(todo: List[Tuple[Input, int]], args, options: Dict[str, Any], key: str, 
     run_id = uuid.uuid4().hex[:16]
     grant = _grant_name(run_id)
     cluster = None
+    scratch = None
     where = args.scheduler
     try:
         if args.scheduler:
@@ -803,13 +811,18 @@ def run(todo: List[Tuple[Input, int]], args, options: Dict[str, Any], key: str, 
                     super().__init__(*a, **kw)
 
             workers = args.workers or os.cpu_count() or 1
-            cluster = LocalCluster(n_workers=workers, threads_per_worker=1, processes=True, host="127.0.0.1",
+            # The workers' folders are the run's own, not a folder of /tmp
+            # every run on the machine shares (and purges of others).
+            scratch = tempfile.mkdtemp(prefix="hgfilter-migrate-")
+            cluster = LocalCluster(local_directory=scratch, n_workers=workers, threads_per_worker=1, processes=True, host="127.0.0.1",
                                    worker_class=LoopbackNanny, worker_dashboard_address="127.0.0.1:0",
                                    dashboard_address=args.dashboard or "127.0.0.1:0",
                                    scheduler_kwargs={"dashboard": bool(args.dashboard)}, silence_logs=50)
             client = Client(cluster)
             where = cluster.scheduler_address
     except (OSError, TimeoutError) as e:
+        if scratch is not None:
+            shutil.rmtree(scratch, ignore_errors=True)
         return f"cannot reach the scheduler at {where}: {e}"
 
     progress = Progress(len(todo), args.quiet)
@@ -1015,6 +1028,8 @@ def run(todo: List[Tuple[Input, int]], args, options: Dict[str, Any], key: str, 
                 cluster.close(timeout=10)
             except Exception:  # noqa: BLE001
                 pass
+        if scratch is not None:
+            shutil.rmtree(scratch, ignore_errors=True)
     return stop
 
 
@@ -1026,8 +1041,8 @@ def say_worker(addr: str, lacks: List[str]) -> None:
 # ---- Reading a manifest ----------------------------------------------------------
 
 def report(path: str, premis: Optional[str]) -> int:
-    """Prints the counts of MANIFEST by outcome and its failed inputs with
-    their reasons."""
+    """Prints the counts of MANIFEST by outcome (the verdict on each file)
+    and its failed inputs with their reasons."""
     try:
         records = read_manifest(path)
     except OSError as e:
@@ -1035,10 +1050,12 @@ def report(path: str, premis: Optional[str]) -> int:
         return EXIT_FAILED
     by: Dict[str, int] = {}
     for rec in records.values():
-        by[rec.get("status", "failed")] = by.get(rec.get("status", "failed"), 0) + 1
+        outcome = rec.get("outcome") or OUTCOMES.get(rec.get("status"), "failed")
+        by[outcome] = by.get(outcome, 0) + 1
     print(f"{path}: {len(records)} inputs")
-    for status in STATUSES:
-        print(f"  {status}: {by.get(status, 0)}")
+    known = ("clean", "partial", "damaged", "not a chart", "failed")
+    for outcome in [*known, *sorted(set(by) - set(known))]:
+        print(f"  {outcome}: {by.get(outcome, 0)}")
     failed = [(p, rec) for p, rec in records.items() if rec.get("status") == "failed"]
     if failed:
         print("failed:")

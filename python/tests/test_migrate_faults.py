@@ -159,7 +159,7 @@ def test_an_unreadable_file_is_recorded_and_the_run_goes_on(examples, tmp_path):
 
     report = migrate("--report", log, "--premis", tmp_path / "premis")
     assert report.returncode == 1
-    assert "converted: 2" in report.stdout and "failed: 1" in report.stdout
+    assert "  clean: 2\n" in report.stdout and "  failed: 1\n" in report.stdout
     assert f"{src / 'pie.ch3'}: {pie['reason']}" in report.stdout
     premis = sorted(files_of(tmp_path / "premis"))
     assert len(premis) == 4
