@@ -219,6 +219,11 @@ private:
         hgfhost::FileReport report = readInput(library_, job.input, read_, sink);
         sink.finish();
         if (!report.ok()) {
+            if (report.outsideTree) {
+                o.skipped = true;
+                o.messages.push_back(passedOverWarning(report));
+                return;
+            }
             // Files met in a folder that are not charts are passed over.
             if (report.outcome == hgfhost::ReadOutcome::NotRecognised && !job.input.named) {
                 o.skipped = true;
@@ -229,7 +234,7 @@ private:
             return;
         }
         for (const std::string &w : hgfhost::reportWarnings(report)) o.messages.push_back(w);
-        if (again) hgfrender::attachReplays(sink.sections, library_, job.input.path, read_);
+        if (again) hgfrender::attachReplays(sink.sections, library_, job.input.path, readOptionsFor(job.input, read_));
         o.damaged = damagedOrPartial(report);
 
         std::vector<const hgfrender::Section *> usable;
@@ -364,8 +369,10 @@ int convert(const hgfhost::FilterLibrary &library, const ConvertOptions &options
     std::vector<Input> inputs;
     size_t passedOver = 0;
     for (const Input &input : list.inputs) {
-        if (input.named || isChart(library, input)) inputs.push_back(input);
-        else ++passedOver;
+        std::string outside;
+        if (input.named || isChart(library, input, &outside)) inputs.push_back(input);
+        else if (outside.empty()) ++passedOver;
+        else if (!options.common.quiet) complain(outside);
     }
     const bool oneFile = target.kind == OutputKind::File || target.kind == OutputKind::StandardOutput;
     if (oneFile && !hgfrender::formatHoldsPages(format) && inputs.size() + list.problems.size() > 1)

@@ -135,6 +135,10 @@ int identify(const hgfhost::FilterLibrary &library, const IdentifyOptions &optio
             }
             continue;
         }
+        if (report.outsideTree) {
+            if (!options.common.quiet) complain(passedOverWarning(report));
+            continue;
+        }
         if (report.outcome == hgfhost::ReadOutcome::NotRecognised && !input.named) {
             // Found in a folder: only charts are listed.
             if (options.common.verbose) complain(file + ": not a chart file the filter reads, passed over");

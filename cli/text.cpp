@@ -56,6 +56,10 @@ int printFile(const hgfhost::FilterLibrary &library, const Input &input, const T
     sink.finish();
     const std::string file = shownName(input);
     if (!report.ok()) {
+        if (report.outsideTree) {
+            if (!options.common.quiet) complain(passedOverWarning(report));
+            return kExitOk;
+        }
         if (report.outcome == hgfhost::ReadOutcome::NotRecognised && !input.named) {
             // Found in a folder: not a chart, passed over.
             if (options.common.verbose) complain(file + ": not a chart file the filter reads, passed over");
@@ -74,7 +78,7 @@ int printFile(const hgfhost::FilterLibrary &library, const Input &input, const T
                  std::to_string(sink.sections.size()) + ")");
         return kExitFailed;
     }
-    if (again) hgfrender::attachReplays(sink.sections, library, input.path, read);
+    if (again) hgfrender::attachReplays(sink.sections, library, input.path, readOptionsFor(input, read));
     for (const hgfrender::Section &section : sink.sections) {
         if (section.noChart || !wanted.contains(section.index + 1)) continue;
         std::string number1 = std::to_string(section.index + 1);
