@@ -17,6 +17,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <thread>
 
 #include "commands.h"
@@ -234,6 +235,10 @@ private:
             return;
         }
         for (const std::string &w : hgfhost::reportWarnings(report)) o.messages.push_back(w);
+        {
+            std::lock_guard<std::mutex> lock(namedMutex_);
+            hgfhost::addNamedInputs(report, namedIds_);
+        }
         if (again) hgfrender::attachReplays(sink.sections, library_, job.input.path, readOptionsFor(job.input, read_));
         o.damaged = damagedOrPartial(report);
 
@@ -291,10 +296,11 @@ private:
             if (hgfrender::formatHoldsPages(format_)) {
                 std::string path = single != nullptr ? *single : outputPath(job, format_, 1, 1);
                 refuseInput(path);
+                const std::string wrote = wroteMessage(path);
                 Gathered self{file, nullptr, usable};
                 noteLeftOut(writeDocument(format_, usable, path, charset_, outlineOf(file, {&self})), path);
                 ++o.outputs;
-                o.messages.push_back("wrote " + path);
+                o.messages.push_back(wrote);
                 return;
             }
             for (const hgfrender::Section *section : usable) {
@@ -302,26 +308,36 @@ private:
                                        ? *single
                                        : outputPath(job, format_, sink.sections.size(), section->index + 1);
                 refuseInput(path);
+                const std::string wrote = wroteMessage(path);
                 if (format_ == hgfrender::Format::Svg)
                     hgfrender::writeSvg(*section, path, output_, charset_);
                 else
                     noteLeftOut(hgfrender::writePng(*section, path, output_, charset_), path);
                 ++o.outputs;
-                o.messages.push_back("wrote " + path);
+                o.messages.push_back(wrote);
             }
         } catch (const hgfrender::OutputError &e) {
+            if (single != nullptr && *single == hgfrender::kStandardOutput) stopIfReaderGone(e.error());
             o.failed = true;
             o.messages.push_back("error: " + file + ": cannot write " + e.what());
         }
     }
 
-    // An output is never written over one of the inputs.
+public:
+    // An output is never written over one of the inputs, nor over a file
+    // that a chart read so far named and the filter opened.
     void refuseInput(const std::string &path) const {
         if (path == hgfrender::kStandardOutput) return;
         std::optional<FileId> id = fileIdOf(path);
-        if (id && plan_.inputIds.count(*id) != 0)
+        if (!id) return;
+        if (plan_.inputIds.count(*id) != 0)
             throw hgfrender::OutputError(path + ": it is one of the inputs; not replaced");
+        std::lock_guard<std::mutex> lock(namedMutex_);
+        if (namedIds_.count(*id) != 0)
+            throw hgfrender::OutputError(path + ": a chart read names it (it is an input); not replaced");
     }
+
+private:
 
     const hgfhost::FilterLibrary &library_;
     const ConvertOptions &options_;
@@ -330,6 +346,8 @@ private:
     const Plan &plan_;
     hgfhost::ReadOptions read_;
     hgfrender::OutputOptions output_;
+    mutable std::mutex namedMutex_;
+    mutable std::set<FileId> namedIds_;  // the files the reads opened by name
 };
 
 int usageError(const std::string &message) {
@@ -356,6 +374,10 @@ int convert(const hgfhost::FilterLibrary &library, const ConvertOptions &options
         target.kind = OutputKind::StandardOutput;
     }
     hgfrender::Format format = options.format ? *options.format : target.format.value_or(hgfrender::Format::Svg);
+    if (target.kind == OutputKind::File) {
+        const std::string mismatch = extensionMismatch(target.path, format);
+        if (!mismatch.empty()) return usageError("-o " + mismatch);
+    }
     if (hgfrender::formatHoldsPages(format) &&
         (options.width || options.height || options.dpi || options.background || options.transparent))
         return usageError(std::string("--width, --height, --dpi and --background apply to PNG and SVG; ") +
@@ -386,6 +408,15 @@ int convert(const hgfhost::FilterLibrary &library, const ConvertOptions &options
         if (singleId && plan.inputIds.count(*singleId) != 0)
             plan.errors.push_back("error: -o " + target.path + " is one of the inputs; not replaced");
     }
+    // A name that holds what is not ours to replace (a folder, a socket)
+    // is refused before any work.
+    auto refused = [&](const std::string &path) {
+        const hgfrender::OutputDestination where = hgfrender::outputDestination(path);
+        if (where.kind == hgfrender::OutputDestination::Kind::Refused) plan.errors.push_back("error: " + where.refusal);
+    };
+    if (target.kind == OutputKind::File) refused(target.path);
+    if (!oneFile)
+        for (const PlannedInput &pi : plan.inputs) refused(outputPath(pi, format, 1, 1));
     for (const std::string &w : plan.warnings)
         if (!options.common.quiet) complain(w);
     if (!plan.errors.empty()) {
@@ -444,12 +475,15 @@ int convert(const hgfhost::FilterLibrary &library, const ConvertOptions &options
                                                                   : std::string("charts");
             try {
                 const std::string shown = single == "-" ? std::string("standard output") : single;
+                converter.refuseInput(single);
+                const std::string wrote = wroteMessage(single);
                 const hgfrender::WriteReport written =
                     writeDocument(format, pages, single, *charset, converter.outlineOf(title, files));
                 if (!options.common.quiet)
                     for (const std::string &w : writeWarnings(written, "", shown)) complain(w);
-                reporter.wrote(1, "wrote " + shown);
+                reporter.wrote(1, wrote);
             } catch (const hgfrender::OutputError &e) {
+                if (single == hgfrender::kStandardOutput) stopIfReaderGone(e.error());
                 complain(std::string("error: cannot write ") + e.what());
                 status = kExitFailed;
             }

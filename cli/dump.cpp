@@ -36,6 +36,7 @@ public:
         const std::string shown = hgfhost::printableLines(text);
         std::fwrite(shown.data(), 1, shown.size(), stdout);
         std::fputc('\n', stdout);
+        if (std::ferror(stdout) != 0) flushStandardOutput();  // a closed pipe stops the run
     }
 
 protected:

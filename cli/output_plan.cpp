@@ -34,6 +34,22 @@ std::variant<OutputTarget, std::string> outputTargetOf(const std::string &output
     return target;
 }
 
+std::string wroteMessage(const std::string &path) {
+    if (path == hgfrender::kStandardOutput) return "wrote standard output";
+    const hgfrender::OutputDestination where = hgfrender::outputDestination(path);
+    if (where.link.empty()) return "wrote " + path;
+    return "wrote " + where.file + (where.created ? " (made for the link " : " (through the link ") + path + ")";
+}
+
+std::string extensionMismatch(const std::string &path, hgfrender::Format written) {
+    const fs::path p(path);
+    if (path == hgfrender::kStandardOutput || !p.has_extension()) return {};
+    const std::optional<hgfrender::Format> named = hgfrender::formatFromName(p.extension().string());
+    if (!named || *named == written) return {};
+    return path + ": the name says " + hgfrender::formatExtension(*named) + " but " +
+           hgfrender::formatExtension(written) + " would be written into it; not written";
+}
+
 Plan planOutputs(const std::vector<Input> &inputs, const OutputTarget &target, hgfrender::Format format) {
     hgfhost::OutputNaming naming;
     if (target.kind == OutputKind::Folder) naming.folder = target.path;

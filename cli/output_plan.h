@@ -34,6 +34,14 @@ struct OutputTarget {
 // -o's meaning, or an error message (a usage error).
 std::variant<OutputTarget, std::string> outputTargetOf(const std::string &output);
 
+// "wrote PATH", saying where a link led the output (taken before the
+// write: a dangling link's target is made by it).
+std::string wroteMessage(const std::string &path);
+
+// The error for an output whose name says another format than the one
+// written ("" when it does not).
+std::string extensionMismatch(const std::string &path, hgfrender::Format written);
+
 // The outputs of every input for Beside and Folder targets.
 Plan planOutputs(const std::vector<Input> &inputs, const OutputTarget &target, hgfrender::Format format);
 

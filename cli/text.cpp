@@ -42,6 +42,7 @@ void line(const std::string &text) {
     const std::string shown = hgfhost::printableLines(text);
     std::fwrite(shown.data(), 1, shown.size(), stdout);
     std::fputc('\n', stdout);
+    if (std::ferror(stdout) != 0) flushStandardOutput();  // a closed pipe stops the run
 }
 
 // One file: kExitOk, kExitDamaged, or kExitFailed when it could not be

@@ -53,6 +53,12 @@ std::optional<FileId> fileIdOf(const std::string &path) {
     return FileId{info.st_dev, info.st_ino};
 }
 
+void addNamedInputs(const FileReport &report, std::set<FileId> &ids) {
+    for (const SiblingEvent &event : report.namedFiles)
+        if (event.outcome == SiblingOutcome::Opened)
+            if (std::optional<FileId> id = fileIdOf(event.path)) ids.insert(*id);
+}
+
 std::string outputPath(const PlannedInput &planned, std::string_view extension, bool numbered,
                        uint32_t sectionNumber) {
     std::string name = planned.stem;

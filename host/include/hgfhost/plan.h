@@ -51,6 +51,11 @@ struct Plan {
 // The outputs of every input.  Work in n log n for n inputs.
 Plan planOutputs(const std::vector<Input> &inputs, const OutputNaming &naming);
 
+// Adds the identities of the files a read opened by name (palettes, a
+// presentation's charts): inputs of the run as much as the file read, so
+// never written over.
+void addNamedInputs(const FileReport &report, std::set<FileId> &ids);
+
 // The path of one output: section `sectionNumber` (from 1) when
 // `numbered`, else the input's only output in that format.
 std::string outputPath(const PlannedInput &planned, std::string_view extension, bool numbered,
