@@ -398,6 +398,12 @@ void FileStream::release() {
     fd_ = -1;
 }
 
+int FileStream::takeDescriptor() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+}
+
 int32_t FileStream::read(void *destination, uint32_t count, uint32_t *delivered) {
     *delivered = 0;
     if (fd_ < 0) return 1;

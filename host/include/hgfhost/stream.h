@@ -155,6 +155,9 @@ public:
     int32_t tell(uint32_t *position) override;
     void release() override;
     Resolution resolve(uint32_t code, std::string_view name) override;
+    // Hands the open descriptor to the caller (who closes it); the stream
+    // is then released.
+    int takeDescriptor();
 
 private:
     FileStream(int fd, std::string path, std::shared_ptr<const SearchFolders> folders);
