@@ -4,11 +4,13 @@
 // no output ever replaces an input (the chart, or a file it names).
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <cctype>
+#include <csignal>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -208,20 +210,43 @@ TEST(Outputs, AThumbnailToStandardOutput) {
               1);
 }
 
+// Runs argv with standard output a pipe whose reader has already gone;
+// true when it ended as SIGPIPE ends a process, with nothing on stderr.
+bool stopsAsIfByPipeSignal(const std::vector<std::string> &argv, const std::string &errFile) {
+    int ends[2];
+    if (::pipe(ends) != 0) return false;
+    ::close(ends[0]);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(ends[1], STDOUT_FILENO);
+        const int err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(err, STDERR_FILENO);
+        std::vector<char *> args;
+        for (const std::string &a : argv) args.push_back(const_cast<char *>(a.c_str()));
+        args.push_back(nullptr);
+        ::execv(args[0], args.data());
+        ::_exit(127);
+    }
+    ::close(ends[1]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFSIGNALED(status) && WTERMSIG(status) == SIGPIPE && readAll(errFile).empty();
+}
+
 // A reader that goes away ends the command quietly, as SIGPIPE ends the
 // tools it is piped with; a full disk stays an error.
 TEST(Outputs, AClosedPipeStopsQuietlyAFullDiskIsAnError) {
     TempDir dir;
     const std::string in = dir.write("a.ch3", chart());
-    for (const std::string &tail : {std::string("dump ") + in + " " + in + " " + in,
-                                    "thumbnail -s 2000 " + in + " -", "convert --format png " + in + " -o -"}) {
-        SCOPED_TRACE(tail);
-        hgftest::RunResult r = run({"/bin/bash", "-c",
-                                    "'" + cliPath() + "' " + tail + " | head -c 1 >/dev/null; echo ${PIPESTATUS[0]}"});
-        EXPECT_EQ(r.out, "141\n");
-        EXPECT_EQ(r.err, "");
+    const std::string err = dir.path() + "/err";
+    const std::vector<std::vector<std::string>> commands = {
+        {cliPath(), "dump", in}, {cliPath(), "text", in}, {cliPath(), "thumbnail", "-s", "64", in, "-"},
+        {cliPath(), "convert", "--format", "png", in, "-o", "-"}};
+    for (const std::vector<std::string> &argv : commands) {
+        SCOPED_TRACE(argv[1]);
+        EXPECT_TRUE(stopsAsIfByPipeSignal(argv, err)) << readAll(err);
     }
-    hgftest::RunResult r = run({"/bin/bash", "-c", "'" + cliPath() + "' dump " + in + " > /dev/full"});
+    hgftest::RunResult r = run({"/bin/sh", "-c", "'" + cliPath() + "' dump " + in + " > /dev/full"});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("cannot write to standard output"), std::string::npos) << r.err;
 }
