@@ -2,17 +2,13 @@
 
 namespace hgfcli {
 
-bool damagedOrPartial(const hgfhost::FileReport &report) {
-    return report.ok() && (report.damaged || (report.format == HGF_NAME_PRESENTATION && !report.missingFiles.empty()));
-}
-
 bool isChart(const hgfhost::FilterLibrary &library, const Input &input, std::string *passedOver) {
     hgfhost::ReadOptions options;
     options.openOnly = true;
     hgfhost::ItemVisitor none;
     hgfhost::FileReport report = readInput(library, input, options, none);
     if (passedOver != nullptr) *passedOver = passedOverWarning(report);
-    return report.ok();
+    return report.outcome != hgfhost::ReadOutcome::NotRecognised && !report.outsideTree;
 }
 
 std::string passedOverWarning(const hgfhost::FileReport &report) {

@@ -18,13 +18,10 @@ using hgfhost::readInput;
 using hgfhost::readOptionsFor;
 using hgfhost::shownName;
 
-// Damaged or partial: the data ended before a chart's end record, or a
-// presentation names charts that could not be had.
-bool damagedOrPartial(const hgfhost::FileReport &report);
-
-// True when the filter recognises the input (opened and closed again).
-// A file of a walk found now to lead outside its tree is not, and
-// `passedOver` gets the warning that says so.
+// False when the filter does not recognise the input (opened and closed
+// again): one that cannot be opened or read is no less a chart to fail.
+// A file of a walk found now to lead outside its tree is passed over too,
+// and `passedOver` gets the warning that says so.
 bool isChart(const hgfhost::FilterLibrary &library, const Input &input, std::string *passedOver = nullptr);
 
 // The warning for a report of a file of a walk that now leads outside its
