@@ -92,15 +92,11 @@ hgfhost::FileReport readInput(const hgfhost::FilterLibrary &library, const Input
     return hgfhost::readStream(library, std::move(stream), shownName(input), options, visitor);
 }
 
-bool damagedOrPartial(const hgfhost::FileReport &report) {
-    return report.ok() && (report.damaged || (report.format == HGF_NAME_PRESENTATION && !report.missingFiles.empty()));
-}
-
 bool isChart(const hgfhost::FilterLibrary &library, const Input &input) {
     hgfhost::ReadOptions options;
     options.openOnly = true;
     hgfhost::ItemVisitor none;
-    return readInput(library, input, options, none).ok();
+    return readInput(library, input, options, none).outcome != hgfhost::ReadOutcome::NotRecognised;
 }
 
 std::string shownName(const Input &input) {

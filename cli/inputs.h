@@ -45,11 +45,9 @@ std::unique_ptr<hgfhost::FileStream> openInput(const Input &input,
 hgfhost::FileReport readInput(const hgfhost::FilterLibrary &library, const Input &input,
                               const hgfhost::ReadOptions &options, hgfhost::ItemVisitor &visitor);
 
-// Damaged or partial: the data ended before a chart's end record, or a
-// presentation names charts that could not be had.
-bool damagedOrPartial(const hgfhost::FileReport &report);
-
-// True when the filter recognises the input (opened and closed again).
+// False only when the filter does not recognise the input (opened and
+// closed again): one that cannot be opened or read is no less a chart to
+// fail.
 bool isChart(const hgfhost::FilterLibrary &library, const Input &input);
 
 // True when the input can be read a second time and give the same bytes:

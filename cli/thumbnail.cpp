@@ -9,6 +9,7 @@
 
 #include "commands.h"
 #include "hgfhost/read.h"
+#include "hgfhost/verdict.h"
 #include "hgfrender/output.h"
 #include "hgfrender/render_sink.h"
 #include "inputs.h"
@@ -65,7 +66,7 @@ int thumbnail(const hgfhost::FilterLibrary &library, const ThumbnailOptions &opt
     }
     if (options.common.verbose) complain("wrote " + options.output);
     // The picture stands, but a damaged chart is not called clean.
-    return damagedOrPartial(report) ? kExitDamaged : kExitOk;
+    return hgfhost::exitStatus(hgfhost::judge(report).outcome);
 }
 
 }  // namespace hgfcli

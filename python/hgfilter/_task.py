@@ -71,31 +71,6 @@ def output_path(folder: str, stem: str, fmt: str, sections: int, number: int) ->
     return os.path.join(folder, f"{name}.{fmt}")
 
 
-def named_summary(doc: "hgfilter.Document") -> List[Dict[str, Any]]:
-    """Each file the chart names once, by the name it stored, with what
-    became of it: the request by the stored name, or the one by the bare
-    name beside the chart that followed it."""
-    out: List[Dict[str, Any]] = []
-    pending = None
-    for f in doc.named_files:
-        if f.code == 1:
-            pending = {"name": f.name, "outcome": f.outcome, "path": f.path, "reason": f.reason}
-            out.append(pending)
-        elif pending is not None and pending["outcome"] == "not-found":
-            pending.update(outcome=f.outcome, path=f.path, reason=f.reason)
-            pending = None
-        else:
-            out.append({"name": f.name, "outcome": f.outcome, "path": f.path, "reason": f.reason})
-    seen = set()
-    unique = []
-    for entry in out:
-        key = (entry["name"], entry["outcome"], entry["path"])
-        if key not in seen:
-            seen.add(key)
-            unique.append(entry)
-    return unique
-
-
 def sync_folder(folder: str) -> None:
     """Flushes the file system that holds `folder` (syncfs), or everything
     when the call is not to be had."""
@@ -142,11 +117,14 @@ def convert(job: Dict[str, Any]) -> Dict[str, Any]:
     result["format"] = doc.format
     charts = [s for s in doc.sections if not s.no_chart]
     result["sections"] = len(charts)
-    result["named_files"] = named_summary(doc)
+    result["named_files"] = [{"name": f.name, "fate": f.fate, "role": f.role, "path": f.path, "reason": f.reason}
+                             for f in doc.named_files]
     result["warnings"] = doc.warnings
-    result["damaged"] = doc.damaged or any(s.no_chart for s in doc.sections) or any(
-        f["outcome"] != "opened" for f in result["named_files"])
-    if not charts:
+    # The verdict is the host's (Document.outcome): clean, partial or damaged.
+    result["outcome"] = doc.outcome
+    result["reasons"] = [{"kind": k, "detail": d} for k, d in doc.reasons]
+    result["damaged"] = doc.outcome in ("partial", "damaged")
+    if not charts or doc.outcome == "failed":
         result["status"] = "failed"
         result["reason"] = "no chart to convert"
         return result

@@ -28,13 +28,19 @@ private:
     std::string path_, cause_;
 };
 
-// One request of the filter for a file the chart names.
+// A file the chart names, once, with its fate (hgfhost::MissingFiles).
 struct NamedFile {
-    uint32_t code = 0;        // 1: the name as stored; 9: the bare name beside the file
-    std::string name;         // as the filter asked for it
-    std::string outcome;      // "opened", "not-found", "refused"
+    std::string name;         // as stored
+    std::string fate;         // "opened", "not found", "refused"
+    std::string role;         // "palette", "chart"
     std::string path;         // opened: the file
     std::string reason;       // otherwise: why
+};
+
+// One reason of the verdict: its kind and detail (hgfhost::judge).
+struct Reason {
+    std::string kind;
+    std::string detail;
 };
 
 struct Document {
@@ -44,6 +50,9 @@ struct Document {
     std::vector<NamedFile> named;
     std::vector<std::string> warnings;        // missing files, parts left out
     bool damaged = false;                     // the data ended before its end
+    std::string outcome;                      // the verdict: "clean", "partial", ...
+    std::vector<Reason> reasons;
+    std::vector<uint32_t> numbers;            // each section's number, from 1
     uint32_t readCalls = 0;
 };
 

@@ -143,9 +143,9 @@ py::dict itemFields(const hgfhost::ItemView &view, const hgfrender::Charset &cha
 
 py::dict namedFileDict(const hgfpy::NamedFile &f) {
     py::dict d;
-    d["code"] = f.code;
     d["name"] = py::bytes(f.name);  // the bytes the chart stored
-    d["outcome"] = f.outcome;
+    d["fate"] = f.fate;
+    d["role"] = f.role;
     d["path"] = f.path.empty() ? py::object(py::none()) : py::object(py::str(f.path));
     d["reason"] = f.reason.empty() ? py::object(py::none()) : py::object(py::str(f.reason));
     return d;
@@ -211,6 +211,13 @@ PYBIND11_MODULE(_hgfilter, m) {
         .def_property_readonly("format", [](const PyDocument &d) { return d.doc->format; })
         .def_property_readonly("charset", [](const PyDocument &d) { return d.charset->name(); })
         .def_property_readonly("damaged", [](const PyDocument &d) { return d.doc->damaged; })
+        .def_property_readonly("outcome", [](const PyDocument &d) { return d.doc->outcome; })
+        .def_property_readonly("reasons",
+                               [](const PyDocument &d) {
+                                   py::list out;
+                                   for (const auto &r : d.doc->reasons) out.append(py::make_tuple(r.kind, r.detail));
+                                   return out;
+                               })
         .def_property_readonly("read_calls", [](const PyDocument &d) { return d.doc->readCalls; })
         .def_property_readonly("warnings", [](const PyDocument &d) { return d.doc->warnings; })
         .def_property_readonly("named_files",
@@ -241,7 +248,12 @@ PYBIND11_MODULE(_hgfilter, m) {
         });
 
     py::class_<PySection>(m, "_Section")
-        .def_property_readonly("index", [](const PySection &s) { return s.section().index; })
+        .def_property_readonly("index",
+                               [](const PySection &s) {
+                                   const auto &numbers = s.doc->numbers;
+                                   const uint32_t i = s.section().index;
+                                   return i < numbers.size() ? numbers[i] : i + 1;
+                               })
         .def_property_readonly("name", [](const PySection &s) { return s.section().name; })
         .def_property_readonly("section_type", [](const PySection &s) { return s.section().sectionType; })
         .def_property_readonly("no_chart", [](const PySection &s) { return s.section().noChart; })

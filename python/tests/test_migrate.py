@@ -69,7 +69,7 @@ def test_migration_records_every_input_once_and_resumes(archive):
     show = by_name["odd/show.prs"]
     assert show["status"] == "damaged"
     assert {"BULLETS.CH2", "MISSING.CH2"} <= {f["name"].split("\\")[-1] for f in show["named_files"]
-                                               if f["outcome"] != "opened"}
+                                               if f["fate"] != "opened"}
     assert by_name["disk00/bars.ch3"]["status"] == "converted"
     assert by_name["disk00/README.md"]["status"] == "not-a-chart"
     assert {o["path"] for o in by_name["disk07/two-charts.ch3"]["outputs"]} == {
