@@ -19,29 +19,44 @@ import json
 import os
 import socket
 import sys
-import tempfile
 import warnings
-from typing import Any, Callable, Dict, List, Optional, Tuple
+from typing import Any, Callable, Dict, List, Optional, Sequence, Tuple
 
 import hgfilter
 
 _CHUNK = 1 << 20
 
 
-def sha256_of(path: str) -> str:
+def sha256_of(path: Any) -> str:
+    """The SHA-256 of a file: a path, or an input of the host's walk
+    (migrate.Input), read as the conversion reads it (beneath its tree)."""
+    return digest_of(path)[0]
+
+
+def digest_of(path: Any) -> Tuple[str, os.stat_result]:
+    """The SHA-256 of a file, and its state when read: a path, or an input
+    of the host's walk (a dict as migrate.Input.walked() gives, or the
+    Input), read as the conversion reads it (beneath its tree)."""
     h = hashlib.sha256()
-    with open(path, "rb") as f:
+    walked = path.walked() if hasattr(path, "walked") else path if isinstance(path, dict) else None
+    if walked is not None:
+        hgfilter._load()
+        stream = os.fdopen(hgfilter._hgfilter.open_input(walked), "rb")
+    else:
+        stream = open(path, "rb")
+    with stream as f:
+        st = os.fstat(f.fileno())
         while True:
             block = f.read(_CHUNK)
             if not block:
-                return h.hexdigest()
+                return h.hexdigest(), st
             h.update(block)
 
 
-def fingerprint(st: os.stat_result) -> Tuple[int, int, int]:
-    """What says a file is still the one read: size, modification and
-    change times."""
-    return (st.st_size, st.st_mtime_ns, st.st_ctime_ns)
+def fingerprint(st: os.stat_result) -> Tuple[int, int, int, int]:
+    """What says a file is still the one read: its identity, size and
+    modification time."""
+    return (st.st_ino, st.st_size, st.st_mtime_ns, st.st_ctime_ns)
 
 
 def host_text(record: Dict[str, Any], key: str, path: Optional[str]) -> None:
@@ -73,82 +88,66 @@ def printable(text: str) -> str:
     return text.encode("utf-8", "surrogateescape").decode("utf-8", "backslashreplace")
 
 
-def temporary_mark(pid: int) -> str:
-    """What the name of a temporary output of child `pid` holds, so that
-    its parent can remove what a killed child left."""
-    return f".hgf{pid}."
-
-
-def remove_temporaries(folder: str, pid: int) -> None:
-    mark = temporary_mark(pid)
+def _temporaries(folder: str, start: str) -> List[Tuple[str, int]]:
+    """(name, writer's process id) of the output temporaries in `folder`
+    whose names begin with `start` (the writer names them
+    ".NAME.tmp-PID-N-RANDOM")."""
+    found = []
     try:
-        with os.scandir(folder) as entries:
+        with os.scandir(folder or ".") as entries:
             for entry in entries:
-                if entry.name.startswith(".") and mark in entry.name and entry.name.endswith(".tmp"):
-                    try:
-                        os.unlink(entry.path)
-                    except FileNotFoundError:
-                        pass
+                if not entry.name.startswith(start) or ".tmp-" not in entry.name:
+                    continue
+                pid = entry.name.rsplit(".tmp-", 1)[1].split("-", 1)[0]
+                if pid.isdigit():
+                    found.append((entry.name, int(pid)))
+    except OSError:
+        pass
+    return found
+
+
+def _unlink(path: str) -> None:
+    try:
+        os.unlink(path)
     except OSError:
         pass
 
 
+def remove_temporaries(folder: str, pid: int) -> None:
+    """Removes what converting process `pid`, stopped, left in `folder`."""
+    for name, writer in _temporaries(folder, "."):
+        if writer == pid:
+            _unlink(os.path.join(folder, name))
+
+
 def remove_stale_temporaries(path: str) -> None:
     """Removes the temporaries of output `path` that a converting process
-    which is no longer alive left (killed with its whole machine or
-    cluster, it could not remove them itself)."""
+    no longer alive left (killed with its whole machine or cluster, it
+    could not remove them itself)."""
     folder, base = os.path.split(path)
-    start = "." + base + ".hgf"
-    try:
-        with os.scandir(folder or ".") as entries:
-            names = [e.name for e in entries if e.name.startswith(start) and e.name.endswith(".tmp")]
-    except OSError:
-        return
-    for name in names:
-        pid = name[len(start):].split(".", 1)[0]
-        if not pid.isdigit() or int(pid) == os.getpid():
+    for name, writer in _temporaries(folder, "." + base + ".tmp-"):
+        if writer == os.getpid():
             continue
         try:
-            os.kill(int(pid), 0)
-            continue  # alive: its own
+            os.kill(writer, 0)  # alive: its own
         except ProcessLookupError:
-            pass
-        except OSError:
-            continue
-        try:
-            os.unlink(os.path.join(folder, name))
+            _unlink(os.path.join(folder, name))
         except OSError:
             pass
 
 
-def _write(path: str, data: bytes) -> None:
-    """Writes through a temporary file in the same folder, renamed into
-    place once complete, so that no partial output stands under the name.
+def _write(path: str, data: bytes, inputs: Sequence[str] = ()) -> None:
+    """Writes as the command writes an output (the host's protocol: a
+    temporary file in the same folder, renamed into place once complete, so
+    that no partial output stands under the name; a device or FIFO written
+    into, a link's target written), never over one of `inputs`.
     The data reaches the disk at the sync that ends the file's batch
     (sync_folder), before the manifest records the file: one flush of the
     file system for a batch instead of a wait for every file."""
     folder = os.path.dirname(path) or "."
     os.makedirs(folder, exist_ok=True)
     remove_stale_temporaries(path)
-    prefix = "." + os.path.basename(path) + temporary_mark(os.getpid())
-    fd, temporary = tempfile.mkstemp(prefix=prefix, suffix=".tmp", dir=folder)
-    try:
-        with os.fdopen(fd, "wb") as f:
-            f.write(data)
-        os.chmod(temporary, 0o666 & ~_umask())
-        os.replace(temporary, path)
-    except BaseException:
-        try:
-            os.unlink(temporary)
-        except FileNotFoundError:
-            pass
-        raise
-
-
-def _umask() -> int:
-    mask = os.umask(0)
-    os.umask(mask)
-    return mask
+    hgfilter._hgfilter.write_output(path, data, inputs)
 
 
 def output_path(folder: str, stem: str, fmt: str, sections: int, number: int) -> str:
@@ -205,31 +204,37 @@ def provenance() -> Dict[str, Any]:
 
 
 def convert(job: Dict[str, Any]) -> Dict[str, Any]:
-    """Converts one file: job has path, folder, stem, formats, search_dirs,
-    charset.  Returns the result fields of the file's manifest line: the
-    SHA-256 and size of the bytes read here, what was made of them."""
+    """Converts one file: job has path, tree, below, named, folder, stem,
+    formats, search_dirs, charset.  Returns the result fields of the file's
+    manifest line: the SHA-256 and size of the bytes read here, what was
+    made of them."""
     path = job["path"]
     result: Dict[str, Any] = {"sha256": None, "size": None, "format": None, "sections": 0, "named_files": [],
                               "damaged": False, "outputs": [], "warnings": []}
-    before = os.stat(path)
-    result["sha256"], result["size"] = sha256_of(path), before.st_size
+    # A file of the walk is opened beneath its tree (tree, below).
+    tree, below = job.get("tree", ""), job.get("below", "")
+    hgfilter._load()
+    walked = {"path": path, "root": tree, "below": below, "named": job.get("named", True)}
+    result["sha256"], before = digest_of(walked if tree else path)
+    result["size"] = before.st_size
 
     def unchanged() -> None:
+        # Nothing is recorded of an input that changed under the read.
         if fingerprint(os.stat(path)) != fingerprint(before):
             raise Changed("the file changed while it was converted")
 
-    if hgfilter.identify(path) is None:
+    if hgfilter._translate(lambda: hgfilter._hgfilter.identify(path, tree, below), path) is None:
         unchanged()
         result["status"] = "not-a-chart"
         return result
-    doc = hgfilter.open(path, job.get("search_dirs", []), job.get("charset", "CP437"))
+    doc = hgfilter.Document(hgfilter._translate(lambda: hgfilter._hgfilter.open(
+        path, list(job.get("search_dirs", [])), job.get("charset", "CP437"), tree, below), path))
     result["format"] = doc.format
     charts = [s for s in doc.sections if not s.no_chart]
     result["sections"] = len(charts)
-    named = [{"name": f.name, "fate": f.fate, "role": f.role, "path": f.path, "reason": f.reason}
+    named = [{"name": f.name, "fate": f.fate, "role": f.role, "path": f.path, "reason": f.reason, "sha256": None}
              for f in doc.named_files]
     for entry in named:
-        entry["sha256"] = None
         if entry["path"] is not None and entry["fate"] == "opened":
             try:
                 entry["sha256"] = sha256_of(entry["path"])
@@ -257,10 +262,10 @@ def convert(job: Dict[str, Any]) -> Dict[str, Any]:
                 data = section.svg().encode("utf-8") if fmt == "svg" else _drawn(section.png, out,
                                                                                   result["warnings"])
                 pieces.append((out, fmt, data))
-    # Nothing is written of an input that changed under the read.
     unchanged()
+    inputs = [path] + [f.path for f in doc.named_files if f.fate == "opened" and f.path]
     for out, fmt, data in pieces:
-        _write(out, data)
+        _write(out, data, inputs)
         result["outputs"].append({"path": out, "format": fmt, "bytes": len(data),
                                   "sha256": hashlib.sha256(data).hexdigest()})
     result["status"] = "damaged" if result["damaged"] else "converted"

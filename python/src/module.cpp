@@ -11,12 +11,15 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <type_traits>
 #include <variant>
 
 #include "document.h"
-#include "hgfhost/items.h"
 #include "hgfhost/error.h"
+#include "hgfhost/inputs.h"
+#include "hgfhost/items.h"
+#include "hgfhost/plan.h"
 #include "hgfrender/renderer.h"
 #include "hgfrender/text_content.h"
 
@@ -141,20 +144,44 @@ py::dict itemFields(const hgfhost::ItemView &view, const hgfrender::Charset &cha
     return d;
 }
 
-// Host text (paths, and messages that hold them) as Python's file-system
-// strings: the bytes decoded as os.fsdecode() does, a byte that is not
-// UTF-8 kept as a surrogate escape, so that os.fsencode() gives the bytes
-// back.
-py::object hostText(const std::string &s) {
-    PyObject *text = PyUnicode_DecodeFSDefaultAndSize(s.data(), static_cast<Py_ssize_t>(s.size()));
-    if (!text) throw py::error_already_set();
-    return py::reinterpret_steal<py::object>(text);
+// A path as the file system has it: str through os.fsencode's rule
+// (surrogate escapes give back the bytes), or bytes as they are.
+std::string fsPath(const py::handle &path) {
+    py::object encoded = py::module_::import("os").attr("fsencode")(path);
+    return encoded.cast<std::string>();
 }
 
-py::list hostTexts(const std::vector<std::string> &texts) {
+// A path for Python: str as os.fsdecode gives it (bytes that are not UTF-8
+// as surrogate escapes).
+py::str fsName(const std::string &path) {
+    PyObject *text = PyUnicode_DecodeFSDefaultAndSize(path.data(), static_cast<Py_ssize_t>(path.size()));
+    if (!text) throw py::error_already_set();
+    return py::reinterpret_steal<py::str>(text);
+}
+
+// Host text that holds paths (warnings, reasons) by the same rule.
+py::list fsNames(const std::vector<std::string> &texts) {
     py::list out;
-    for (const std::string &s : texts) out.append(hostText(s));
+    for (const std::string &s : texts) out.append(fsName(s));
     return out;
+}
+
+py::dict inputDict(const hgfhost::Input &input) {
+    py::dict d;
+    d["path"] = fsName(input.path);
+    d["root"] = fsName(input.root);
+    d["below"] = fsName(input.below);
+    d["named"] = input.named;
+    return d;
+}
+
+hgfhost::Input inputOf(const py::handle &d) {
+    hgfhost::Input input;
+    input.path = fsPath(d["path"]);
+    input.root = fsPath(d["root"]);
+    input.below = fsPath(d["below"]);
+    input.named = d["named"].cast<bool>();
+    return input;
 }
 
 py::dict namedFileDict(const hgfpy::NamedFile &f) {
@@ -162,8 +189,8 @@ py::dict namedFileDict(const hgfpy::NamedFile &f) {
     d["name"] = py::bytes(f.name);  // the bytes the chart stored
     d["fate"] = f.fate;
     d["role"] = f.role;
-    d["path"] = f.path.empty() ? py::object(py::none()) : hostText(f.path);
-    d["reason"] = f.reason.empty() ? py::object(py::none()) : hostText(f.reason);
+    d["path"] = f.path.empty() ? py::object(py::none()) : py::object(fsName(f.path));
+    d["reason"] = f.reason.empty() ? py::object(py::none()) : py::object(fsName(f.reason));
     return d;
 }
 
@@ -177,17 +204,108 @@ PYBIND11_MODULE(_hgfilter, m) {
         try {
             if (p) std::rethrow_exception(p);
         } catch (const hgfpy::DocumentError &e) {
-            py::tuple args = py::make_tuple(hostText(e.path()), hostText(e.cause()));
+            py::tuple args = py::make_tuple(fsName(e.path()), fsName(e.cause()));
             PyErr_SetObject(documentError.ptr(), args.ptr());
         } catch (const hgfrender::OutputError &e) {
-            PyErr_SetObject(documentError.ptr(), hostText(e.what()).ptr());
+            PyErr_SetObject(documentError.ptr(), fsName(e.what()).ptr());
         } catch (const hgfhost::HostError &e) {
-            PyErr_SetObject(PyExc_OSError, hostText(e.what()).ptr());
+            PyErr_SetObject(PyExc_OSError, fsName(e.what()).ptr());
         }
     });
 
     m.def("load_filter", &loadFilter, py::arg("path"));
-    m.def("filter_path", [] { return hostText(filterPath()); });
+
+    // The host's input walk and output plan, for the migration: the same
+    // inputs and names as the command's.
+    m.def(
+        "expand_inputs",
+        [](const std::vector<py::object> &operands, bool recursive) {
+            std::vector<std::string> paths;
+            for (const py::object &o : operands) paths.push_back(fsPath(o));
+            hgfhost::InputList list;
+            {
+                py::gil_scoped_release release;
+                list = hgfhost::expandInputs(paths, recursive);
+            }
+            py::list inputs;
+            for (const hgfhost::Input &input : list.inputs) inputs.append(inputDict(input));
+            return py::make_tuple(inputs, fsNames(list.problems), fsNames(list.warnings));
+        },
+        py::arg("operands"), py::arg("recursive") = true);
+    m.def(
+        "plan_outputs",
+        [](const py::list &inputs, const py::object &folder, std::vector<std::string> extensions,
+           bool sectionFiles) {
+            std::vector<hgfhost::Input> in;
+            for (const py::handle &d : inputs) in.push_back(inputOf(d));
+            hgfhost::OutputNaming naming;
+            naming.folder = fsPath(folder);
+            naming.extensions = std::move(extensions);
+            naming.sectionFiles = sectionFiles;
+            hgfhost::Plan plan = hgfhost::planOutputs(in, naming);
+            py::list planned;
+            for (const hgfhost::PlannedInput &p : plan.inputs) {
+                py::dict d = inputDict(p.input);
+                d["folder"] = fsName(p.folder);
+                d["stem"] = fsName(p.stem);
+                planned.append(d);
+            }
+            return py::make_tuple(planned, fsNames(plan.warnings), fsNames(plan.errors));
+        },
+        py::arg("inputs"), py::arg("folder"), py::arg("extensions"), py::arg("section_files"));
+    m.def(
+        "output_path",
+        [](const py::object &folder, const py::object &stem, const std::string &extension, bool numbered,
+           uint32_t number) {
+            hgfhost::PlannedInput p;
+            p.folder = fsPath(folder);
+            p.stem = fsPath(stem);
+            return fsName(hgfhost::outputPath(p, extension, numbered, number));
+        },
+        py::arg("folder"), py::arg("stem"), py::arg("extension"), py::arg("numbered"), py::arg("number"));
+    // A descriptor of the input opened for reading, as the read opens it (a
+    // file of a walk beneath its tree).
+    m.def(
+        "open_input",
+        [](const py::dict &d) {
+            hgfhost::Input input = inputOf(d);
+            int fd = -1;
+            {
+                py::gil_scoped_release release;
+                std::unique_ptr<hgfhost::FileStream> stream = hgfhost::openInput(input, {});
+                fd = stream->takeDescriptor();
+            }
+            return fd;
+        },
+        py::arg("input"));
+    // Bytes written as the command writes an output (what the name holds
+    // decides how: hgfrender/output.h), never over one of `inputs`.
+    m.def(
+        "write_output",
+        [](const py::object &path, const py::bytes &data, const std::vector<py::object> &inputs) {
+            const std::string target = fsPath(path);
+            std::set<hgfhost::FileId> ids;
+            for (const py::object &i : inputs)
+                if (auto id = hgfhost::fileIdOf(fsPath(i))) ids.insert(*id);
+            std::string_view bytes = data;
+            std::string error;
+            {
+                py::gil_scoped_release release;
+                try {
+                    auto id = hgfhost::fileIdOf(target);
+                    if (id && ids.count(*id) != 0) error = target + ": it is one of the inputs; not replaced";
+                    else hgfrender::writeFileAtomically(target, bytes);
+                } catch (const hgfrender::OutputError &e) {
+                    error = e.what();
+                }
+            }
+            if (!error.empty()) {
+                PyErr_SetObject(PyExc_OSError, fsName(error).ptr());
+                throw py::error_already_set();
+            }
+        },
+        py::arg("path"), py::arg("data"), py::arg("inputs") = std::vector<py::object>{});
+    m.def("filter_path", [] { return fsName(filterPath()); });
     m.def("versions", [] {
         // What a record of a conversion names as the code that made it.
         py::dict d;
@@ -198,19 +316,25 @@ PYBIND11_MODULE(_hgfilter, m) {
     });
     m.def(
         "identify",
-        [](const std::string &path) -> std::optional<std::string> {
+        [](const py::object &pathName, const py::object &treeName,
+           const py::object &belowName) -> std::optional<std::string> {
+            const std::string path = fsPath(pathName), tree = fsPath(treeName), below = fsPath(belowName);
             std::string name;
             {
                 py::gil_scoped_release release;
-                name = hgfpy::identify(filter(), path);
+                name = hgfpy::identify(filter(), path, tree, below);
             }
             if (name.empty()) return std::nullopt;
             return name;
         },
-        py::arg("path"));
+        py::arg("path"), py::arg("tree") = py::bytes(), py::arg("below") = py::bytes());
     m.def(
         "open",
-        [](const std::string &path, std::vector<std::string> searchDirs, const std::string &charset) {
+        [](const py::object &pathName, const std::vector<py::object> &searchDirNames, const std::string &charset,
+           const py::object &treeName, const py::object &belowName) {
+            const std::string path = fsPath(pathName), tree = fsPath(treeName), below = fsPath(belowName);
+            std::vector<std::string> searchDirs;
+            for (const py::object &d : searchDirNames) searchDirs.push_back(fsPath(d));
             std::shared_ptr<const hgfrender::Charset> cs;
             try {
                 cs = std::make_shared<const hgfrender::Charset>(charset);
@@ -220,6 +344,8 @@ PYBIND11_MODULE(_hgfilter, m) {
             hgfpy::ReadOptions options;
             options.searchDirs = std::move(searchDirs);
             options.charset = charset;
+            options.tree = tree;
+            options.below = below;
             std::shared_ptr<const hgfpy::Document> doc;
             {
                 py::gil_scoped_release release;
@@ -227,11 +353,11 @@ PYBIND11_MODULE(_hgfilter, m) {
             }
             return PyDocument{doc, cs};
         },
-        py::arg("path"), py::arg("search_dirs") = std::vector<std::string>{},
-        py::arg("charset") = "CP437");
+        py::arg("path"), py::arg("search_dirs") = std::vector<py::object>{},
+        py::arg("charset") = "CP437", py::arg("tree") = py::bytes(), py::arg("below") = py::bytes());
 
     py::class_<PyDocument>(m, "_Document")
-        .def_property_readonly("path", [](const PyDocument &d) { return hostText(d.doc->path); })
+        .def_property_readonly("path", [](const PyDocument &d) { return fsName(d.doc->path); })
         .def_property_readonly("format", [](const PyDocument &d) { return d.doc->format; })
         .def_property_readonly("charset", [](const PyDocument &d) { return d.charset->name(); })
         .def_property_readonly("damaged", [](const PyDocument &d) { return d.doc->damaged; })
@@ -239,11 +365,12 @@ PYBIND11_MODULE(_hgfilter, m) {
         .def_property_readonly("reasons",
                                [](const PyDocument &d) {
                                    py::list out;
-                                   for (const auto &r : d.doc->reasons) out.append(py::make_tuple(r.kind, r.detail));
+                                   for (const auto &r : d.doc->reasons)
+                                       out.append(py::make_tuple(r.kind, fsName(r.detail)));
                                    return out;
                                })
         .def_property_readonly("read_calls", [](const PyDocument &d) { return d.doc->readCalls; })
-        .def_property_readonly("warnings", [](const PyDocument &d) { return hostTexts(d.doc->warnings); })
+        .def_property_readonly("warnings", [](const PyDocument &d) { return fsNames(d.doc->warnings); })
         .def_property_readonly("named_files",
                                [](const PyDocument &d) {
                                    py::list out;
@@ -268,7 +395,7 @@ PYBIND11_MODULE(_hgfilter, m) {
                     throw hgfpy::DocumentError(d.doc->path, "no chart to convert");
                 written = hgfpy::pdf(pages, *d.charset);
             }
-            return py::make_tuple(py::bytes(written.bytes), hostTexts(written.warnings));
+            return py::make_tuple(py::bytes(written.bytes), fsNames(written.warnings));
         });
 
     py::class_<PySection>(m, "_Section")
@@ -347,7 +474,7 @@ PYBIND11_MODULE(_hgfilter, m) {
                     py::gil_scoped_release release;
                     written = hgfpy::png(s.section(), o, *s.charset);
                 }
-                return py::make_tuple(py::bytes(written.bytes), hostTexts(written.warnings));
+                return py::make_tuple(py::bytes(written.bytes), fsNames(written.warnings));
             },
             py::arg("width") = py::none(), py::arg("dpi") = 96.0);
 }
