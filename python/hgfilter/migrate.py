@@ -809,10 +809,13 @@ def run(todo: List[Tuple[Input, int]], args, options: Dict[str, Any], key: str, 
     number = 0
     stop = None
 
+    unwritten: List[Tuple[Dict[str, Any], bool]] = []
+
     def record(batch: _Batch, results: List[Dict[str, Any]], quiet: bool = False) -> List[Tuple[Input, int]]:
-        """Writes the lines of a batch's inputs whose outputs check; gives
-        back those to send again."""
-        lines, again = [], []
+        """Makes the lines of a batch's inputs whose outputs check, to be
+        written with the others that came back at once (write()); gives
+        back the inputs to send again."""
+        again = []
         for (i, mtime), result in zip(batch.members, results):
             if result.get("status") != "failed":
                 wrong = check_outputs(result)
@@ -821,10 +824,19 @@ def run(todo: List[Tuple[Input, int]], args, options: Dict[str, Any], key: str, 
             if result.get("retry") and batch.attempt < ATTEMPTS:
                 again.append((i, mtime))
                 continue
-            lines.append(record_line(run_id, os.path.abspath(i.path), mtime, result, options, key,
-                                     batch.attempt))
-        manifest.append(lines)
-        for rec in lines:
+            unwritten.append((record_line(run_id, os.path.abspath(i.path), mtime, result, options, key,
+                                          batch.attempt), quiet))
+        return again
+
+    def write() -> None:
+        """Appends the lines made, flushed to disk at once (one fsync for
+        the batches that came back together), then reports them."""
+        if not unwritten:
+            return
+        lines = list(unwritten)
+        unwritten.clear()
+        manifest.append([rec for rec, _ in lines])
+        for rec, quiet in lines:
             counts[rec["status"]] += 1
             progress.step(rec["status"] == "failed")
             shown = printable(os.fsdecode(bytes.fromhex(rec["path_bytes"]))) if "path_bytes" in rec else rec["path"]
@@ -837,7 +849,6 @@ def run(todo: List[Tuple[Input, int]], args, options: Dict[str, Any], key: str, 
                 progress.clear()
                 for w in rec["warnings"] or ["the data ended before the chart's end"]:
                     print(f"hgfilter.migrate: warning: {shown}: {w}", file=sys.stderr)
-        return again
 
     def fail(batch: _Batch, reason: str, quiet: bool = False) -> None:
         record(batch, [{"status": "failed", "reason": reason}] * len(batch.members), quiet)
@@ -865,6 +876,7 @@ def run(todo: List[Tuple[Input, int]], args, options: Dict[str, Any], key: str, 
         return {a: w.get("nthreads", 1) for a, w in info.get("workers", {}).items()}
 
     pending = list(todo)
+    live: Dict[str, int] = {}
     refused_since = None
     last_look = 0.0
     lost_since = None
@@ -949,6 +961,7 @@ def run(todo: List[Tuple[Input, int]], args, options: Dict[str, Any], key: str, 
                         say_worker(addr, lacks)
                     else:
                         good.add(addr)
+                        slots = sum(live.get(a, 1) for a in good)
                     continue
                 batch = in_flight.pop(future)
                 try:
@@ -970,6 +983,7 @@ def run(todo: List[Tuple[Input, int]], args, options: Dict[str, Any], key: str, 
                 resend = record(batch, results)
                 if resend:
                     queue.append(_Batch(resend, batch.attempt + 1))
+            write()
     except KeyboardInterrupt:
         stop = "interrupted"
     finally:
@@ -978,10 +992,11 @@ def run(todo: List[Tuple[Input, int]], args, options: Dict[str, Any], key: str, 
             # What was out when the run stopped is not to be had back.
             for future, batch in in_flight.items():
                 future.release()
-                try:
-                    fail(batch, stop, quiet=True)
-                except ManifestError:
-                    break
+                fail(batch, stop, quiet=True)
+            try:
+                write()
+            except ManifestError:
+                pass
         remove_tokens(tokens)
         try:
             client.close(timeout=5)
