@@ -9,11 +9,14 @@ Every file below the SRC folders (and every SRC file) is converted on the
 cluster: a local cluster of N worker processes by default (every server of
 it on 127.0.0.1, no dashboard unless --dashboard), or the workers of the
 scheduler at ADDRESS (started with ``dask-scheduler`` and ``dask-worker
-ADDRESS``).  Before a worker gets work it is checked: it must see SRC,
---out and every --search-dir at the same paths (it reads back a token file
-the client wrote there) and have the client's package and filter versions;
-a worker that fails is named with what it lacks and kept out of the run.
-Outputs are named as ``hgfilter convert -r SRC... -o DIR`` names them.
+ADDRESS``).  Before a worker gets work it is checked, and so is every
+worker that joins later: it must see --out and every --search-dir at the
+same paths (it reads back a token file the client wrote there), SRC too (a
+file of each, by size and time: the archive is not written to), and have
+the client's package, filter and renderer versions; a worker that fails is
+named with what it lacks and kept out of the run.  Outputs are named as
+``hgfilter convert -r SRC... -o DIR`` names them (the host's plan: a name
+that clashes or would replace an input ends the run before any work).
 
 The manifest has one JSON line per input, appended as the input's batch is
 done and flushed to disk with it; every line has the same keys, whatever its

@@ -16,6 +16,7 @@ import uuid
 
 import pytest
 
+import hgfilter
 from migration_support import check_true_of_disk, migrate_command
 
 pytest.importorskip("distributed")
@@ -107,7 +108,7 @@ class Cluster:
         self.scheduler_prefix = prefix
         return self.address
 
-    def worker(self, private_out=None):
+    def worker(self, private_out=None, package=None):
         prefix, address = self.hosts.host("w")
         command = [sys.executable, "-m", "distributed.cli.dask_worker", self.address, "--nthreads", "1",
                    "--host", address, "--no-dashboard", "--death-timeout", "30",
@@ -116,7 +117,11 @@ class Cluster:
             # A host with its own disk at --out's path.
             script = f"mount -t tmpfs tmpfs '{private_out}' && exec " + " ".join(f"'{c}'" for c in command)
             command = ["unshare", "-m", "--propagation", "private", "sh", "-c", script]
+        env = self.env
+        if package is not None:
+            self.env = dict(env, PYTHONPATH=package)
         tree = self._start(prefix + command, self.tmp / f"worker-{len(self.trees)}.log")
+        self.env = env
         self.workers.append(tree)
         return tree
 
@@ -277,7 +282,8 @@ def test_two_clients_at_once_on_one_scheduler(cluster, tree, tmp_path):
 
 def test_workers_that_join_later_are_checked_and_work(cluster, tree, tmp_path):
     """A client before any worker waits for them; the workers that join
-    are checked as they come, one that does not see --out among them."""
+    are checked as they come: one that does not see --out and one with
+    another version of the package are kept out."""
     if os.geteuid() != 0:
         pytest.skip("a disk of its own for one worker needs root to mount it")
     out, log = tmp_path / "out", tmp_path / "m.jsonl"
@@ -286,12 +292,18 @@ def test_workers_that_join_later_are_checked_and_work(cluster, tree, tmp_path):
     client = start_client(cluster, cluster.client_prefix(), tree, out, log)
     time.sleep(3)
     assert client.poll() is None
+    older = tmp_path / "older"
+    shutil.copytree(os.path.dirname(os.path.dirname(hgfilter.__file__)), older)
+    init = older / "hgfilter" / "__init__.py"
+    init.write_text(init.read_text().replace(f'__version__ = "{hgfilter.__version__}"', '__version__ = "0.0.1"'))
     cluster.worker(private_out=out)
+    cluster.worker(package=str(older))
     time.sleep(1)
     cluster.worker()
     cluster.worker()
     status, err = finish(client)
     assert status == 0, err
     assert "waiting for workers" in err
-    assert err.count("kept out of the run") == 1, err
+    assert err.count("kept out of the run") == 2, err
+    assert f"has package 0.0.1, the client {hgfilter.__version__}" in err
     check_true_of_disk(tree, out, log)
