@@ -195,15 +195,7 @@ class Manifest:
         if end != len(data):
             os.ftruncate(self.fd, end)
             os.fsync(self.fd)
-        records: Dict[str, Dict[str, Any]] = {}
-        for line in data[:end].splitlines():
-            try:
-                rec = json.loads(line)
-            except ValueError:
-                continue
-            if isinstance(rec, dict) and "path" in rec:
-                records[path_of(rec)] = rec
-        return records
+        return _records(data[:end])
 
     def append(self, recs: List[Dict[str, Any]]) -> None:
         data = "".join(json.dumps(r, ensure_ascii=False) + "\n" for r in recs).encode("utf-8")
@@ -247,17 +239,21 @@ class Manifest:
 def read_manifest(path: str) -> Dict[str, Dict[str, Any]]:
     """The latest line of every input recorded, by path (lines cut short
     are passed over)."""
-    records: Dict[str, Dict[str, Any]] = {}
     with open(path, "rb") as f:
-        for line in f:
-            if not line.endswith(b"\n"):
-                break
-            try:
-                rec = json.loads(line)
-            except ValueError:
-                continue
-            if isinstance(rec, dict) and "path" in rec:
-                records[path_of(rec)] = rec
+        data = f.read()
+    return _records(data[:data.rfind(b"\n") + 1])
+
+
+def _records(data: bytes) -> Dict[str, Dict[str, Any]]:
+    """The latest of the lines of every input, by path."""
+    records: Dict[str, Dict[str, Any]] = {}
+    for line in data.splitlines():
+        try:
+            rec = json.loads(line)
+        except ValueError:
+            continue
+        if isinstance(rec, dict) and "path" in rec:
+            records[path_of(rec)] = rec
     return records
 
 

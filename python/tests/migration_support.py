@@ -26,6 +26,15 @@ def manifest(path):
     return [json.loads(line) for line in data.splitlines()]
 
 
+def lines_of(log):
+    """How many whole lines a manifest being written has."""
+    try:
+        with open(log, "rb") as f:
+            return f.read().count(b"\n")
+    except FileNotFoundError:
+        return 0
+
+
 def sha256(path):
     with open(path, "rb") as f:
         return hashlib.sha256(f.read()).hexdigest()

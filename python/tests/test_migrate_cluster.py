@@ -6,6 +6,7 @@ a worker tree killed, the scheduler killed and a new one, two clients at
 once, a worker that does not see --out, a worker stopped past the
 scheduler's worker timeout.  After each: every input exactly once, every
 recorded output on disk with its SHA-256, the exit status true."""
+import json
 import os
 import shutil
 import signal
@@ -17,7 +18,7 @@ import uuid
 import pytest
 
 import hgfilter
-from migration_support import check_true_of_disk, migrate_command
+from migration_support import check_true_of_disk, lines_of, migrate_command
 
 pytest.importorskip("distributed")
 pytestmark = pytest.mark.cluster
@@ -102,8 +103,7 @@ class Cluster:
         deadline = time.monotonic() + 60
         while not file.exists() and time.monotonic() < deadline:
             time.sleep(0.1)
-        import json
-        time.sleep(0.2)
+        time.sleep(0.2)  # written whole
         self.address = json.loads(file.read_text())["address"]
         self.scheduler_prefix = prefix
         return self.address
@@ -182,14 +182,6 @@ def start_client(cluster, prefix, src, out, log, formats="svg,png"):
                                                      cluster.address, "--formats", formats),
                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
                             env=dict(os.environ, DASK_DISTRIBUTED__COMM__TIMEOUTS__CONNECT="5s"))
-
-
-def lines_of(log):
-    try:
-        with open(log, "rb") as f:
-            return f.read().count(b"\n")
-    except FileNotFoundError:
-        return 0
 
 
 def when_lines(client, log, n, limit=120):

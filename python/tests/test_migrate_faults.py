@@ -2,6 +2,7 @@
 crash, a listening socket, an unreadable file, two runs on one manifest, a
 cut line, a full disk under the manifest; and what is read back from a
 manifest (the report, PREMIS)."""
+import json
 import os
 import shutil
 import signal
@@ -11,21 +12,12 @@ import xml.etree.ElementTree as ET
 
 import pytest
 
-from migration_support import (check_true_of_disk, copy_examples, files_of, inputs_of, manifest, migrate,
-                               migrate_command, sha256)
+from migration_support import (check_true_of_disk, copy_examples, files_of, inputs_of, lines_of, manifest,
+                               migrate, migrate_command, sha256)
 
 pytest.importorskip("distributed")
 
 from hgfilter._task import path_of  # noqa: E402
-
-
-def lines_so_far(log):
-    """The whole lines of a manifest being written."""
-    try:
-        with open(log, "rb") as f:
-            return f.read().count(b"\n")
-    except FileNotFoundError:
-        return 0
 
 
 def test_names_from_old_disks_and_a_crash_lose_no_line(examples, tmp_path):
@@ -41,15 +33,14 @@ def test_names_from_old_disks_and_a_crash_lose_no_line(examples, tmp_path):
                                              "--workers", "2", "-q"),
                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, start_new_session=True)
     deadline = time.monotonic() + 120
-    while lines_so_far(log) < 60 and child.poll() is None and time.monotonic() < deadline:
+    while lines_of(log) < 60 and child.poll() is None and time.monotonic() < deadline:
         time.sleep(0.02)
     assert child.poll() is None, "the run ended before it could be killed"
     os.killpg(child.pid, signal.SIGKILL)
     child.communicate(timeout=60)
     # Whatever was recorded before the kill is true of the disk.
     with open(log, "rb") as f:
-        before = [__import__("json").loads(line) for line in f.read().splitlines(keepends=True)
-                  if line.endswith(b"\n")]
+        before = [json.loads(line) for line in f.read().splitlines(keepends=True) if line.endswith(b"\n")]
     assert 60 <= len(before) < 200
     for rec in before:
         for o in rec["outputs"]:
