@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string_view>
 
@@ -92,7 +93,7 @@ public:
     }
     void onSiblingRequest(const SiblingEvent &event) override {
         if (options_.observer) options_.observer->onSiblingRequest(event);
-        report_.namedFiles.push_back(event);
+        record(event);
         missing_.sibling(event);
     }
     void onSiblingClose(std::string_view path) override {
@@ -111,6 +112,23 @@ public:
     }
 
 private:
+    // One entry per kind of request, counted (FileReport::namedFiles).
+    void record(const SiblingEvent &event) {
+        std::string key = std::to_string(event.code);
+        for (const std::string *part : {&event.name, &event.path, &event.reason}) {
+            key += '\0';
+            key += *part;
+        }
+        key += '\0';
+        key += outcomeName(event.outcome);
+        // A bare name's request belongs to the stored name's before it.
+        if (event.code == HGF_OPEN_SIBLING) key += '\0' + std::to_string(lastStored_);
+        auto [at, added] = namedIndex_.try_emplace(std::move(key), report_.namedFiles.size());
+        if (added) report_.namedFiles.push_back(event);
+        else if (report_.namedFiles[at->second].count < UINT32_MAX) ++report_.namedFiles[at->second].count;
+        if (event.code != HGF_OPEN_SIBLING) lastStored_ = at->second;
+    }
+
     void item(int32_t id, uint16_t size, const uint8_t *payload, bool object) {
         if (!reader_.sectionOpen()) return;
         if (object) reader_.onObjectItem(id, size, payload);
@@ -122,6 +140,8 @@ private:
     FileReport &report_;
     MissingFiles missing_;
     bool pastEnd_ = false;  // a read at the end in the open section
+    std::map<std::string, size_t> namedIndex_;  // a request's kind -> its entry
+    size_t lastStored_ = SIZE_MAX;              // the entry of the last code 1 request
 };
 
 // The file opened as readFile opens it; null, with the report saying why,
