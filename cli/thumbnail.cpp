@@ -3,6 +3,7 @@
 // data/hgfilter.thumbnailer).  The PNG is written under a temporary name and
 // renamed into place, so a file manager never picks up half a picture.
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -14,6 +15,16 @@
 #include "inputs.h"
 
 namespace hgfcli {
+
+namespace {
+
+// The drawing a thumbnail may cost, in the renderer's units (drawCost):
+// about 2 s on the machine the project is measured on, whatever the input,
+// so that a file manager never waits long on one file.  What is left over
+// is not drawn; the picture is then partial.
+constexpr uint64_t kThumbnailBudget = 600000;
+
+}  // namespace
 
 int thumbnail(const hgfhost::FilterLibrary &library, const ThumbnailOptions &options) {
     std::optional<hgfrender::Charset> charset = charsetNamed(options.charset);
@@ -54,18 +65,26 @@ int thumbnail(const hgfhost::FilterLibrary &library, const ThumbnailOptions &opt
     hgfrender::PageSize page = hgfrender::pageSizeOf(*first);
     hgfrender::OutputOptions output;
     output.dpi = static_cast<double>(options.size) / std::max(page.widthInches, page.heightInches);
+    output.drawBudget = kThumbnailBudget;
+    bool cut = false;
     try {
         hgfrender::WriteReport written = hgfrender::writePng(*first, options.output, output, *charset);
         if (written.textLeftOut != 0 && !options.common.quiet)
             complain("warning: " + shownName(input) + ": " + std::to_string(written.textLeftOut) +
                      " text(s) too large to draw left out of " + options.output);
+        cut = written.itemsNotDrawn != 0;
+        if (cut && !options.common.quiet)
+            complain("warning: " + shownName(input) + ": the thumbnail is partial: " +
+                     std::to_string(written.itemsNotDrawn) + " of " + std::to_string(first->itemsKept ? first->items.size() : first->itemCount) +
+                     " items not drawn, past what a thumbnail may cost");
     } catch (const hgfrender::OutputError &e) {
         complain("error: " + shownName(input) + ": cannot write " + e.what());
         return kExitFailed;
     }
     if (options.common.verbose) complain("wrote " + options.output);
-    // The picture stands, but a damaged chart is not called clean.
-    return damagedOrPartial(report) ? kExitDamaged : kExitOk;
+    // The picture stands, but a damaged chart or a partial picture is not
+    // called clean.
+    return cut || damagedOrPartial(report) ? kExitDamaged : kExitOk;
 }
 
 }  // namespace hgfcli

@@ -306,7 +306,7 @@ using ContextPtr = std::unique_ptr<cairo_t, ContextDeleter>;
 
 // Returns the text runs left out.
 unsigned drawSection(cairo_surface_t *surface, const Section &section, double width, double height,
-                     const OutputOptions &options, const Charset &charset) {
+                     const OutputOptions &options, const Charset &charset, uint64_t *notDrawn = nullptr) {
     ContextPtr owned(cairo_create(surface));
     cairo_t *cr = owned.get();
     unsigned leftOut = 0;
@@ -314,8 +314,10 @@ unsigned drawSection(cairo_surface_t *surface, const Section &section, double wi
         CairoPainter painter(cr, width, height);
         SectionRenderer renderer(section, charset);
         renderer.setPageColour(options.background, options.transparent);
+        renderer.setBudget(options.drawBudget);
         renderer.draw(painter, Frame{width, height, 1.0});
         leftOut = painter.textLeftOut();
+        if (notDrawn != nullptr) *notDrawn = renderer.itemsNotDrawn();
     }
     cairo_status_t status = cairo_status(cr);
     owned.reset();
@@ -452,7 +454,8 @@ WriteReport writePng(const Section &section, const std::string &path, const Outp
         throw OutputError(shown(path) + ": " + why);
     }
     try {
-        report.textLeftOut = drawSection(surface, section, size.width, size.height, options, charset);
+        report.textLeftOut = drawSection(surface, section, size.width, size.height, options, charset,
+                                         &report.itemsNotDrawn);
     } catch (const OutputError &e) {
         cairo_surface_destroy(surface);
         throw OutputError(shown(path) + ": " + e.what());

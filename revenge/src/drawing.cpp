@@ -169,6 +169,33 @@ Shape shapeOf(const Path &path) {
     return s;
 }
 
+// The path without the lines that end where they start: they draw
+// nothing, and a damaged chart can hold tens of thousands of them (the
+// points due after its data ends are all one point), each of which would
+// cost a property list here, in librevenge and in libodfgen (a 1.3 KB
+// chart took 107 MB).  A line right after its figure's start is kept, so
+// that a figure of one point still draws its dot.
+Path withoutRepeats(const Path &path) {
+    Path out;
+    out.ops.reserve(path.ops.size());
+    Point current{}, start{};
+    for (const PathOp &op : path.ops) {
+        switch (op.kind) {
+        case PathOp::Move: start = current = op.p[0]; break;
+        case PathOp::Line:
+            if (op.p[0].x == current.x && op.p[0].y == current.y && !out.ops.empty() &&
+                out.ops.back().kind != PathOp::Move)
+                continue;
+            current = op.p[0];
+            break;
+        case PathOp::Curve: current = op.p[2]; break;
+        case PathOp::Close: current = start; break;
+        }
+        out.ops.push_back(op);
+    }
+    return out;
+}
+
 RVNGPropertyListVector pointsOf(const std::vector<Point> &points) {
     RVNGPropertyListVector v;
     for (const Point &p : points) {
@@ -348,7 +375,8 @@ void RevengePainter::styleStroke(RVNGPropertyList &style, const Stroke *s) {
     style.insert("draw:distance", inches(s->pattern[1]), RVNG_INCH);
 }
 
-void RevengePainter::emitOnPage(const Path &path, const Fill *f, const Stroke *s) {
+void RevengePainter::emitOnPage(const Path &drawn, const Fill *f, const Stroke *s) {
+    const Path path = withoutRepeats(drawn);
     Shape shape = shapeOf(path);
     // An open polyline has nothing to fill in a drawing; the renderer fills
     // it as if closed, so it goes as a path then.
