@@ -5,7 +5,7 @@
 #   install_check.sh install BUILD PREFIX   install BUILD afresh into PREFIX
 #   install_check.sh CASE PREFIX SOURCE     one check of the installed files
 #
-# CASE: magic, mime, thumbnailer, desktop, c_host, cxx_host.  The examples and other
+# CASE: magic, mime, thumbnailer, desktop, c_host, cxx_host, python.  The examples and other
 # files come from the source tree SOURCE.  HGF_CC, HGF_CXX and
 # HGF_HOST_FLAGS give the compilers and extra flags (the sanitizers) for
 # the hosts built against the installed files.
@@ -247,7 +247,31 @@ check_cxx_host() {
     grep -q '^  opens "OCEAN.PAL": opened$' "$scratch/out.txt" || fail "the palette not opened"
 }
 
+# The Python package where the interpreter's sysconfig says for the
+# prefix (HGF_PYTHON_DIR, relative to it; HGF_PYTHON the interpreter): it
+# imports from there and runs the README's example; for the prefix the
+# build was configured with (HGF_CONFIGURED_PREFIX) that folder is one the
+# interpreter looks in without being told.
+check_python() {
+    local dir=$prefix/$HGF_PYTHON_DIR
+    [ -f "$dir/hgfilter/__init__.py" ] || fail "no package in $dir"
+    PYTHONPATH=$dir "$HGF_PYTHON" "$source/python/tests/readme_example.py" "$source" >"$scratch/out.txt" 2>&1 ||
+        fail "the README example failed: $(cat "$scratch/out.txt")"
+    grep -q "^README example ran with $dir/hgfilter\$" "$scratch/out.txt" ||
+        fail "the example did not use $dir: $(tail -n 1 "$scratch/out.txt")"
+    local looked
+    looked=$(env -u PYTHONPATH "$HGF_PYTHON" -c 'import sys; print("\n".join(sys.path))')
+    if grep -qxF "$HGF_CONFIGURED_PREFIX/$HGF_PYTHON_DIR" <<<"$looked"; then
+        echo "$HGF_PYTHON looks in $HGF_CONFIGURED_PREFIX/$HGF_PYTHON_DIR by itself"
+    elif [ "$HGF_CONFIGURED_PREFIX" = /usr/local ]; then
+        fail "$HGF_PYTHON does not look in /usr/local/$HGF_PYTHON_DIR: $looked"
+    else
+        echo "$HGF_CONFIGURED_PREFIX is no prefix $HGF_PYTHON looks in: PYTHONPATH=$HGF_CONFIGURED_PREFIX/$HGF_PYTHON_DIR"
+    fi
+    tail -n 1 "$scratch/out.txt"
+}
+
 case $case_name in
-    magic | mime | thumbnailer | desktop | c_host | cxx_host) "check_$case_name" ;;
+    magic | mime | thumbnailer | desktop | c_host | cxx_host | python) "check_$case_name" ;;
     *) fail "unknown case $case_name" ;;
 esac
