@@ -282,6 +282,18 @@ std::string below(const std::string &root, const std::string &real) {
     return root == "/" ? real.substr(1) : real.substr(root.size() + 1);
 }
 
+// Opens real, a path without links inside root (both real paths), from
+// root's descriptor as openBelow does.  A descriptor, or -1 with errno set.
+int openBeneath(const std::string &root, const std::string &real) {
+    const int dir = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return -1;
+    const int fd = openBelow(dir, below(root, real));
+    const int error = errno;
+    ::close(dir);
+    errno = error;
+    return fd;
+}
+
 // Names kept by one FileStream::Resolved before it starts again, and
 // folders whose descriptors it holds.
 constexpr size_t kMaxResolvedNames = 4096;
@@ -440,6 +452,26 @@ std::unique_ptr<FileStream> FileStream::adopt(int fd, const std::string &path,
                                                       std::move(folders), std::move(resolved)));
 }
 
+std::unique_ptr<FileStream> FileStream::openInTree(const std::string &tree, const std::string &below,
+                                                   const std::string &path,
+                                                   std::shared_ptr<const SearchFolders> folders) {
+    const std::string root = realPath(tree);
+    if (root.empty()) throw HostError(path + ": " + errnoText(errno));
+    int fd = openBeneath(root, root == "/" ? "/" + below : root + "/" + below);
+    if (fd < 0 && (errno == ELOOP || errno == ENOTDIR)) {
+        // A link on the way: followed only to a file inside the tree, and
+        // that opened by its real path, again following no link.
+        const std::string real = realPath(root + "/" + below);
+        if (real.empty()) throw HostError(path + ": " + errnoText(errno));
+        if (!isInside(real, root))
+            throw OutsideTree(path + " leads to " + real + ", outside " + tree + ": skipped");
+        fd = openBeneath(root, real);
+        if (fd < 0) throw HostError(path + ": changed while it was opened: " + errnoText(errno));
+    }
+    if (fd < 0) throw HostError(path + ": " + errnoText(errno));
+    return adopt(fd, path, std::move(folders), std::make_shared<Resolved>());
+}
+
 std::unique_ptr<FileStream> FileStream::fromDescriptor(int fd, const std::string &name,
                                                        std::shared_ptr<const SearchFolders> folders) {
     std::unique_ptr<FileStream> stream = adopt(fd, name, std::move(folders), std::make_shared<Resolved>());
@@ -457,6 +489,14 @@ FileStream::FileStream(std::shared_ptr<const Descriptor> file, uint64_t position
 FileStream::~FileStream() { FileStream::release(); }
 
 void FileStream::release() { file_.reset(); }
+
+int FileStream::takeDescriptor() {
+    // The descriptor may be shared with other streams over the file: the
+    // caller gets one of its own.
+    const int fd = file_ ? ::fcntl(file_->fd, F_DUPFD_CLOEXEC, 0) : -1;
+    file_.reset();
+    return fd;
+}
 
 int32_t FileStream::read(void *destination, uint32_t count, uint32_t *delivered) {
     *delivered = 0;
