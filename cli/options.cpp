@@ -282,8 +282,10 @@ CommandLine parseCommandLine(int argc, char **argv) {
             break;
         }
         case kDpi: {
-            auto n = positive(v, 1600);
-            if (!n) return usageError(line, "--dpi needs a number from 1 to 1600");
+            auto n = positive(v, static_cast<long>(hgfrender::kMaxDpi));
+            if (!n)
+                return usageError(line, "--dpi needs a number from 1 to " +
+                                            std::to_string(static_cast<int>(hgfrender::kMaxDpi)));
             c.dpi = static_cast<double>(*n);
             break;
         }

@@ -220,6 +220,11 @@ check_c_host() {
     grep -q '^section 1 "MARKET SHARE"' "$scratch/out.txt" || fail "no first section"
     grep -q '^section 2 "MONTHLY VISITS"' "$scratch/out.txt" || fail "no second section"
     grep -qx '2 sections' "$scratch/out.txt" || fail "not two sections"
+    # A chart that names its palette: the open request's code is looked at
+    # before its name (under the sanitizers, reading a code 1 name as a
+    # SiblingRequest is a misaligned access).
+    "$scratch/host" "$source/examples/bars.ch3" >"$scratch/out.txt" || fail "the host failed on bars.ch3"
+    grep -qx '1 sections' "$scratch/out.txt" || fail "bars.ch3: not one section"
 }
 
 check_cxx_host() {

@@ -113,6 +113,8 @@ struct PageSize {
 PageSize pageSizeOf(const Section &section);
 // PNG and SVG size in pixels (at least 1 by 1, at most kMaxPixels a side).
 inline constexpr int kMaxPixels = 16384;
+// PNG and SVG resolution, dots per inch of the page (at least 1).
+inline constexpr double kMaxDpi = 1600;
 struct PixelSize {
     int width = 1, height = 1;
 };
