@@ -5,7 +5,7 @@
 #   install_check.sh install BUILD PREFIX   install BUILD afresh into PREFIX
 #   install_check.sh CASE PREFIX SOURCE     one check of the installed files
 #
-# CASE: magic, mime, thumbnailer, desktop, c_host, cxx_host, python.  The examples and other
+# CASE: magic, mime, thumbnailer, desktop, c_host, cxx_host, python, drawings.  The examples and other
 # files come from the source tree SOURCE.  HGF_CC, HGF_CXX and
 # HGF_HOST_FLAGS give the compilers and extra flags (the sanitizers) for
 # the hosts built against the installed files.
@@ -276,7 +276,23 @@ check_python() {
     tail -n 1 "$scratch/out.txt"
 }
 
+# The installed command writes a drawing through the installed drawing
+# writer (lib/hgfilter/hgfilter-odg.so below the prefix), not the build
+# tree's, and maps librevenge only then.
+check_drawings() {
+    local cli=$prefix/bin/hgfilter
+    LD_DEBUG=libs "$cli" convert -q --format odg -o "$scratch/bars.odg" "$source/examples/bars.ch3" \
+        2>"$scratch/loaded.txt" || fail "convert --format odg failed: $(grep -v '^ *[0-9]*:' "$scratch/loaded.txt")"
+    [ "$(head -c 2 "$scratch/bars.odg")" = PK ] || fail "bars.odg is no zip package"
+    grep -q "calling init: $prefix/bin/\.\./lib[^ ]*/hgfilter/hgfilter-odg\.so\$" "$scratch/loaded.txt" ||
+        fail "the drawing writer was not loaded from $prefix: $(grep 'calling init:.*odg' "$scratch/loaded.txt")"
+    LD_DEBUG=libs "$cli" convert -q --format svg -o "$scratch/bars.svg" "$source/examples/bars.ch3" \
+        2>"$scratch/loaded.txt" || fail "convert --format svg failed"
+    ! grep -q "calling init: .*librevenge" "$scratch/loaded.txt" || fail "an SVG run loaded librevenge"
+    echo "the installed command wrote bars.odg through $prefix's drawing writer; its SVG run loaded no librevenge"
+}
+
 case $case_name in
-    magic | mime | thumbnailer | desktop | c_host | cxx_host | python) "check_$case_name" ;;
+    magic | mime | thumbnailer | desktop | c_host | cxx_host | python | drawings) "check_$case_name" ;;
     *) fail "unknown case $case_name" ;;
 esac
