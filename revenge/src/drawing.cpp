@@ -177,7 +177,6 @@ Shape shapeOf(const Path &path) {
 // that a figure of one point still draws its dot.
 Path withoutRepeats(const Path &path) {
     Path out;
-    out.ops.reserve(path.ops.size());
     Point current{}, start{};
     for (const PathOp &op : path.ops) {
         switch (op.kind) {
@@ -269,14 +268,15 @@ public:
         page.close();
         emitOnPage(page, &f, nullptr);
     }
-    void fill(const Path &path, const Fill &f) override {
+    void fill(const Path &drawn, const Fill &f) override {
         flush();
-        if (path.empty()) return;
-        pendingPath_ = path;
+        if (drawn.empty()) return;
+        pendingPath_ = withoutRepeats(drawn);
         pendingFill_ = f;
     }
-    void stroke(const Path &path, const Stroke &s) override {
-        if (path.empty()) return;
+    void stroke(const Path &drawn, const Stroke &s) override {
+        if (drawn.empty()) return;
+        const Path path = withoutRepeats(drawn);
         if (pendingFill_ && samePath(pendingPath_, path)) {
             Fill f = *pendingFill_;
             pendingFill_.reset();
@@ -375,8 +375,7 @@ void RevengePainter::styleStroke(RVNGPropertyList &style, const Stroke *s) {
     style.insert("draw:distance", inches(s->pattern[1]), RVNG_INCH);
 }
 
-void RevengePainter::emitOnPage(const Path &drawn, const Fill *f, const Stroke *s) {
-    const Path path = withoutRepeats(drawn);
+void RevengePainter::emitOnPage(const Path &path, const Fill *f, const Stroke *s) {
     Shape shape = shapeOf(path);
     // An open polyline has nothing to fill in a drawing; the renderer fills
     // it as if closed, so it goes as a path then.
