@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
+#include <list>
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
@@ -23,6 +25,7 @@
 #include "hgfhost/names.h"
 #include "hgfhost/read.h"
 #include "hgfhost/verdict.h"
+#include "hgfilter/hgfilter_items.h"
 #include "hgfrender/output.h"
 #include "hgfrender/render_sink.h"
 #include "inputs.h"
@@ -67,6 +70,26 @@ std::vector<std::string> writeWarnings(const hgfrender::WriteReport &written, co
                            " page(s) with too many items for vector drawing put into " + path +
                            " as images (their text cannot be selected)");
     return warnings;
+}
+
+// A page for a presentation's chart that cannot be had, naming it and why.
+hgfrender::Section missingChartPage(const hgfhost::FileReport::Gap &gap) {
+    hgfrender::Section page;
+    page.sectionType = HGF_SECTION_TYPE;
+    page.name = gap.name;
+    page.hasHeader = true;
+    page.header = {20, 0, 7500, 10000, 0, 2978, 2978, HGF_SECTION_TYPE, 0xFFFFFF};
+    HgfFont font{};
+    font.height = 300;
+    font.weight = 400;
+    page.addItem(HGF_ITEM_FONT, &font, sizeof font, false);
+    const std::string text = "chart \"" + gap.name + "\": " + gap.why;
+    HgfPlacedTextHead head{5000, 3900, HGF_TEXT_CENTRE, static_cast<int16_t>(std::min<size_t>(text.size(), 200))};
+    std::vector<uint8_t> payload(sizeof head + static_cast<size_t>(head.count));
+    std::memcpy(payload.data(), &head, sizeof head);
+    std::memcpy(payload.data() + sizeof head, text.data(), static_cast<size_t>(head.count));
+    page.addItem(HGF_ITEM_PLACED_TEXT, payload.data(), static_cast<uint16_t>(payload.size()));
+    return page;
 }
 
 struct Outcome {
@@ -180,6 +203,7 @@ private:
 struct Gathered {
     std::string file;                       // as shown in messages
     std::unique_ptr<hgfrender::RenderSink> sink;
+    std::shared_ptr<std::list<hgfrender::Section>> gapPages;  // missingChartPage()s
     std::vector<const hgfrender::Section *> sections;
     std::vector<uint32_t> numbers;          // each section's number, from 1
 };
@@ -288,10 +312,23 @@ private:
             return;
         }
         o.sections = static_cast<uint32_t>(usable.size());
+        // A PDF of a presentation keeps its numbers: a page names each chart
+        // that cannot be had, in its place.
+        auto gapPages = std::make_shared<std::list<hgfrender::Section>>();
+        if (hgfrender::formatHoldsPages(format_))
+            for (const hgfhost::FileReport::Gap &gap : report.gaps) {
+                if (!options_.common.sections.contains(gap.position)) continue;
+                const hgfrender::Section &page = gapPages->emplace_back(missingChartPage(gap));
+                const size_t at = static_cast<size_t>(
+                    std::lower_bound(numbers.begin(), numbers.end(), gap.position) - numbers.begin());
+                usable.insert(usable.begin() + static_cast<std::ptrdiff_t>(at), &page);
+                numbers.insert(numbers.begin() + static_cast<std::ptrdiff_t>(at), gap.position);
+            }
 
         if (gathered != nullptr) {
             gathered->file = file;
             gathered->sections = usable;
+            gathered->gapPages = gapPages;
             gathered->numbers = numbers;
             gathered->sink = std::move(sinkOwner);
             return;
@@ -324,7 +361,7 @@ private:
             if (hgfrender::formatHoldsPages(format_)) {
                 std::string path = single != nullptr ? *single : outputPath(job, format_, 1, 1);
                 refuseInput(path);
-                Gathered self{file, nullptr, usable, numbers};
+                Gathered self{file, nullptr, gapPages, usable, numbers};
                 noteLeftOut(writeDocument(format_, usable, path, charset_, outlineOf(file, {&self})), path);
                 ++o.outputs;
                 o.messages.push_back("wrote " + path);

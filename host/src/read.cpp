@@ -185,7 +185,11 @@ private:
     // the current chart, or an entry of a presentation's list.
     void named(const SiblingEvent &event) {
         const bool retry = event.code == HGF_OPEN_SIBLING;
-        const bool ownBlock = retry ? lastWasOwnBlock_ : (!chart_.empty() && event.name == chart_);
+        // The search that starts a section asks for entries only (the same
+        // chart may be listed twice); later, the chart's own name loads a
+        // block of it.
+        const bool ownBlock = retry ? lastWasOwnBlock_
+                                    : phase_ != Phase::Searching && !chart_.empty() && event.name == chart_;
         if (!retry) lastWasOwnBlock_ = ownBlock;
         if (!presentation || (phase_ == Phase::Palette && !ownBlock)) {
             if (!retry) palette_ = event.name;
