@@ -83,7 +83,8 @@ hgfrender::Section missingChartPage(const hgfhost::FileReport::Gap &gap) {
     font.height = 300;
     font.weight = 400;
     page.addItem(HGF_ITEM_FONT, &font, sizeof font, false);
-    const std::string text = "chart \"" + gap.name + "\": " + gap.why;
+    // "not found", "refused" or "not a chart", without the folder searched.
+    const std::string text = "chart \"" + gap.name + "\": " + gap.why.substr(0, gap.why.find(':'));
     HgfPlacedTextHead head{5000, 3900, HGF_TEXT_CENTRE, static_cast<int16_t>(std::min<size_t>(text.size(), 200))};
     std::vector<uint8_t> payload(sizeof head + static_cast<size_t>(head.count));
     std::memcpy(payload.data(), &head, sizeof head);
@@ -315,7 +316,7 @@ private:
         // A PDF of a presentation keeps its numbers: a page names each chart
         // that cannot be had, in its place.
         auto gapPages = std::make_shared<std::list<hgfrender::Section>>();
-        if (hgfrender::formatHoldsPages(format_))
+        if (format_ == hgfrender::Format::Pdf)
             for (const hgfhost::FileReport::Gap &gap : report.gaps) {
                 if (!options_.common.sections.contains(gap.position)) continue;
                 const hgfrender::Section &page = gapPages->emplace_back(missingChartPage(gap));
