@@ -5,8 +5,10 @@ import json
 import os
 import shutil
 import signal
+import stat
 import subprocess
 import sys
+import threading
 import time
 
 import pytest
@@ -187,3 +189,29 @@ def test_drawing_left_out_is_a_warning_of_a_converted_file(huge_text, tmp_path):
     assert rec["warnings"] == notes
     for note in notes:
         assert f"warning: {src / 'huge.ch3'}: {note}" in r.stderr
+
+
+def test_outputs_replace_nothing_that_is_not_theirs(examples, tmp_path):
+    """The migration writes through the command's protocol: a FIFO is
+    written into and stays a FIFO, a link is kept and its target written,
+    an input or a folder is never replaced."""
+    from hgfilter import _task
+    fifo = tmp_path / "pipe"
+    os.mkfifo(fifo)
+    got = []
+    reader = threading.Thread(target=lambda: got.append(open(fifo, "rb").read()))
+    reader.start()
+    _task._write(str(fifo), b"picture")
+    reader.join()
+    assert got == [b"picture"] and stat.S_ISFIFO(os.lstat(fifo).st_mode)
+    (tmp_path / "target.svg").write_bytes(b"old")
+    os.symlink("target.svg", tmp_path / "link.svg")
+    _task._write(str(tmp_path / "link.svg"), b"new")
+    assert os.path.islink(tmp_path / "link.svg") and (tmp_path / "target.svg").read_bytes() == b"new"
+    chart = tmp_path / "c.ch3"
+    chart.write_bytes(b"chart")
+    (tmp_path / "folder.svg").mkdir()
+    for out, inputs in ((chart, [str(chart)]), (tmp_path / "folder.svg", [])):
+        with pytest.raises(OSError, match="not replaced|not written"):
+            _task._write(str(out), b"x", inputs)
+    assert chart.read_bytes() == b"chart"
