@@ -11,7 +11,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstring>
 #include <list>
 #include <atomic>
 #include <cstdio>
@@ -26,7 +25,6 @@
 #include "hgfhost/names.h"
 #include "hgfhost/read.h"
 #include "hgfhost/verdict.h"
-#include "hgfilter/hgfilter_items.h"
 #include "hgfrender/output.h"
 #include "hgfrender/render_sink.h"
 #include "inputs.h"
@@ -71,27 +69,6 @@ std::vector<std::string> writeWarnings(const hgfrender::WriteReport &written, co
                            " page(s) with too many items for vector drawing put into " + path +
                            " as images (their text cannot be selected)");
     return warnings;
-}
-
-// A page for a presentation's chart that cannot be had, naming it and why.
-hgfrender::Section missingChartPage(const hgfhost::FileReport::Gap &gap) {
-    hgfrender::Section page;
-    page.sectionType = HGF_SECTION_TYPE;
-    page.name = gap.name;
-    page.hasHeader = true;
-    page.header = {20, 0, 7500, 10000, 0, 2978, 2978, HGF_SECTION_TYPE, 0xFFFFFF};
-    HgfFont font{};
-    font.height = 300;
-    font.weight = 400;
-    page.addItem(HGF_ITEM_FONT, &font, sizeof font, false);
-    // "not found", "refused" or "not a chart", without the folder searched.
-    const std::string text = "chart \"" + gap.name + "\": " + gap.why.substr(0, gap.why.find(':'));
-    HgfPlacedTextHead head{5000, 3900, HGF_TEXT_CENTRE, static_cast<int16_t>(std::min<size_t>(text.size(), 200))};
-    std::vector<uint8_t> payload(sizeof head + static_cast<size_t>(head.count));
-    std::memcpy(payload.data(), &head, sizeof head);
-    std::memcpy(payload.data() + sizeof head, text.data(), static_cast<size_t>(head.count));
-    page.addItem(HGF_ITEM_PLACED_TEXT, payload.data(), static_cast<uint16_t>(payload.size()));
-    return page;
 }
 
 struct Outcome {
@@ -327,14 +304,9 @@ private:
         // that cannot be had, in its place.
         auto gapPages = std::make_shared<std::list<hgfrender::Section>>();
         if (format_ == hgfrender::Format::Pdf)
-            for (const hgfhost::FileReport::Gap &gap : report.gaps) {
-                if (!options_.common.sections.contains(gap.position)) continue;
-                const hgfrender::Section &page = gapPages->emplace_back(missingChartPage(gap));
-                const size_t at = static_cast<size_t>(
-                    std::lower_bound(numbers.begin(), numbers.end(), gap.position) - numbers.begin());
-                usable.insert(usable.begin() + static_cast<std::ptrdiff_t>(at), &page);
-                numbers.insert(numbers.begin() + static_cast<std::ptrdiff_t>(at), gap.position);
-            }
+            hgfrender::insertMissingChartPages(
+                usable, numbers, report.gaps, [this](uint32_t n) { return options_.common.sections.contains(n); },
+                *gapPages);
 
         if (gathered != nullptr) {
             gathered->file = file;

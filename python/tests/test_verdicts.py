@@ -152,3 +152,14 @@ def test_a_cut_inside_either_chart_of_a_file_of_two_is_seen(examples, tmp_path):
     allowed = set(range(last_group_end + 3, len(two))) | {second_group, second_group + 1}
     assert unseen <= allowed, sorted(unseen)
     assert cuts[second] == "damaged"  # the second chart gone
+
+
+def test_a_pdf_of_a_presentation_names_its_missing_chart_in_its_place(cases, command, tmp_path):
+    if shutil.which("pdftotext") is None:
+        pytest.skip("no pdftotext")
+    path, _ = cases["show-missing-chart"]
+    (tmp_path / "py.pdf").write_bytes(hgfilter.open(os.fsdecode(path)).pdf())
+    assert run(command, "-q", "convert", path, "-o", str(tmp_path / "cli.pdf")).returncode == 4
+    for pdf in ("py.pdf", "cli.pdf"):
+        first = run("pdftotext", "-l", "1", str(tmp_path / pdf), "-").stdout.decode()
+        assert 'chart "GONE.CH3": not found' in first, pdf

@@ -379,7 +379,7 @@ describe("the verdict", () => {
       const [name, file, outcome] = row.split("\t");
       const bytes = Buffer.from(file, "latin1");
       // The path as printf escapes: an argument of bytes that are not UTF-8.
-      const escaped = [...bytes].map((b) => `\\0${b.toString(8).padStart(3, "0")}`).join("");
+      const escaped = [...bytes].map((b) => `\\${b.toString(8).padStart(3, "0")}`).join("");
       const native = JSON.parse(execFileSync("/bin/sh", ["-c", '"$0" identify --json "$(printf "$1")" || true', hgfilter, escaped],
         { stdio: ["ignore", "pipe", "ignore"] }).toString().trim().split("\n").pop());
       assert.equal(native.outcome, outcome, name);
