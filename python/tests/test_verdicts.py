@@ -163,3 +163,29 @@ def test_a_pdf_of_a_presentation_names_its_missing_chart_in_its_place(cases, com
     for pdf in ("py.pdf", "cli.pdf"):
         first = run("pdftotext", "-l", "1", str(tmp_path / pdf), "-").stdout.decode()
         assert 'chart "GONE.CH3": not found' in first, pdf
+
+
+def test_a_chart_that_reaches_the_last_offset_without_its_end_is_damaged(tmp_path):
+    """The filter can address no byte past 2^32 - 1: a chart of exactly
+    4 GiB - 1 bytes without its end record ends there, damaged.  The file
+    is sparse: record headers that skip 64 KiB each, written every 64 KiB."""
+    import struct
+    size = 2 ** 32 - 1
+    path = tmp_path / "edge.ch3"
+    fd = os.open(path, os.O_CREAT | os.O_WRONLY, 0o644)
+    try:
+        os.write(fd, b"HGB3" + bytes(8) + struct.pack("<HH4h", 0x204, 8, 0, 0, 100, 100))
+        at = 24
+        while at + 4 <= size:
+            length = min(65535, size - at - 4)
+            os.pwrite(fd, struct.pack("<HH", 0x7777, length), at)
+            at += 4 + length
+        os.ftruncate(fd, size)
+    except OSError as e:
+        pytest.skip(f"no room for a sparse file of 4 GiB: {e}")
+    finally:
+        os.close(fd)
+    try:
+        assert hgfilter.open(str(path)).outcome == "damaged"
+    finally:
+        path.unlink()
