@@ -150,6 +150,10 @@ int dumpOne(const hgfhost::FilterLibrary &library, const DumpOptions &options, c
     }
     hgfhost::ItemVisitor items;  // the dump prints the calls themselves
     hgfhost::FileReport report = readInput(library, input, read, items);
+    if (report.outsideTree) {
+        if (!options.common.quiet) complain(passedOverWarning(report));
+        return kExitOk;
+    }
     if (report.outcome == hgfhost::ReadOutcome::CannotOpen) {
         complain(hgfhost::reportError(report));
         return kExitFailed;

@@ -88,7 +88,8 @@ Plan planOutputs(const std::vector<Input> &inputs, const OutputNaming &naming) {
         planned.stem = p.stem().string();
         if (!naming.folder.empty()) {
             fs::path folder(naming.folder);
-            if (!input.root.empty()) folder /= fs::path(input.below).parent_path();
+            const fs::path below = fs::path(input.below).parent_path();
+            if (!input.root.empty() && !below.empty()) folder /= below;
             planned.folder = folder.lexically_normal().string();
         } else {
             planned.folder = p.parent_path().string();

@@ -23,9 +23,16 @@ import hgfilter
 _CHUNK = 1 << 20
 
 
-def sha256_of(path: str) -> str:
+def sha256_of(path: Any) -> str:
+    """The SHA-256 of a file: a path, or an input of the host's walk
+    (migrate.Input), read as the conversion reads it (beneath its tree)."""
     h = hashlib.sha256()
-    with open(path, "rb") as f:
+    if hasattr(path, "walked"):
+        hgfilter._load()
+        stream = os.fdopen(hgfilter._hgfilter.open_input(path.walked()), "rb")
+    else:
+        stream = open(path, "rb")
+    with stream as f:
         while True:
             block = f.read(_CHUNK)
             if not block:

@@ -338,7 +338,7 @@ def main(argv: Optional[Sequence[str]] = None) -> int:
 
     records = read_manifest(args.manifest)
     with ThreadPoolExecutor(max_workers=8) as pool:
-        for i, digest in zip(inputs, pool.map(lambda i: sha256_of(i.path), inputs)):
+        for i, digest in zip(inputs, pool.map(sha256_of, inputs)):
             i.sha256 = digest
     todo = []
     for i in inputs:

@@ -216,3 +216,23 @@ def test_outputs_replace_nothing_that_is_not_theirs(examples, tmp_path):
         with pytest.raises(OSError, match="not replaced|not written"):
             _task._write(str(out), b"x", inputs)
     assert chart.read_bytes() == b"chart"
+
+
+def test_the_walk_is_the_hosts_and_opens_beneath_the_tree(tmp_path):
+    """A link out of the tree is passed over with a warning; a file swapped
+    for such a link after the listing is not read through it."""
+    from hgfilter import migrate, _task
+    (tmp_path / "tree" / "sub").mkdir(parents=True)
+    (tmp_path / "tree" / "sub" / "a.ch3").write_bytes(b"inside")
+    (tmp_path / "secret.ch3").write_bytes(b"secret")
+    os.symlink("../secret.ch3", tmp_path / "tree" / "out.ch3")
+    warned = []
+    inputs, problems = migrate.collect([str(tmp_path / "tree")], warned.append)
+    assert [i.below for i in inputs] == ["sub/a.ch3"] and not problems
+    assert len(warned) == 1 and "outside" in warned[0]
+    assert _task.sha256_of(inputs[0]) == hashlib.sha256(b"inside").hexdigest()
+    os.rename(tmp_path / "tree" / "sub", tmp_path / "tree" / "old")
+    os.symlink("..", tmp_path / "tree" / "sub")
+    (tmp_path / "a.ch3").write_bytes(b"secret")
+    with pytest.raises(OSError, match="outside"):
+        _task.sha256_of(inputs[0])
