@@ -356,10 +356,8 @@ size_t FolderListings::folderReads() const {
     return reads_;
 }
 
-// What the names asked of a file stream and of the streams opened beneath
-// it were found to be (stream.h): for each name that led to a file, the
-// allowed folder's descriptor, the path below it and the file's identity.
-// One read uses it at a time.
+// An open file's descriptor, closed when the last stream over the file
+// (or the last name that holds it) lets it go.
 struct FileStream::Descriptor {
     explicit Descriptor(int descriptor) : fd(descriptor) {}
     Descriptor(const Descriptor &) = delete;
@@ -368,6 +366,10 @@ struct FileStream::Descriptor {
     const int fd;
 };
 
+// What the names asked of a file stream and of the streams opened beneath
+// it were found to be (stream.h): for each name that led to a file, the
+// allowed folder's descriptor, the path below it and the file's identity.
+// One read uses it at a time.
 class FileStream::Resolved {
 public:
     struct Name {
