@@ -5,6 +5,8 @@
 //                                                         files
 //               {type: "clear"}                           forget every file
 //               {type: "open", id, path}                  read one file
+//               {type: "size", id, index, dpi, width}     a PNG's size in pixels
+//                                                         for a section of the last open
 // Messages out: {type: "ready"}
 //               {type: "identified", id, kinds: {path: kind}}  what each file
 //                                                         given is ("" not a chart)
@@ -12,6 +14,7 @@
 //               {type: "section", id, index, svg, text}    one section drawn:
 //                                                         svg as UTF-8 bytes
 //               {type: "done", id}
+//               {type: "size", id, width, height}
 //               {type: "failed", id, message}              the module stopped; it
 //                                                          is started afresh
 import createViewer from "./hgfviewer.js";
@@ -67,6 +70,11 @@ async function handle(message) {
       postMessage({ type: "section", id, index: i, svg, text }, [svg.buffer]);
     }
     postMessage({ type: "done", id });
+    break;
+  }
+  case "size": {
+    const { id, index, dpi, width } = message;
+    postMessage({ type: "size", id, ...viewer.pixelSize(index, dpi, width) });
     break;
   }
   }
