@@ -76,7 +76,8 @@ function onWorkerMessage(m) {
     if (m.id === state.job) onOpened(m.result);
     break;
   case "section":
-    if (m.id === state.job) onSection(m.index, m.svg, m.text);
+    if (m.id === state.job && m.failed) onSectionFailed(m.index, m.failed);
+    else if (m.id === state.job) onSection(m.index, m.svg, m.text);
     break;
   case "size":
     sizeAnswers.get(m.id)?.(m);
@@ -94,7 +95,7 @@ function onWorkerMessage(m) {
       pending.get(m.id)();
       pending.delete(m.id);
     } else if (m.id === null || m.id === state.job) {
-      say("error", `${state.open ?? "The file"}: could not be read: ${m.message}. The page is ready for other files.`);
+      say("error", `${state.open ?? "The file"}: failed: ${m.message}. The page is ready for other files.`);
       setBusy(false);
     }
     break;
@@ -167,8 +168,7 @@ async function openFile(path) {
 }
 
 function onOpened(result) {
-  for (const e of result.errors) say("error", e);
-  for (const w of result.warnings) say("warning", w);
+  sayAll([...result.errors.map((e) => ["error", e]), ...result.warnings.map((w) => ["warning", w])]);
   state.sections = result.sections.map((s) => ({ ...s, svg: null, text: [], url: null }));
   ui.progress.max = Math.max(1, state.sections.length);
   ui.progress.value = 0;
@@ -177,6 +177,12 @@ function onOpened(result) {
 }
 
 const utf8 = new TextDecoder();
+
+function onSectionFailed(index, why) {
+  say("error", why);
+  ui.progress.value = index + 1;
+  ui.sections.children[index]?.setAttribute("aria-busy", "false");
+}
 
 function onSection(index, bytes, text) {
   if (index === 0) performance.mark("hgf-first-section");
@@ -190,11 +196,11 @@ function onSection(index, bytes, text) {
     // Thumbnails wait until the page is idle: the section shown comes first.
     const img = item.querySelector("img");
     const large = countElements(s.svg) >= LARGE_SECTION;
-    requestIdleCallback(() => {
-      if (state.sections[index] !== s) return;
-      if (large) paintThumbnail(s, bytes, img);
-      else img.src = s.url;
-    }, { timeout: 2000 });
+    if (large) {
+      requestIdleCallback(() => { if (state.sections[index] === s) paintThumbnail(s, bytes, img); }, { timeout: 2000 });
+    } else {
+      img.src = s.url;
+    }
     item.setAttribute("aria-busy", "false");
   }
   if (state.selected === -1 && index === 0) select(0);
@@ -303,6 +309,10 @@ function renderSections() {
     li.dataset.index = String(i);
     const img = document.createElement("img");
     img.alt = "";
+    // Drawn when scrolled into view: the browser draws an SVG picture on
+    // the page's thread, and a file of thousands of sections would hold it.
+    img.loading = "lazy";
+    img.decoding = "async";
     img.width = 80;
     img.height = 60;
     const label = document.createElement("span");
@@ -329,6 +339,7 @@ function showSection(i) {
   const s = state.sections[i];
   ui.svgButton.disabled = ui.pngButton.disabled = ui.print.disabled = !(s && s.svg);
   ui.printAll.disabled = !state.sections.some((x) => x.svg);
+  shown++;
   if (!s) {
     setTitle(state.open ? state.open : "No chart open");
     ui.canvas.replaceChildren();
@@ -339,7 +350,8 @@ function showSection(i) {
     ui.canvas.replaceChildren();
     return;
   }
-  const sheet = sheetOf(s, sectionLabel(s, i));
+  const large = countElements(s.svg) >= LARGE_SECTION;
+  const sheet = large ? sheetInParts(s, sectionLabel(s, i)) : sheetOf(s, sectionLabel(s, i));
   if (!sheet) {
     say("error", `${state.open}: section ${i + 1} could not be shown`);
     ui.canvas.replaceChildren();
@@ -350,9 +362,13 @@ function showSection(i) {
   const centre = viewCentre();
   ui.canvas.replaceChildren(sheet);
   applyZoom(centre);
-  updateSearch();
-  performance.mark("hgf-shown");
+  if (!large) {
+    updateSearch();
+    performance.mark("hgf-shown");
+  }
 }
+
+let shown = 0;  // counts the sections shown, so that a drawing built in parts stops when another is
 
 // A section's SVG in a sheet of its page's size: the sheet clips whatever
 // the drawing has outside its page, as the command's PNG does, at every
@@ -363,13 +379,97 @@ function sheetOf(s, label) {
   const holder = document.createElement("div");
   holder.innerHTML = s.svg.replace(/^<\?xml[^>]*\?>\s*/, "");
   const svg = holder.querySelector("svg");
-  if (!svg) return null;
+  return svg ? sheetAround(svg, s, label) : null;
+}
+
+function sheetAround(svg, s, label) {
   svg.setAttribute("role", "img");
   svg.setAttribute("aria-label", label);
   const sheet = document.createElement("div");
   sheet.className = "sheet";
   sheet.style.setProperty("--ratio", String(s.width / s.height));
   sheet.append(svg);
+  return sheet;
+}
+
+// The sheet of a large section, its drawing added a few thousand elements
+// at a time, so that the page keeps answering while the browser takes them
+// in.  Each part is an SVG of its own laid over the ones before (the
+// browser then lays out and paints only the new part), with the groups
+// still open at its start opened again in it.  The renderer writes one
+// element per line and a group's start and end on lines of their own;
+// anything else is parsed whole.
+const PART_MS = 12;
+function sheetInParts(s, label) {
+  const lines = s.svg.split("\n");
+  let at = lines[0].startsWith("<?xml") ? 1 : 0;
+  const holder = document.createElement("div");
+  holder.innerHTML = `${lines[at++] ?? ""}</svg>`;
+  const first = holder.querySelector("svg");
+  if (!first) return sheetOf(s, label);
+  const sheet = sheetAround(first, s, label);
+  const token = shown;
+  let open = [];  // the groups open at the end of the last part
+  let layer = null;
+  const part = () => {
+    if (token !== shown) return;
+    const start = performance.now();
+    if (layer === null) {
+      layer = first;
+    } else {
+      layer = first.cloneNode(false);
+      layer.removeAttribute("role");
+      layer.removeAttribute("aria-label");
+      layer.setAttribute("aria-hidden", "true");
+      layer.classList.add("part");
+    }
+    const parents = [layer];
+    for (const g of open) {
+      const again = g.cloneNode(false);
+      parents.at(-1).append(again);
+      parents.push(again);
+    }
+    let batch = "";
+    const flush = () => {
+      if (batch) parents.at(-1).insertAdjacentHTML("beforeend", batch);
+      batch = "";
+    };
+    while (at < lines.length && performance.now() - start < PART_MS) {
+      for (const end = Math.min(lines.length, at + 500); at < end; at++) {
+        const line = lines[at];
+        const depth = (line.match(/<[A-Za-z]/g)?.length ?? 0) - (line.match(/<\//g)?.length ?? 0) - (line.match(/\/>/g)?.length ?? 0);
+        if (depth === 0) {
+          batch += line;
+        } else if (depth === 1 && /^<[A-Za-z][^<]*>$/.test(line)) {
+          flush();
+          const parent = parents.at(-1);
+          parent.insertAdjacentHTML("beforeend", `${line}</${line.match(/^<([A-Za-z][\w:-]*)/)[1]}>`);
+          parents.push(parent.lastElementChild);
+        } else if (depth === -1 && /^<\/[\w:-]+>$/.test(line)) {
+          flush();
+          if (parents.length > 1) parents.pop();
+        } else {
+          if (token === shown) {
+            const whole = sheetOf(s, label);
+            if (whole) sheet.replaceWith(whole);
+            applyZoom();
+          }
+          return;
+        }
+      }
+      flush();
+    }
+    flush();
+    open = parents.slice(1);
+    if (layer !== first) sheet.append(layer);
+    if (at < lines.length) {
+      setTimeout(part, 0);
+    } else {
+      updateSearch();
+      performance.mark("hgf-shown");
+    }
+  };
+  part();
   return sheet;
 }
 
@@ -782,13 +882,36 @@ window.addEventListener("afterprint", () => {
 
 // ---- Messages and progress ----------------------------------------------------------
 
-function clearMessages() { ui.messages.replaceChildren(); }
+let saying = 0;  // counts the lists of messages cleared, to stop one being added in parts
+function clearMessages() {
+  saying++;
+  ui.messages.replaceChildren();
+}
 
-function say(kind, text) {
+function message(kind, text) {
   const p = document.createElement("p");
   p.className = kind;
   p.textContent = (kind === "error" ? "Error: " : kind === "warning" ? "Warning: " : "") + text;
-  ui.messages.append(p);
+  return p;
+}
+
+function say(kind, text) { ui.messages.append(message(kind, text)); }
+
+// Many messages ([kind, text] pairs) are added a few hundred at a time, so
+// that tens of thousands of warnings never hold the page up.
+function sayAll(list) {
+  const token = saying;
+  let at = 0;
+  const part = () => {
+    if (token !== saying) return;
+    const start = performance.now();
+    const fragment = document.createDocumentFragment();
+    while (at < list.length && performance.now() - start < 8)
+      for (const end = Math.min(list.length, at + 200); at < end; at++) fragment.append(message(...list[at]));
+    ui.messages.append(fragment);
+    if (at < list.length) setTimeout(part, 0);
+  };
+  part();
 }
 
 function setBusy(busy) {
