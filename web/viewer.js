@@ -898,18 +898,25 @@ function message(kind, text) {
 function say(kind, text) { ui.messages.append(message(kind, text)); }
 
 // Many messages ([kind, text] pairs) are added a few hundred at a time, so
-// that tens of thousands of warnings never hold the page up.
+// that tens of thousands of warnings never hold the page up; past the
+// first MESSAGES_SHOWN they are counted.
+const MESSAGES_SHOWN = 1000;
 function sayAll(list) {
   const token = saying;
+  const shownCount = Math.min(list.length, MESSAGES_SHOWN);
   let at = 0;
   const part = () => {
     if (token !== saying) return;
     const start = performance.now();
     const fragment = document.createDocumentFragment();
-    while (at < list.length && performance.now() - start < 8)
-      for (const end = Math.min(list.length, at + 200); at < end; at++) fragment.append(message(...list[at]));
+    while (at < shownCount && performance.now() - start < 8)
+      for (const end = Math.min(shownCount, at + 100); at < end; at++) fragment.append(message(...list[at]));
+    if (at === shownCount && list.length > shownCount) {
+      const more = list.length - shownCount;
+      fragment.append(message("info", `…and ${more.toLocaleString("en")} more ${more === 1 ? "message" : "messages"}`));
+    }
     ui.messages.append(fragment);
-    if (at < list.length) setTimeout(part, 0);
+    if (at < shownCount) setTimeout(part, 0);
   };
   part();
 }

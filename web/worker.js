@@ -41,7 +41,7 @@ async function start() {
 // The largest file the page reads.  Past it a drawing has hundreds of
 // thousands of elements, which the browser can neither hold nor show in
 // reasonable time; the command converts such files.
-const PAGE_HOLDS = 4 << 20;
+const PAGE_HOLDS = 8 << 20;
 
 function megabytes(n) { return `${(n / (1 << 20)).toFixed(1)} MB`; }
 

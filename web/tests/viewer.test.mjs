@@ -97,8 +97,8 @@ describe("text search", () => {
         assert.ok(await page.locator(`#section-${t.section - 1}.matched`).count() === 1);
       }
       await page.fill("#search", "no such words anywhere");
+      await page.waitForFunction(() => /^0 here, in 0 of/.test(document.getElementById("search-count").textContent));
       assert.equal(await page.locator("#canvas rect.hit").count(), 0);
-      assert.match(await page.textContent("#search-count"), /^0 here, in 0 of/);
       await page.fill("#search", "");
     });
   }
@@ -187,14 +187,15 @@ describe("bad input leaves the page usable", () => {
 describe("a long read", () => {
   test("Stop ends it, and the page reads the next file", { skip: !fs.existsSync(corpusTool) && `no ${corpusTool}` }, async () => {
     const dir = fs.mkdtempSync(path.join(outputDir, "long-"));
-    execFileSync(corpusTool, ["records3", "16", dir], { stdio: "ignore" });
+    // 16 MB in 100 charts: each within what the page holds, long to read all.
+    execFileSync(corpusTool, ["presentation", "16", dir], { stdio: "ignore" });
     const page = await viewer.context.newPage();
     await page.goto(origin + "/index.html");
     await page.setInputFiles("#file-input", fs.readdirSync(dir).map((n) => path.join(dir, n)));
     await page.waitForSelector("#cancel:not([hidden])");
     await page.click("#cancel");
     await page.waitForFunction(() => document.body.getAttribute("aria-busy") === "false");
-    assert.match(await page.textContent("#messages"), /Stopped reading RECORDS\.CH3/);
+    assert.match(await page.textContent("#messages"), /Stopped reading SHOW\.PRS/);
     assert.ok(await page.locator("#cancel").isHidden());
     await giveFiles(page, [path.join(examplesDir, "slide.ch3")]);
     await page.waitForSelector("#canvas svg text");
@@ -309,8 +310,9 @@ describe("thumbnails of large sections", () => {
 });
 
 describe("the page", () => {
-  test("loads nothing from outside its folder and raises no error", async () => {
+  test("loads nothing from outside its folder, asks for nothing it lacks (the icon too) and raises no error", async () => {
     assert.deepEqual(viewer.outside, []);
+    assert.deepEqual(viewer.failed, []);
     assert.deepEqual(viewer.errors, []);
   });
 
