@@ -195,7 +195,7 @@ function onSection(index, bytes, text) {
   if (item) {
     // Thumbnails wait until the page is idle: the section shown comes first.
     const img = item.querySelector("img");
-    const large = countElements(s.svg) >= LARGE_SECTION;
+    const large = countElements(s.svg, "\n<", LARGE_SECTION) >= LARGE_SECTION;
     if (large) {
       requestIdleCallback(() => { if (state.sections[index] === s) paintThumbnail(s, bytes, img); }, { timeout: 2000 });
     } else {
@@ -221,9 +221,10 @@ const thumbnailQueue = [];  // {s, bytes, img} waiting for the painter, in order
 let painting = null;        // the one it draws, with its id
 let thumbnails = 0;
 
-function countElements(svg) {
+// How many lines of the SVG start with `start`, counted up to `most`.
+function countElements(svg, start, most) {
   let n = 0;
-  for (let at = svg.indexOf("\n<"); at >= 0 && n < LARGE_SECTION; at = svg.indexOf("\n<", at + 2)) n++;
+  for (let at = svg.indexOf(start); at >= 0 && n < most; at = svg.indexOf(start, at + start.length)) n++;
   return n;
 }
 
@@ -350,7 +351,7 @@ function showSection(i) {
     ui.canvas.replaceChildren();
     return;
   }
-  const large = countElements(s.svg) >= LARGE_SECTION;
+  const large = countElements(s.svg, "\n<text ", MANY_TEXTS) >= MANY_TEXTS;
   const sheet = large ? sheetInParts(s, sectionLabel(s, i)) : sheetOf(s, sectionLabel(s, i));
   if (!sheet) {
     say("error", `${state.open}: section ${i + 1} could not be shown`);
@@ -392,14 +393,18 @@ function sheetAround(svg, s, label) {
   return sheet;
 }
 
-// The sheet of a large section, its drawing added a few thousand elements
-// at a time, so that the page keeps answering while the browser takes them
-// in.  Each part is an SVG of its own laid over the ones before (the
+// The sheet of a section of many texts, its drawing added a few thousand
+// elements at a time, so that the page keeps answering while the browser
+// takes them in: the browser lays out each text of an SVG apart, and tens
+// of thousands of them laid out at once held the page up for seconds.
+// (Other large drawings go in at once: in parts they took several times
+// as long to be shown whole, for far shorter holds.)  Each part is an SVG of its own laid over the ones before (the
 // browser then lays out and paints only the new part), with the groups
 // still open at its start opened again in it.  The renderer writes one
 // element per line and a group's start and end on lines of their own;
 // anything else is parsed whole.
 const PART_MS = 12;
+const MANY_TEXTS = 20000;
 function sheetInParts(s, label) {
   const lines = s.svg.split("\n");
   let at = lines[0].startsWith("<?xml") ? 1 : 0;
