@@ -7,7 +7,9 @@ import fs from "node:fs";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 
-import { corpusTool, examplesDir, fixtureTool, giveFiles, hgfilter, launch, openGiven, openViewer, outputDir, serve, settle } from "./support.mjs";
+import {
+  corpusTool, examplesDir, fixtureTool, giveFiles, hgfilter, launch, nativeSvgs, openGiven, openViewer, outputDir, serve, settle,
+} from "./support.mjs";
 
 let server, origin, browser, viewer;
 
@@ -353,6 +355,27 @@ describe("large input", { skip: !fs.existsSync(fixtureTool) && `no ${fixtureTool
     await page.waitForFunction(() => performance.getEntriesByName("hgf-shown").length > 0, null, { timeout: 120000 });
     assert.equal(await page.locator("#canvas text").count(), 60000);
     assert.ok(await page.locator("#canvas .sheet svg").count() > 1);
+    // The parts, drawn one over the other, are the command's drawing.
+    const [native] = nativeSvgs(path.join(dir, "texts.ch3"));
+    const alike = await page.evaluate(async (svg) => {
+      const parts = [...document.querySelectorAll("#canvas .sheet svg")];
+      const shown = parts[0].outerHTML.replace(/<\/svg>$/, parts.slice(1).map((p) => p.innerHTML).join("") + "</svg>");
+      const [w, h] = [1200, 800];
+      const pixels = async (text) => {
+        const img = new Image();
+        img.src = URL.createObjectURL(new Blob([text], { type: "image/svg+xml" }));
+        await img.decode();
+        const ctx = new OffscreenCanvas(w, h).getContext("2d");
+        ctx.drawImage(img, 0, 0, w, h);
+        return ctx.getImageData(0, 0, w, h).data;
+      };
+      const [a, b] = [await pixels(shown), await pixels(svg)];
+      let same = 0;
+      for (let i = 0; i < a.length; i += 4)
+        if (Math.max(Math.abs(a[i] - b[i]), Math.abs(a[i + 1] - b[i + 1]), Math.abs(a[i + 2] - b[i + 2])) <= 64) same++;
+      return same / (w * h);
+    }, native);
+    assert.ok(alike > 0.999, `${alike} of the pixels alike`);
     await page.fill("#search", "t59999");
     await page.waitForFunction(() => /^1 here/.test(document.getElementById("search-count").textContent), null, { timeout: 60000 });
     await page.close();
