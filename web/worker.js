@@ -79,7 +79,8 @@ async function handle(message) {
     const { id, path } = message;
     const size = files.get(path)?.length ?? 0;
     if (size > PAGE_HOLDS) {
-      postMessage({ type: "opened", id, result: { recognised: false, kind: "", errors: [tooLarge(path, size)], warnings: [], sections: [] } });
+      postMessage({ type: "opened", id, result: { recognised: false, kind: "", outcome: "failed", reasons: [],
+                                                  errors: [tooLarge(path, size)], warnings: [], sections: [] } });
       postMessage({ type: "done", id });
       break;
     }

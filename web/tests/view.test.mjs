@@ -409,7 +409,8 @@ describe("large input", { skip: !fs.existsSync(fixtureTool) && `no ${fixtureTool
     const big = fs.mkdtempSync(path.join(outputDir, "too-large-"));
     execFileSync(corpusTool, ["records3-nopal", "9", big], { stdio: "ignore" });
     const page = await read(path.join(big, "NOPAL.CH3"));
-    assert.match(await page.textContent("#messages"),
+    assert.equal(await page.getAttribute("#messages [data-outcome]", "data-outcome"), "failed");
+    assert.match(await page.textContent("#messages p.error"),
                  /^Error: NOPAL\.CH3: failed: 9\.0 MB, more than the page can hold \(files of up to 8\.0 MB\); convert it with the hgfilter command$/);
     assert.equal(await page.locator("#sections li").count(), 0);
     await giveFiles(page, [path.join(examplesDir, "slide.ch3")]);
