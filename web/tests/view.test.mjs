@@ -383,7 +383,7 @@ describe("large input", { skip: !fs.existsSync(fixtureTool) && `no ${fixtureTool
 
   test("80,000 warnings: the first listed, the rest counted", async () => {
     const page = await read(path.join(dir, "missing.prs"));
-    await page.waitForFunction(() => /\band [\d,]+ more\b/.test(document.getElementById("messages").lastElementChild?.textContent ?? ""),
+    await page.waitForFunction(() => [...document.querySelectorAll("#messages p")].some((p) => /\band [\d,]+ more\b/.test(p.textContent)),
                                null, { timeout: 120000 });
     assert.match(await page.textContent("#messages p.warning"), /missing\.prs names "GONE0\.CH3": not found/);
     // Every warning and the error, listed or counted.

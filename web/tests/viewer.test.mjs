@@ -10,8 +10,8 @@ import path from "node:path";
 import { after, before, describe, test } from "node:test";
 
 import {
-  compareElements, corpusTool, elementsInPage, examplesDir, giveFiles, launch, nativeSvgs, nativeText, openGiven, openViewer,
-  outputDir, serve, settle,
+  compareElements, corpusTool, elementsInPage, examplesDir, giveFiles, hgfilter, launch, nativeSvgs, nativeText, openGiven,
+  openViewer, outputDir, serve, settle,
 } from "./support.mjs";
 
 // Baselines of text may differ from the native layout's by its rounding to
@@ -331,7 +331,8 @@ describe("the page", () => {
     assert.equal(await page.textContent("#view-title"), "set/slides.prs: Section 1 of 3: C:\\HG\\CHARTS\\BULLETS.CH2");
     const messages = await page.locator("#messages p").allTextContents();
     // Stored names are shown escaped, as the command shows them.
-    assert.deepEqual(messages, [String.raw`Warning: set/slides.prs names "C:\\HG\\CHARTS\\MISSING.CH2": not found: not among the files given`]);
+    assert.deepEqual(messages, ["This file is partial (chart missing)",
+                                String.raw`Warning: set/slides.prs names "C:\\HG\\CHARTS\\MISSING.CH2": not found: not among the files given`]);
     await page.waitForSelector("#canvas svg text");
     assert.match(await page.textContent("#canvas svg"), /Project goals/);
     fs.rmSync(dir, { recursive: true, force: true });
