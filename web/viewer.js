@@ -384,9 +384,13 @@ let shown = 0;  // counts the sections shown, so that a drawing built in parts s
 // zoom.  The SVG is parsed as markup of the page (the renderer writes plain
 // SVG: elements, attributes and escaped text, never scripts), much faster
 // than an XML parse and a deep import for large drawings.
-function sheetOf(s, label) {
+// `prefix`, when given, goes before every id the drawing holds and every
+// reference to one, so that many sections can be in the page at once.
+function sheetOf(s, label, prefix = "") {
   const holder = document.createElement("div");
-  holder.innerHTML = s.svg.replace(/^<\?xml[^>]*\?>\s*/, "");
+  let markup = s.svg.replace(/^<\?xml[^>]*\?>\s*/, "");
+  if (prefix) markup = markup.replace(/ id="/g, ` id="${prefix}`).replace(/url\(#/g, `url(#${prefix}`).replace(/href="#/g, `href="#${prefix}`);
+  holder.innerHTML = markup;
   const svg = holder.querySelector("svg");
   return svg ? sheetAround(svg, s, label) : null;
 }
@@ -895,7 +899,7 @@ async function downloadPng() {
 function printAll() {
   const sheets = [];
   state.sections.forEach((s, i) => {
-    const sheet = s.svg && sheetOf(s, sectionLabel(s, i));
+    const sheet = s.svg && sheetOf(s, sectionLabel(s, i), `print${i + 1}-`);
     if (sheet) sheets.push(sheet);
   });
   if (sheets.length === 0) return;

@@ -229,8 +229,17 @@ describe("print", () => {
   test("Print all: every section of the file, one a page", async () => {
     const { page } = viewer;
     await show(page, "slides.prs");
+    // The hatched bars shown, so that their drawing is in the page twice.
+    await page.locator("#section-1").click();
+    await page.waitForFunction(() => document.querySelector("#canvas svg")?.getAttribute("aria-label")?.startsWith("Section 2"));
     await page.evaluate(() => { window.print = () => {}; });
     await page.click("#print-all");
+    // Each page's references (the hatches' clips) lead into its own drawing.
+    const refs = await page.evaluate(() => [...document.querySelectorAll("#print-pages .sheet")].flatMap((sheet) =>
+      [...sheet.querySelectorAll("*")].flatMap((e) => [...e.attributes].map((a) => a.value.match(/url\(#([^)]+)\)/)?.[1]))
+        .filter(Boolean).map((id) => sheet.contains(document.getElementById(id)))));
+    assert.ok(refs.length > 0);
+    assert.ok(refs.every(Boolean), "a reference leads outside its page");
     const { text, pages } = pdfText(await page.pdf({ format: "A4" }));
     assert.equal(pages, 3);
     for (const words of ["Project goals", "Quarterly sales"]) assert.match(text, new RegExp(words));
