@@ -623,13 +623,28 @@ function zoomTyped() {
   else applyZoom();
 }
 
+// A gesture's zoom, applied once a frame however many events come: the
+// browser lays a large drawing out again at each zoom.
+let gesture = null;  // {z, x, y} waiting for the next frame
+function zoomSoon(z, x, y) {
+  const waiting = gesture !== null;
+  gesture = { z, x, y };
+  if (waiting) return;
+  requestAnimationFrame(() => {
+    const { z: zoom, x: px, y: py } = gesture;
+    gesture = null;
+    zoomTo(zoom, px, py);
+  });
+}
+
 // Ctrl+wheel (and a touchpad's pinch, which the browser sends as one)
 // zooms around the pointer; the wheel alone scrolls.
 function onWheel(e) {
   if (!e.ctrlKey && !e.metaKey) return;
   e.preventDefault();
   const lines = e.deltaMode === 1 ? 16 : e.deltaMode === 2 ? 400 : 1;
-  zoomTo(currentZoom() * Math.exp(-e.deltaY * lines * 0.002), e.clientX, e.clientY);
+  const from = gesture ? gesture.z : currentZoom();
+  zoomSoon(Math.min(MAX_ZOOM, Math.max(MIN_ZOOM, from * Math.exp(-e.deltaY * lines * 0.002))), e.clientX, e.clientY);
 }
 
 // Dragging pans; two fingers pinch.  A drag that starts on text selects it
@@ -661,7 +676,7 @@ function onPointerMove(e) {
   const mid = midpoint(now);
   if (pinch && now.length === 2) {
     const distance = Math.hypot(now[0].x - now[1].x, now[0].y - now[1].y);
-    if (pinch.distance > 0) zoomTo(pinch.zoom * distance / pinch.distance, mid.x, mid.y);
+    if (pinch.distance > 0) zoomSoon(pinch.zoom * distance / pinch.distance, mid.x, mid.y);
   }
   ui.canvas.scrollLeft -= mid.x - mid0.x;
   ui.canvas.scrollTop -= mid.y - mid0.y;

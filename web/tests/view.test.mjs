@@ -111,6 +111,28 @@ describe("zoom and pan", () => {
     assert.ok(Math.abs(after.y + (y - before.y) * z - y) < 3, `${after.y} from ${before.y}`);
   });
 
+  test("two fingers pinch: the zoom follows their spread", async () => {
+    const touch = await browser.newContext({ hasTouch: true, viewport: { width: 1280, height: 900 } });
+    const page = await touch.newPage();
+    await page.goto(origin + "/index.html");
+    await giveFiles(page, [path.join(examplesDir, "slide.ch3")]);
+    await page.waitForSelector("#canvas .sheet svg text");
+    await setZoom(page, "100");
+    const box = await page.locator("#canvas").boundingBox();
+    const [cx, cy] = [box.x + box.width / 2, box.y + box.height / 2];
+    const cdp = await touch.newCDPSession(page);
+    const fingers = (spread) => [{ x: cx - spread, y: cy, id: 1 }, { x: cx + spread, y: cy, id: 2 }];
+    await cdp.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: fingers(50) });
+    for (let spread = 60; spread <= 150; spread += 10) {
+      await cdp.send("Input.dispatchTouchEvent", { type: "touchMove", touchPoints: fingers(spread) });
+      await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(resolve)));
+    }
+    await cdp.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
+    await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(resolve)));
+    assert.equal(await page.inputValue("#zoom-level"), "300 %");
+    await touch.close();
+  });
+
   test("dragging pans the chart", async () => {
     const { page } = viewer;
     await show(page, "bars.ch3");
