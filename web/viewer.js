@@ -199,7 +199,8 @@ function onSection(index, bytes, text) {
   ui.progress.value = index + 1;
   const item = ui.sections.children[index];
   if (item) {
-    // Thumbnails wait until the page is idle: the section shown comes first.
+    // A large section's thumbnail waits until the page is idle (the section
+    // shown comes first); the others are drawn as they scroll into view.
     const img = item.querySelector("img");
     const large = countElements(s.svg, "\n<", LARGE_SECTION) >= LARGE_SECTION;
     if (large) {
