@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <list>
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
@@ -181,6 +182,7 @@ private:
 struct Gathered {
     std::string file;                       // as shown in messages
     std::unique_ptr<hgfrender::RenderSink> sink;
+    std::shared_ptr<std::list<hgfrender::Section>> gapPages;  // missingChartPage()s
     std::vector<const hgfrender::Section *> sections;
     std::vector<uint32_t> numbers;          // each section's number, from 1
 };
@@ -298,10 +300,18 @@ private:
             return;
         }
         o.sections = static_cast<uint32_t>(usable.size());
+        // A PDF of a presentation keeps its numbers: a page names each chart
+        // that cannot be had, in its place.
+        auto gapPages = std::make_shared<std::list<hgfrender::Section>>();
+        if (format_ == hgfrender::Format::Pdf)
+            hgfrender::insertMissingChartPages(
+                usable, numbers, report.gaps, [this](uint32_t n) { return options_.common.sections.contains(n); },
+                *gapPages);
 
         if (gathered != nullptr) {
             gathered->file = file;
             gathered->sections = usable;
+            gathered->gapPages = gapPages;
             gathered->numbers = numbers;
             gathered->sink = std::move(sinkOwner);
             return;
@@ -335,7 +345,7 @@ private:
                 std::string path = single != nullptr ? *single : outputPath(job, format_, 1, 1);
                 refuseInput(path);
                 const std::string wrote = wroteMessage(path);
-                Gathered self{file, nullptr, usable, numbers};
+                Gathered self{file, nullptr, gapPages, usable, numbers};
                 noteLeftOut(writeDocument(format_, usable, path, charset_, outlineOf(file, {&self})), path);
                 ++o.outputs;
                 o.messages.push_back(wrote);

@@ -68,6 +68,18 @@ static int32_t streamClose(HostStream *self) {
     return 0;
 }
 
+// The filter asked for bytes at the end of the stream's file: the sink
+// hears of it (EventSink::onReadPastEnd).
+static void tellPastEnd(HostStream *self) {
+    OpenScope *scope = OpenScope::current();
+    if (scope == nullptr || scope->sink() == nullptr) return;
+    try {
+        scope->sink()->onReadPastEnd(Stream::fromHost(self)->name());
+    } catch (...) {
+        scope->sink()->onRoutineError(std::current_exception());
+    }
+}
+
 static int32_t streamRead(HostStream *self, void *destination, uint32_t count,
                           uint32_t *delivered) {
     uint32_t got = 0;
@@ -78,16 +90,13 @@ static int32_t streamRead(HostStream *self, void *destination, uint32_t count,
                                                       : stream->read(destination, count, &got);
     }
     if (delivered != nullptr) *delivered = got;
-    if (self != nullptr && result == 0 && count > 0 && got == 0) {
-        OpenScope *scope = OpenScope::current();
-        if (scope != nullptr && scope->sink() != nullptr) {
-            try {
-                scope->sink()->onReadPastEnd(Stream::fromHost(self)->name());
-            } catch (...) {
-                scope->sink()->onRoutineError(std::current_exception());
-            }
-        }
-    }
+    // The filter can address no byte past offset 2^32 - 1: a read that
+    // reaches it is the end of what the filter can read, as a read that
+    // finds nothing is.
+    uint32_t at = 0;
+    const bool atLimit = self != nullptr && result == 0 && got > 0 &&
+                         Stream::fromHost(self)->tell(&at) == 0 && at == UINT32_MAX;
+    if (self != nullptr && result == 0 && count > 0 && (got == 0 || atLimit)) tellPastEnd(self);
     return result;
 }
 
@@ -95,7 +104,10 @@ static int32_t streamSeek(HostStream *self, int32_t origin, uint32_t offset) {
     if (self == nullptr) return 1;
     Stream *stream = Stream::fromHost(self);
     if (origin != 0) return 1;
-    return stream->seek(offset);
+    const int32_t result = stream->seek(offset);
+    // Nothing the filter can read lies at or past offset 2^32 - 1.
+    if (result == 0 && offset == UINT32_MAX) tellPastEnd(self);
+    return result;
 }
 
 static int32_t streamTell(HostStream *self, uint32_t *position) {

@@ -360,9 +360,12 @@ def main(argv: Optional[Sequence[str]] = None) -> int:
         if not args.quiet:
             print(f"migrated {len(todo)} inputs: {counts['converted']} converted, {counts['damaged']} damaged, "
                   f"{counts['not-a-chart']} not charts, {counts['failed']} failed; manifest {args.manifest}")
-    if problems or counts["failed"]:
+    # The status says what the manifest holds of these inputs: those this
+    # run passed over as done count as much as those it converted.
+    held = {records.get(os.path.abspath(i.path), {}).get("status") for i in inputs}
+    if problems or counts["failed"] or "failed" in held:
         return EXIT_FAILED
-    if counts["damaged"]:
+    if counts["damaged"] or "damaged" in held:
         return EXIT_DAMAGED
     return EXIT_OK
 

@@ -342,6 +342,7 @@ PYBIND11_MODULE(_hgfilter, m) {
         .def_property_readonly("charset", [](const PyDocument &d) { return d.charset->name(); })
         .def_property_readonly("damaged", [](const PyDocument &d) { return d.doc->damaged; })
         .def_property_readonly("outcome", [](const PyDocument &d) { return d.doc->outcome; })
+        .def_property_readonly("section_count", [](const PyDocument &d) { return d.doc->sectionCount; })
         .def_property_readonly("reasons",
                                [](const PyDocument &d) {
                                    py::list out;
@@ -368,10 +369,18 @@ PYBIND11_MODULE(_hgfilter, m) {
             {
                 py::gil_scoped_release release;
                 std::vector<const hgfrender::Section *> pages;
+                std::vector<uint32_t> numbers;
                 for (const hgfrender::Section &s : d.doc->sections)
-                    if (!s.noChart) pages.push_back(&s);
+                    if (!s.noChart) {
+                        pages.push_back(&s);
+                        numbers.push_back(s.index < d.doc->numbers.size() ? d.doc->numbers[s.index] : s.index + 1);
+                    }
                 if (pages.empty())
                     throw hgfpy::DocumentError(d.doc->path, "no chart to convert");
+                // As the command's: a page names each chart that cannot be had.
+                std::list<hgfrender::Section> gapPages;
+                hgfrender::insertMissingChartPages(pages, numbers, d.doc->gaps, [](uint32_t) { return true; },
+                                                   gapPages);
                 written = hgfpy::pdf(pages, *d.charset);
             }
             return py::make_tuple(py::bytes(written.bytes), written.warnings);

@@ -1,6 +1,9 @@
 #include "hgfrender/section.h"
 
+#include <algorithm>
 #include <cstring>
+
+#include "hgfilter/hgfilter_items.h"
 
 namespace hgfrender {
 
@@ -105,6 +108,38 @@ void SectionBuilder::endSection() {
     Section done = std::move(current_);
     current_ = Section{};
     if (onSection) onSection(std::move(done));
+}
+
+Section missingChartPage(const hgfhost::FileReport::Gap &gap) {
+    Section page;
+    page.sectionType = HGF_SECTION_TYPE;
+    page.name = gap.name;
+    page.hasHeader = true;
+    page.header = {20, 0, 7500, 10000, 0, 2978, 2978, HGF_SECTION_TYPE, 0xFFFFFF};
+    HgfFont font{};
+    font.height = 300;
+    font.weight = 400;
+    page.addItem(HGF_ITEM_FONT, &font, sizeof font, false);
+    // "not found", "refused" or "not a chart", without the folder searched.
+    const std::string text = "chart \"" + gap.name + "\": " + gap.why.substr(0, gap.why.find(':'));
+    HgfPlacedTextHead head{5000, 3900, HGF_TEXT_CENTRE, static_cast<int16_t>(std::min<size_t>(text.size(), 200))};
+    std::vector<uint8_t> payload(sizeof head + static_cast<size_t>(head.count));
+    std::memcpy(payload.data(), &head, sizeof head);
+    std::memcpy(payload.data() + sizeof head, text.data(), static_cast<size_t>(head.count));
+    page.addItem(HGF_ITEM_PLACED_TEXT, payload.data(), static_cast<uint16_t>(payload.size()));
+    return page;
+}
+
+void insertMissingChartPages(std::vector<const Section *> &pages, std::vector<uint32_t> &numbers,
+                             const std::vector<hgfhost::FileReport::Gap> &gaps,
+                             const std::function<bool(uint32_t)> &wanted, std::list<Section> &store) {
+    for (const hgfhost::FileReport::Gap &gap : gaps) {
+        if (!wanted(gap.position)) continue;
+        const Section &page = store.emplace_back(missingChartPage(gap));
+        const auto at = std::lower_bound(numbers.begin(), numbers.end(), gap.position) - numbers.begin();
+        pages.insert(pages.begin() + at, &page);
+        numbers.insert(numbers.begin() + at, gap.position);
+    }
 }
 
 }  // namespace hgfrender

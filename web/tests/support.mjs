@@ -127,8 +127,8 @@ export function nativeText(file) {
   // names a chart that is not there); any other failure is one.
   const run = spawnSync(hgfilter, ["text", "--json", file], { encoding: "utf8", stdio: ["ignore", "pipe", "ignore"] });
   if (run.status !== 0 && run.status !== 4) throw new Error(`hgfilter text --json ${file}: status ${run.status}`);
-  // The strings, without the line of the file's verdict that ends the output.
-  return run.stdout.split("\n").filter(Boolean).map((l) => JSON.parse(l)).filter((l) => "text" in l);
+  // Its last line for each file is the verdict, without text.
+  return run.stdout.split("\n").filter(Boolean).map((l) => JSON.parse(l)).filter((l) => !l.end);
 }
 
 // The elements of an SVG document in order: name, attributes (sorted) and,

@@ -10,8 +10,8 @@ import path from "node:path";
 import { after, before, describe, test } from "node:test";
 
 import {
-  compareElements, corpusTool, elementsInPage, examplesDir, giveFiles, hgfilter, launch, nativeSvgs, nativeText, openGiven,
-  openViewer, outputDir, serve, settle,
+  compareElements, corpusTool, elementsInPage, examplesDir, giveFiles, hgfilter, launch, nativeSvgs, nativeText, openGiven, openViewer,
+  outputDir, serve, settle,
 } from "./support.mjs";
 
 // Baselines of text may differ from the native layout's by its rounding to
@@ -332,7 +332,7 @@ describe("the page", () => {
     const messages = await page.locator("#messages p").allTextContents();
     // Stored names are shown escaped, as the command shows them.
     assert.deepEqual(messages, ["This file is partial (chart missing)",
-                                String.raw`Warning: set/slides.prs names "C:\\HG\\CHARTS\\MISSING.CH2": not found: not among the files given`]);
+      String.raw`Warning: set/slides.prs names "C:\\HG\\CHARTS\\MISSING.CH2": not found: not among the files given`]);
     await page.waitForSelector("#canvas svg text");
     assert.match(await page.textContent("#canvas svg"), /Project goals/);
     fs.rmSync(dir, { recursive: true, force: true });
@@ -380,7 +380,9 @@ describe("the verdict", () => {
     for (const row of rows) {
       const [name, file, outcome] = row.split("\t");
       const bytes = Buffer.from(file, "latin1");
-      const native = JSON.parse(execFileSync("/bin/sh", ["-c", '"$0" identify --json "$1" || true', hgfilter, bytes],
+      // The path as printf escapes: an argument of bytes that are not UTF-8.
+      const escaped = [...bytes].map((b) => `\\${b.toString(8).padStart(3, "0")}`).join("");
+      const native = JSON.parse(execFileSync("/bin/sh", ["-c", '"$0" identify --json "$(printf "$1")" || true', hgfilter, escaped],
         { stdio: ["ignore", "pipe", "ignore"] }).toString().trim().split("\n").pop());
       assert.equal(native.outcome, outcome, name);
       const folder = bytes.subarray(0, bytes.lastIndexOf(0x2f));
