@@ -198,6 +198,9 @@ describe("a long read", () => {
     assert.match(await page.textContent("#messages"), /Stopped reading SHOW\.PRS/);
     assert.ok(await page.locator("#cancel").isHidden());
     await giveFiles(page, [path.join(examplesDir, "slide.ch3")]);
+    // The presentation's first sections may be on the screen still: the
+    // next file's own.
+    await page.waitForFunction(() => document.getElementById("view-title").textContent.startsWith("slide.ch3: Section 1"));
     await page.waitForSelector("#canvas svg text");
     assert.equal(await page.locator("#sections li").count(), 1);
     fs.rmSync(dir, { recursive: true, force: true });
