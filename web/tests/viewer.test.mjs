@@ -74,6 +74,8 @@ describe("every example", () => {
         const saved = fs.readFileSync(await (await download).path(), "utf8");
         const savedElements = await elementsInPage(page, null, saved);
         assert.deepEqual(compareElements(savedElements, expected, TOLERANCE).problems, []);
+        // Byte for byte, where the page's text layout gave the command's numbers.
+        if (n === 0) assert.equal(saved, native[i], `${name} section ${i + 1}: the SVG saved is not the command's`);
         await page.screenshot({ path: path.join(outputDir, `${name}-${i + 1}.png`) });
       }
       if (inexact) console.log(`# ${name}: ${inexact} numbers within ${TOLERANCE} of the command's`);
