@@ -199,20 +199,25 @@ function onSection(index, bytes, text) {
   ui.progress.value = index + 1;
   const item = ui.sections.children[index];
   if (item) {
-    // A large section's thumbnail waits until the page is idle (the section
-    // shown comes first); the others are drawn as they scroll into view.
-    const img = item.querySelector("img");
-    const large = countElements(s.svg, "\n<", LARGE_SECTION) >= LARGE_SECTION;
-    if (large) {
-      requestIdleCallback(() => { if (state.sections[index] === s) paintThumbnail(s, bytes, img); }, { timeout: 2000 });
-    } else {
-      img.src = s.url;
-    }
+    showThumbnail(s, index, item.querySelector("img"), bytes);
     item.setAttribute("aria-busy", "false");
   }
   if (state.selected === -1 && index === 0) select(0);
   else if (index === state.selected) showSection(index);
   updateSearch();
+}
+
+// A large section's thumbnail waits until the page is idle (the section
+// shown comes first); the others are drawn as they scroll into view.
+// `bytes`: the SVG as UTF-8, when at hand.
+function showThumbnail(s, index, img, bytes) {
+  if (countElements(s.svg, "\n<", LARGE_SECTION) < LARGE_SECTION) {
+    img.src = s.url;
+    return;
+  }
+  requestIdleCallback(() => {
+    if (state.sections[index] === s) paintThumbnail(s, bytes ?? new TextEncoder().encode(s.svg), img);
+  }, { timeout: 2000 });
 }
 
 // ---- Thumbnails of large sections ----------------------------------------------
@@ -309,29 +314,49 @@ function sectionLabel(s, i) {
   return s.name ? `${n}: ${s.name}` : n;
 }
 
+// The section list, built a hundred entries at a time, so that a file of
+// thousands of sections never holds the page up.
+let listing = 0;  // counts the lists begun, to stop one being built in parts
 function renderSections() {
-  ui.sections.replaceChildren(...state.sections.map((s, i) => {
-    const li = document.createElement("li");
-    li.id = `section-${i}`;
-    li.setAttribute("role", "option");
-    li.setAttribute("aria-selected", String(i === state.selected));
-    li.setAttribute("aria-busy", "true");
-    li.dataset.index = String(i);
-    const img = document.createElement("img");
-    img.alt = "";
-    // Drawn when scrolled into view: the browser draws an SVG picture on
-    // the page's thread, and a file of thousands of sections would hold it.
-    img.loading = "lazy";
-    img.decoding = "async";
-    img.width = 80;
-    img.height = 60;
-    const label = document.createElement("span");
-    label.className = "label";
-    label.append(breakable(sectionLabel(s, i)));
-    li.append(img, label);
-    li.addEventListener("click", () => select(i));
-    return li;
-  }));
+  const token = ++listing;
+  ui.sections.replaceChildren();
+  let at = 0;
+  const part = () => {
+    if (token !== listing) return;
+    const start = performance.now();
+    const fragment = document.createDocumentFragment();
+    while (at < state.sections.length && performance.now() - start < 8)
+      for (const end = Math.min(state.sections.length, at + 100); at < end; at++) fragment.append(sectionItem(at));
+    ui.sections.append(fragment);
+    if (at < state.sections.length) setTimeout(part, 0);
+    else if (at > 0) updateSearch();
+  };
+  part();
+}
+
+function sectionItem(i) {
+  const s = state.sections[i];
+  const li = document.createElement("li");
+  li.id = `section-${i}`;
+  li.setAttribute("role", "option");
+  li.setAttribute("aria-selected", String(i === state.selected));
+  li.setAttribute("aria-busy", String(!s.svg));
+  li.dataset.index = String(i);
+  const img = document.createElement("img");
+  img.alt = "";
+  // Drawn when scrolled into view: the browser draws an SVG picture on
+  // the page's thread, and a file of thousands of sections would hold it.
+  img.loading = "lazy";
+  img.decoding = "async";
+  img.width = 80;
+  img.height = 60;
+  const label = document.createElement("span");
+  label.className = "label";
+  label.append(breakable(sectionLabel(s, i)));
+  li.append(img, label);
+  li.addEventListener("click", () => select(i));
+  if (s.svg) showThumbnail(s, i, img, null);
+  return li;
 }
 
 function select(i) {
@@ -339,7 +364,7 @@ function select(i) {
   state.selected = i;
   for (const li of ui.sections.children) li.setAttribute("aria-selected", String(Number(li.dataset.index) === i));
   ui.sections.setAttribute("aria-activedescendant", `section-${i}`);
-  ui.sections.children[i].scrollIntoView({ block: "nearest" });
+  ui.sections.children[i]?.scrollIntoView({ block: "nearest" });
   showSection(i);
 }
 

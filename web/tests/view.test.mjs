@@ -429,7 +429,7 @@ describe("large input", { skip: !fs.existsSync(fixtureTool) && `no ${fixtureTool
 
   test("3000 sections: every one listed, and one far down the list shown", async () => {
     const page = await read(path.join(dir, "sections.ch3"));
-    assert.equal(await page.locator("#sections li").count(), 3000);
+    await page.waitForFunction(() => document.querySelectorAll('#sections li[aria-busy="false"]').length === 3000);
     await page.locator("#section-2899").click();
     await page.waitForFunction(() => document.querySelector("#canvas svg")?.getAttribute("aria-label")?.startsWith("Section 2900"));
     assert.match(await page.textContent("#canvas svg"), /Chart 2900/);
