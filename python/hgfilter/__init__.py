@@ -230,6 +230,12 @@ class Document:
         return list(self._raw.reasons)
 
     @property
+    def section_count(self) -> int:
+        """The highest section number: in a presentation a chart that
+        cannot be had still counts, so outputs keep their names."""
+        return self._raw.section_count
+
+    @property
     def damaged(self) -> bool:
         """True when the data ended before the chart said it was complete,
         or a presentation names charts that could not be read."""

@@ -150,15 +150,6 @@ def _write(path: str, data: bytes, inputs: Sequence[str] = ()) -> None:
     hgfilter._hgfilter.write_output(path, data, inputs)
 
 
-def output_path(folder: str, stem: str, fmt: str, sections: int, number: int) -> str:
-    """FOLDER/STEM.EXT, or FOLDER/STEM-N.EXT for section N of a file of
-    several sections (SVG, PNG); a PDF holds every section."""
-    name = stem
-    if fmt != "pdf" and sections > 1:
-        name += f"-{number}"
-    return os.path.join(folder, f"{name}.{fmt}")
-
-
 def sync_folder(folder: str) -> None:
     """Flushes the file system that holds `folder` (syncfs), or everything
     when the call is not to be had."""
@@ -253,12 +244,15 @@ def convert(job: Dict[str, Any]) -> Dict[str, Any]:
         return result
     pieces: List[Tuple[str, str, bytes]] = []
     for fmt in job["formats"]:
+        # Named as the command names them (the host's rule): a section's
+        # own number, so a missing chart leaves a gap.
         if fmt == "pdf":
-            out = output_path(job["folder"], job["stem"], fmt, len(charts), 1)
+            out = hgfilter._hgfilter.output_path(job["folder"], job["stem"], fmt, False, 1)
             pieces.append((out, fmt, _drawn(doc.pdf, out, result["warnings"])))
         else:
-            for number, section in enumerate(charts, 1):
-                out = output_path(job["folder"], job["stem"], fmt, len(charts), number)
+            for section in charts:
+                out = hgfilter._hgfilter.output_path(job["folder"], job["stem"], fmt, doc.section_count > 1,
+                                                     section.index)
                 data = section.svg().encode("utf-8") if fmt == "svg" else _drawn(section.png, out,
                                                                                   result["warnings"])
                 pieces.append((out, fmt, data))

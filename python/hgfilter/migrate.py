@@ -663,7 +663,7 @@ def main(argv: Optional[Sequence[str]] = None) -> int:
         status = migrate(args, inputs, options, key, manifest, say)
     finally:
         manifest.close()
-    if problems and status == EXIT_OK:
+    if problems:
         status = EXIT_FAILED
     if args.premis:
         write_premis(read_manifest(args.manifest), args.premis)
@@ -686,30 +686,35 @@ def migrate(args, inputs: List[Input], options: Dict[str, Any], key: str, manife
         say(f"{skipped} of {len(inputs)} inputs already done in {args.manifest}: passed over")
     if not todo:
         say("nothing to convert")
-        return EXIT_OK
-    counts = {s: 0 for s in STATUSES}
-    stop = None
-    try:
-        stop = run(todo, args, options, key, manifest, counts, say)
-    except ManifestError as e:
-        stop = str(e)
-    not_done = len(todo) - sum(counts.values())
-    try:
-        if sum(counts.values()):
-            manifest.rewrite()
-    except ManifestError as e:
-        stop = stop or str(e)
-    if stop:
-        error(f"{stop}; rerun to resume")
-    if not args.quiet or not_done:
-        line = (f"migrated {len(todo)} inputs: {counts['converted']} converted, {counts['damaged']} damaged, "
-                f"{counts['not-a-chart']} not charts, {counts['failed']} failed")
+    else:
+        counts = {s: 0 for s in STATUSES}
+        stop = None
+        try:
+            stop = run(todo, args, options, key, manifest, counts, say)
+        except ManifestError as e:
+            stop = str(e)
+        not_done = len(todo) - sum(counts.values())
+        try:
+            if sum(counts.values()):
+                manifest.rewrite()
+        except ManifestError as e:
+            stop = stop or str(e)
+        if stop:
+            error(f"{stop}; rerun to resume")
+        if not args.quiet or not_done:
+            line = (f"migrated {len(todo)} inputs: {counts['converted']} converted, {counts['damaged']} damaged, "
+                    f"{counts['not-a-chart']} not charts, {counts['failed']} failed")
+            if not_done:
+                line += f", {not_done} not done (rerun to resume)"
+            print(f"{line}; manifest {args.manifest}", file=sys.stderr if not_done else sys.stdout, flush=True)
         if not_done:
-            line += f", {not_done} not done (rerun to resume)"
-        print(f"{line}; manifest {args.manifest}", file=sys.stderr if not_done else sys.stdout, flush=True)
-    if not_done or counts["failed"]:
+            return EXIT_FAILED
+    # The status says what the manifest holds of these inputs: those this
+    # run passed over as done count as much as those it converted.
+    held = {(manifest.records.get(os.path.abspath(i.path)) or {}).get("status") for i in inputs}
+    if "failed" in held:
         return EXIT_FAILED
-    if counts["damaged"]:
+    if "damaged" in held:
         return EXIT_DAMAGED
     return EXIT_OK
 

@@ -8,6 +8,7 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <cmath>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -61,11 +62,31 @@ struct PySection {
     const hgfrender::Section &section() const { return doc->sections[index]; }
 };
 
-hgfrender::OutputOptions outputOptions(std::optional<int> width, double dpi) {
-    if (width && *width <= 0) throw py::value_error("width must be a positive number of pixels");
-    if (!(dpi > 0)) throw py::value_error("dpi must be positive");
+// The command's limits (--width, --dpi), as ValueError: a width of 1 to
+// kMaxPixels whole pixels, a dpi from 1 to kMaxDpi, both finite.
+hgfrender::OutputOptions outputOptions(const py::object &width, double dpi) {
+    const std::string widthRange =
+        "width must be a whole number of pixels from 1 to " + std::to_string(hgfrender::kMaxPixels);
     hgfrender::OutputOptions o;
-    o.width = width;
+    if (!width.is_none()) {
+        long long pixels = 0;
+        if (py::isinstance<py::float_>(width)) {
+            const double v = width.cast<double>();
+            if (!std::isfinite(v) || v != std::floor(v) || v < 1 || v > hgfrender::kMaxPixels)
+                throw py::value_error(widthRange);
+            pixels = static_cast<long long>(v);
+        } else if (py::isinstance<py::int_>(width) && !py::isinstance<py::bool_>(width)) {
+            int overflow = 0;
+            pixels = PyLong_AsLongLongAndOverflow(width.ptr(), &overflow);
+            if (overflow != 0) pixels = 0;
+        } else {
+            throw py::type_error(widthRange);
+        }
+        if (pixels < 1 || pixels > hgfrender::kMaxPixels) throw py::value_error(widthRange);
+        o.width = static_cast<int>(pixels);
+    }
+    if (!std::isfinite(dpi) || dpi < 1 || dpi > hgfrender::kMaxDpi)
+        throw py::value_error("dpi must be a number from 1 to " + std::to_string(static_cast<int>(hgfrender::kMaxDpi)));
     o.dpi = dpi;
     return o;
 }
@@ -362,6 +383,7 @@ PYBIND11_MODULE(_hgfilter, m) {
         .def_property_readonly("charset", [](const PyDocument &d) { return d.charset->name(); })
         .def_property_readonly("damaged", [](const PyDocument &d) { return d.doc->damaged; })
         .def_property_readonly("outcome", [](const PyDocument &d) { return d.doc->outcome; })
+        .def_property_readonly("section_count", [](const PyDocument &d) { return d.doc->sectionCount; })
         .def_property_readonly("reasons",
                                [](const PyDocument &d) {
                                    py::list out;
@@ -389,10 +411,18 @@ PYBIND11_MODULE(_hgfilter, m) {
             {
                 py::gil_scoped_release release;
                 std::vector<const hgfrender::Section *> pages;
+                std::vector<uint32_t> numbers;
                 for (const hgfrender::Section &s : d.doc->sections)
-                    if (!s.noChart) pages.push_back(&s);
+                    if (!s.noChart) {
+                        pages.push_back(&s);
+                        numbers.push_back(s.index < d.doc->numbers.size() ? d.doc->numbers[s.index] : s.index + 1);
+                    }
                 if (pages.empty())
                     throw hgfpy::DocumentError(d.doc->path, "no chart to convert");
+                // As the command's: a page names each chart that cannot be had.
+                std::list<hgfrender::Section> gapPages;
+                hgfrender::insertMissingChartPages(pages, numbers, d.doc->gaps, [](uint32_t) { return true; },
+                                                   gapPages);
                 written = hgfpy::pdf(pages, *d.charset);
             }
             return py::make_tuple(py::bytes(written.bytes), fsNames(written.warnings));
@@ -455,7 +485,7 @@ PYBIND11_MODULE(_hgfilter, m) {
              })
         .def(
             "svg",
-            [](const PySection &s, std::optional<int> width, double dpi) {
+            [](const PySection &s, const py::object &width, double dpi) {
                 hgfrender::OutputOptions o = outputOptions(width, dpi);
                 std::string text;
                 {
@@ -467,7 +497,7 @@ PYBIND11_MODULE(_hgfilter, m) {
             py::arg("width") = py::none(), py::arg("dpi") = 96.0)
         .def(
             "png",
-            [](const PySection &s, std::optional<int> width, double dpi) {
+            [](const PySection &s, const py::object &width, double dpi) {
                 hgfrender::OutputOptions o = outputOptions(width, dpi);
                 hgfpy::Output written;
                 {

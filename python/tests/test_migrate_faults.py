@@ -215,7 +215,7 @@ def test_resume_redoes_what_is_missing_and_a_new_out_is_new_work(examples, tmp_p
     gone = path_of(first[os.path.abspath(src / "disk00" / "pie.ch3")]["outputs"][0])
     os.unlink(gone)
     r = migrate(src, "--out", out, *args)
-    assert r.returncode == 0, r.stderr  # the one input done again is clean
+    assert r.returncode == 4, r.stderr  # the manifest still holds the damaged show
     assert "8 of 9 inputs already done" in r.stderr
     assert os.path.exists(gone)
     check_true_of_disk(src, out, log)

@@ -63,8 +63,27 @@ def test_png_width_and_pdf_pages(examples):
     info = subprocess.run(["pdfinfo", "-"], input=pdf, capture_output=True)
     if info.returncode == 0:
         assert re.search(rb"Pages:\s+2\n", info.stdout)
+
+
+# Sizes outside what the command takes (--width 1 to 16384, --dpi 1 to
+# 1600) are ValueError in every drawing method, never a 1 x 1 picture.
+@pytest.mark.parametrize("method", ["svg", "png"])
+@pytest.mark.parametrize("size", [dict(width=0), dict(width=16385), dict(width=10**30),
+                                  dict(width=float("inf")), dict(width=float("nan")), dict(width=2.5),
+                                  dict(dpi=float("inf")), dict(dpi=float("nan")), dict(dpi=1e18),
+                                  dict(dpi=0), dict(dpi=-96), dict(dpi=1601)])
+def test_sizes_past_the_commands_limits_are_value_errors(examples, method, size):
+    section = hgfilter.open(os.path.join(examples, "bars.ch3")).sections[0]
     with pytest.raises(ValueError):
-        doc.sections[0].png(width=0)
+        getattr(section, method)(**size)
+
+
+def test_sizes_at_the_commands_limits_are_drawn(examples):
+    section = hgfilter.open(os.path.join(examples, "bars.ch3")).sections[0]
+    assert png_size(section.png(width=1))[0] == 1
+    assert png_size(section.png(width=64.0))[0] == 64
+    assert png_size(section.png(dpi=1))[0] == 10
+    assert section.svg(dpi=1600).startswith("<?xml")
 
 
 def test_drawing_left_out_is_an_output_warning(huge_text):
