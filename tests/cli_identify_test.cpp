@@ -164,6 +164,33 @@ TEST(Identify, ExplainsAFileItMayNotRead) {
     EXPECT_TRUE(contains(r.err, locked + ": Permission denied")) << r.err;
 }
 
+TEST(Command, EveryWalkFailsAChartItMayNotRead) {
+    // A chart found under -r that cannot be read fails the run in every
+    // command, beside one that reads; as in the case above, as root the
+    // command is run as nobody, or the case is skipped.
+    TempDir dir;
+    const std::string tree = dir.path() + "/tree";
+    ASSERT_EQ(::mkdir(tree.c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+    dir.write("tree/good.ch3", chart3());
+    std::string locked = dir.write("tree/locked.ch3", chart3());
+    ASSERT_EQ(::chmod(locked.c_str(), 0), 0);
+    const std::string out = dir.path() + "/out";
+    ASSERT_EQ(::mkdir(out.c_str(), 0777), 0);
+    int asUser = ::geteuid() == 0 ? 65534 : -1;
+    for (const std::vector<std::string> &args :
+         {std::vector<std::string>{"identify", "-r", tree}, {"text", "-r", tree}, {"dump", "-q", "-r", tree},
+          {"convert", "-r", tree, "-o", out}}) {
+        std::vector<std::string> argv = {cliPath(), "--filter", hgftest::filterPath()};
+        argv.insert(argv.end(), args.begin(), args.end());
+        hgftest::RunResult r = run(argv, asUser);
+        if (asUser >= 0 && (r.status == 126 || r.status == 127 || r.status == 3))
+            GTEST_SKIP() << "running as root and the command cannot run as nobody: " << r.err;
+        EXPECT_EQ(r.status, 1) << args[0] << ": " << r.err;
+        EXPECT_TRUE(contains(r.err, "Permission denied")) << args[0] << ": " << r.err;
+    }
+}
+
 TEST(Identify, ReportsAReadErrorAsSuch) {
     // /proc/self/mem opens as a regular file, but reading its offset 0 fails.
     hgftest::RunResult r = run({cliPath(), "identify", "/proc/self/mem"});
