@@ -349,4 +349,25 @@ TEST(Dump, PresentationWithoutAnyChartIsAnError) {
     EXPECT_EQ(times("names \"ALSO.CH2\": not found"), 1u) << r.err;
 }
 
+TEST(Dump, SectionsAreNumberedByTheirPlaceInThePresentationsList) {
+    TempDir dir;
+    dir.write("A.CH3", chart3());
+    dir.write("B.CH3", chart3());
+    std::string show = dir.write("show.shw", presentation({"GONE.CH3", "A.CH3", "NOPE.CH3", "B.CH3"}));
+    struct Case {
+        const char *sections;
+        bool a, b;
+    };
+    for (const Case &c : {Case{"2", true, false}, Case{"4", false, true}, Case{"2,4", true, true},
+                          Case{"1", false, false}, Case{"3", false, false}}) {
+        hgftest::RunResult r = run({cliPath(), "dump", show, "--section", c.sections});
+        EXPECT_EQ(r.status, 4) << c.sections << ": " << r.err;
+        EXPECT_EQ(contains(r.out, "section-name \"A.CH3\""), c.a) << c.sections << ":\n" << r.out;
+        EXPECT_EQ(contains(r.out, "section-name \"B.CH3\""), c.b) << c.sections << ":\n" << r.out;
+        // A section's search for its chart is its own.
+        EXPECT_EQ(contains(r.out, "name=\"GONE.CH3\""), c.a) << c.sections << ":\n" << r.out;
+        EXPECT_EQ(contains(r.out, "section-header"), c.a || c.b) << c.sections << ":\n" << r.out;
+    }
+}
+
 }  // namespace

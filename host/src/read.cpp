@@ -116,12 +116,13 @@ public:
         reader_.onPaletteEnd();
     }
     void onSectionHeader(const SectionHeader &h) override {
-        if (options_.observer) options_.observer->onSectionHeader(h);
         if (pastEnd_) drewAfterEnd_ = true;  // the header itself ran out
         if (!presentation) position_ = static_cast<uint32_t>(report_.sectionNumbers.size()) + 1;
         else if (phase_ == Phase::Searching) position_ = searchFrom_ + std::max<uint32_t>(searched_, 1);
         report_.sectionNumbers.push_back(position_);
         report_.sectionSlots = std::max(report_.sectionSlots, position_);
+        if (options_.onSectionNumber) options_.onSectionNumber(position_);
+        if (options_.observer) options_.observer->onSectionHeader(h);
         phase_ = Phase::Reading;
         searchFrom_ = position_;
         searched_ = 0;

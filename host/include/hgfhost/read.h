@@ -56,6 +56,10 @@ struct ReadOptions {
     // When set, sees every routine call and open request first, as it came
     // (the dump prints them).  Its break answers are not used.
     EventSink *observer = nullptr;
+    // When set, told the number of each section (FileReport::sectionNumbers)
+    // as soon as it is known: when its header has been read, before the
+    // observer sees the header.
+    std::function<void(uint32_t number)> onSectionNumber;
 };
 
 enum class ReadOutcome {
