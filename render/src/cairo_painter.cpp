@@ -32,11 +32,11 @@ CairoPainter::CairoPainter(cairo_t *cr, double width, double height, bool hidden
     : cr_(cr), width_(width), height_(height), hiddenText_(hiddenText) {
     // Layout follows each run's matrix; metrics are taken from a context
     // that never gets one, so that they come in text space units.
-    pango_ = detail::newTextContext();
+    pango_ = detail::threadDrawingContext();
     metrics_ = newTextMetrics();
 }
 
-CairoPainter::~CairoPainter() { g_object_unref(pango_); }
+CairoPainter::~CairoPainter() = default;
 
 void CairoPainter::clear(Rgb colour) {
     cairo_save(cr_);

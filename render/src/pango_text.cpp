@@ -1,8 +1,14 @@
 #include "pango_text.h"
 
+#include <fontconfig/fontconfig.h>
+#include <hb.h>
 #include <pango/pangocairo.h>
+#include <pango/pangofc-font.h>
 
 #include <algorithm>
+#include <map>
+#include <string>
+#include <tuple>
 
 namespace hgfrender {
 
@@ -22,6 +28,8 @@ FontPtr describeFont(const TextRun &run, double em) {
     return desc;
 }
 
+namespace {
+
 PangoContext *newTextContext() {
     cairo_font_options_t *options = cairo_font_options_create();
     cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
@@ -34,6 +42,59 @@ PangoContext *newTextContext() {
     pango_context_set_round_glyph_positions(context, FALSE);
     cairo_font_options_destroy(options);
     return context;
+}
+
+// Em size at which a face's cell height is measured.
+constexpr double kReferenceEm = 1000.0;
+// Faces kept per thread before the kept ones are dropped: charts use a
+// few, a damaged one could name a new face in every run.
+constexpr size_t kFacesKept = 256;
+
+// What a thread keeps of its faces, and its contexts.
+struct Face {
+    double cell = -1;           // at the reference size; -1 when unknown
+    PangoFont *font = nullptr;  // the face's own font, for its coverage
+    // The font's harfbuzz face at any size: set when its ascent and
+    // descent give the line box at every size (see sizedOwn below).
+    hb_font_t *sized = nullptr;
+    // Coverage of U+0000..U+00FF, filled as characters are met.
+    uint64_t known[4] = {}, covered[4] = {};
+};
+using FaceKey = std::tuple<std::string, int, bool>;
+
+struct ThreadText {
+    PangoContext *metrics = newTextContext();
+    PangoContext *drawing = nullptr;
+    std::map<FaceKey, Face> faces;
+
+    ThreadText() = default;
+    ThreadText(const ThreadText &) = delete;
+    ThreadText &operator=(const ThreadText &) = delete;
+    ~ThreadText() {
+        dropFaces();
+        g_object_unref(metrics);
+        if (drawing != nullptr) g_object_unref(drawing);
+    }
+    void dropFaces() {
+        for (auto &entry : faces) {
+            if (entry.second.sized != nullptr) hb_font_destroy(entry.second.sized);
+            if (entry.second.font != nullptr) g_object_unref(entry.second.font);
+        }
+        faces.clear();
+    }
+};
+
+ThreadText &threadText() {
+    thread_local ThreadText text;
+    return text;
+}
+
+}  // namespace
+
+PangoContext *threadDrawingContext() {
+    ThreadText &text = threadText();
+    if (text.drawing == nullptr) text.drawing = newTextContext();
+    return text.drawing;
 }
 
 LayoutPtr layoutRun(PangoContext *context, const TextRun &run, double em) {
@@ -50,12 +111,6 @@ LayoutPtr layoutRun(PangoContext *context, const TextRun &run, double em) {
 }
 
 namespace {
-
-// Em size at which a face's cell height is measured.
-constexpr double kReferenceEm = 1000.0;
-// Sizes kept per face before the kept ones are dropped: charts use a few,
-// a damaged one could use a new size for every run.
-constexpr size_t kSizesPerFace = 4096;
 
 double cellOf(PangoContext *context, const PangoFontDescription *desc) {
     PangoFontMetrics *metrics = pango_context_get_metrics(context, desc, nullptr);
@@ -81,27 +136,60 @@ bool breaksTheLine(gunichar c) {
     return c < 0x20 || (c >= 0x7F && c < 0xA0) || c == 0x2028 || c == 0x2029;
 }
 
-}  // namespace
-
-PangoTextMetrics::PangoTextMetrics() : context_(newTextContext()) {}
-
-PangoTextMetrics::~PangoTextMetrics() {
-    for (auto &entry : faces_)
-        if (entry.second.font != nullptr) g_object_unref(entry.second.font);
-    g_object_unref(context_);
+// The size pango asks of a font for an em size: the description holds it
+// in whole pango units (fractions dropped), and harfbuzz scales the font to
+// it.  0 for sizes past what the description holds.
+int pangoSizeOf(double em) {
+    double units = std::max(em, 0.01) * PANGO_SCALE;
+    return units < 1 << 30 ? static_cast<int>(units) : 0;
 }
 
-PangoTextMetrics::Face &PangoTextMetrics::faceOf(const TextRun &run) {
-    Face &face = faces_[FaceKey{run.family, run.weight, run.italic}];
-    if (face.cell < 0) {
-        FontPtr desc = describeFont(run, kReferenceEm);
-        face.cell = cellOf(context_, desc.get());
-        face.font = pango_context_load_font(context_, desc.get());
-    }
+// The line box of a line of the face's own characters at `em`: what pango
+// gives, the font's ascent and descent at the font's size, each rounded to
+// pango units by harfbuzz.
+TextMetrics::Extents sizedBox(hb_font_t *font, int size) {
+    hb_font_set_scale(font, size, size);
+    hb_font_extents_t e;
+    hb_font_get_h_extents(font, &e);
+    TextMetrics::Extents box;
+    box.baseline = e.ascender / static_cast<double>(PANGO_SCALE);
+    box.height = (e.ascender - e.descender) / static_cast<double>(PANGO_SCALE);
+    return box;
+}
+
+Face &faceOf(const TextRun &run) {
+    ThreadText &text = threadText();
+    FaceKey key{run.family, run.weight, run.italic};
+    auto found = text.faces.find(key);
+    if (found != text.faces.end()) return found->second;
+    if (text.faces.size() >= kFacesKept) text.dropFaces();
+    Face &face = text.faces[key];
+    FontPtr desc = describeFont(run, kReferenceEm);
+    face.cell = cellOf(text.metrics, desc.get());
+    face.font = pango_context_load_font(text.metrics, desc.get());
+    if (face.font == nullptr) return face;
+    // The font's metrics scale with its size when fontconfig gives the same
+    // font file at every size (a scalable font); the box at the reference
+    // size, taken from harfbuzz, is checked against pango's own cell.
+    FcPattern *pattern = pango_fc_font_get_pattern(PANGO_FC_FONT(face.font));
+    FcBool scalable = FcFalse;
+    if (pattern == nullptr || FcPatternGetBool(pattern, FC_SCALABLE, 0, &scalable) != FcResultMatch ||
+        !scalable)
+        return face;
+    hb_font_t *own = pango_font_get_hb_font(face.font);
+    if (own == nullptr) return face;
+    hb_font_t *sized = hb_font_create(hb_font_get_face(own));
+    unsigned int axes = 0;
+    const int *coords = hb_font_get_var_coords_normalized(own, &axes);
+    if (axes != 0) hb_font_set_var_coords_normalized(sized, coords, axes);
+    if (sizedBox(sized, pangoSizeOf(kReferenceEm)).height == face.cell)
+        face.sized = sized;
+    else
+        hb_font_destroy(sized);
     return face;
 }
 
-bool PangoTextMetrics::faceHasAll(Face &face, const TextRun &run) {
+bool faceHasAll(Face &face, const TextRun &run) {
     if (face.font == nullptr) return false;
     const char *end = nullptr;
     if (!g_utf8_validate(run.utf8.data(), static_cast<gssize>(run.utf8.size()), &end)) return false;
@@ -122,6 +210,8 @@ bool PangoTextMetrics::faceHasAll(Face &face, const TextRun &run) {
     return true;
 }
 
+}  // namespace
+
 double PangoTextMetrics::emSize(const TextRun &run) {
     if (!run.heightIsCell) return run.height;
     double cell = faceOf(run).cell;
@@ -132,34 +222,24 @@ double PangoTextMetrics::emSize(const TextRun &run) {
 double PangoTextMetrics::lineHeight(const TextRun &run) {
     if (run.heightIsCell) return run.height;
     Face &face = faceOf(run);
-    auto found = face.lineHeights.find(run.height);
-    if (found != face.lineHeights.end()) return found->second;
-    if (face.lineHeights.size() >= kSizesPerFace) face.lineHeights.clear();
+    int size = pangoSizeOf(run.height);
+    if (face.sized != nullptr && size > 0) return sizedBox(face.sized, size).height;
     FontPtr desc = describeFont(run, run.height);
-    double cell = cellOf(context_, desc.get());
-    face.lineHeights.emplace(run.height, cell);
-    return cell;
+    return cellOf(threadText().metrics, desc.get());
 }
 
 TextMetrics::Extents PangoTextMetrics::extents(const TextRun &run) {
-    LayoutPtr layout = layoutRun(context_, run, emSize(run));
+    LayoutPtr layout = layoutRun(threadText().metrics, run, emSize(run));
     return extentsOf(layout.get());
 }
 
 TextMetrics::Extents PangoTextMetrics::lineBox(const TextRun &run) {
     Face &face = faceOf(run);
     double em = emSize(run);
-    bool own = faceHasAll(face, run);
-    if (own) {
-        auto found = face.boxes.find(em);
-        if (found != face.boxes.end()) return found->second;
-    }
+    int size = pangoSizeOf(em);
+    if (face.sized != nullptr && size > 0 && faceHasAll(face, run)) return sizedBox(face.sized, size);
     Extents e = extents(run);
     e.width = 0;
-    if (own) {
-        if (face.boxes.size() >= kSizesPerFace) face.boxes.clear();
-        face.boxes.emplace(em, e);
-    }
     return e;
 }
 

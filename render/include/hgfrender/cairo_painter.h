@@ -46,7 +46,7 @@ private:
     cairo_t *cr_;
     double width_, height_;
     bool hiddenText_;
-    PangoContext *pango_ = nullptr;    // laid out under each run's matrix
+    PangoContext *pango_ = nullptr;    // the thread's, laid out under each run's matrix
     std::unique_ptr<TextMetrics> metrics_;  // in text space units
     unsigned textLeftOut_ = 0;
 };
