@@ -31,15 +31,16 @@ FontPtr describeFont(const TextRun &run, double em);
 // underline and strike-out.
 LayoutPtr layoutRun(PangoContext *context, const TextRun &run, double em);
 
-// The pango context this thread draws text in: one per thread for the life
-// of the process (pango's default font map is the thread's own), with
-// hinting off.  A painter sets its matrix on it before each layout.  The
-// metrics below use another, which never gets a matrix.
+// The pango context this thread draws text in, with hinting off: one per
+// thread, on a font map of the thread's own that is replaced after a few
+// thousand layouts (pango keeps every font it makes while its map lives).
+// Taken afresh for each layout; a painter sets its matrix on it first.
+// The metrics below use another context, which never gets a matrix.
 PangoContext *threadDrawingContext();
 
 // TextMetrics measured with pango, in text space units.  What depends only
-// on the face (family, weight, style) is looked up once per thread and
-// kept: its font, the cell height at the reference size (which gives every
+// on the face (family, weight, style) is looked up once per thread (and
+// font map) and kept: its font, the cell height at the reference size (which gives every
 // em size) and its coverage.  A line of the face's own characters is as
 // high as the font's ascent and descent at the size pango asks the font
 // for, which harfbuzz gives for any size without a new font; lines with a
