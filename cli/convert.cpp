@@ -29,9 +29,7 @@
 #include "hgfrender/render_sink.h"
 #include "inputs.h"
 #include "output_plan.h"
-#ifdef HGF_HAVE_REVENGE
-#include "hgfrevenge/documents.h"
-#endif
+#include "drawings.h"
 
 namespace hgfcli {
 
@@ -44,17 +42,8 @@ hgfrender::WriteReport writeDocument(hgfrender::Format format,
                                      const std::vector<const hgfrender::Section *> &sections,
                                      const std::string &path, const hgfrender::Charset &charset,
                                      const hgfrender::PdfOutline &outline) {
-    switch (format) {
-    case hgfrender::Format::Pdf: return hgfrender::writePdf(sections, path, charset, outline);
-#ifdef HGF_HAVE_REVENGE
-    case hgfrender::Format::Odg: return hgfrevenge::writeOdg(sections, path, charset);
-    case hgfrender::Format::Fodg: return hgfrevenge::writeFodg(sections, path, charset);
-    case hgfrender::Format::Raw: return hgfrevenge::writeRaw(sections, path, charset);
-#endif
-    default: break;
-    }
-    throw hgfrender::OutputError(path + ": this build of hgfilter cannot write " +
-                                 hgfrender::formatExtension(format) + " (built without librevenge)");
+    if (format == hgfrender::Format::Pdf) return hgfrender::writePdf(sections, path, charset, outline);
+    return writeDrawing(format, sections, path, charset);
 }
 
 // The warnings of what a writer drew short of or otherwise than asked.

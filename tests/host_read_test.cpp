@@ -176,6 +176,41 @@ TEST(ReadFile, NamesTheFilesAChartNamesAndWhatBecameOfThem) {
               "warning: " + path + " names \"NOPE.PAL\": not found: no such file in " + dir.path());
 }
 
+// A presentation reads its chart a block at a time, opening the file again
+// for each: the report holds one entry per kind of request, with its count,
+// however many blocks there are.
+TEST(ReadFile, RequestsAlikeAreOneNamedFileWithACount) {
+    hgfw::ChartWriter chart;
+    chart.chart3();
+    chart.chartStart({0, 0, 1000, 600});
+    for (int16_t i = 100; i < 500; ++i) chart.ellipse(500, 300, i, 50);
+    chart.endRecord();
+    ASSERT_GT(chart.size(), 4096u);
+    hgfw::ChartWriter show;
+    show.presentation();
+    show.chartEntry("BIG.CH3").chartEntry("C:\\HG\\GONE.CH3").chartEntry("BIG.CH3");
+    show.endRecord();
+    hgftest::TempDir dir;
+    dir.write("BIG.CH3", chart.bytes());
+    hgfhost::ItemVisitor none;
+    hgfhost::FileReport r = hgfhost::readFile(hgftest::filter(), dir.write("show.prs", show.bytes()), {}, none);
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(r.sections, 2u);  // the missing chart makes no section
+    std::vector<std::pair<std::string, hgfhost::SiblingOutcome>> kinds;
+    uint32_t bigOpens = 0;
+    for (const hgfhost::SiblingEvent &e : r.namedFiles) {
+        kinds.emplace_back(std::to_string(e.code) + " " + e.name, e.outcome);
+        if (e.name == "BIG.CH3") bigOpens += e.count;
+    }
+    using O = hgfhost::SiblingOutcome;
+    EXPECT_EQ(kinds, (decltype(kinds){{"1 BIG.CH3", O::Opened},
+                                      {"1 C:\\HG\\GONE.CH3", O::NotFound},
+                                      {"9 GONE.CH3", O::NotFound}}));
+    // Every block of both readings of the chart.
+    EXPECT_GE(bigOpens, 2 * chart.size() / 1024);
+    EXPECT_EQ(hgfhost::reportWarnings(r).size(), 1u);
+}
+
 }  // namespace
 
 namespace {

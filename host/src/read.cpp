@@ -138,7 +138,7 @@ public:
     }
     void onSiblingRequest(const SiblingEvent &event) override {
         if (options_.observer) options_.observer->onSiblingRequest(event);
-        report_.namedFiles.push_back(event);
+        record(event);
         named(event);
     }
     void onSiblingClose(std::string_view path) override {
@@ -179,6 +179,23 @@ public:
     }
 
 private:
+    // One entry per kind of request, counted (FileReport::namedFiles).
+    void record(const SiblingEvent &event) {
+        std::string key = std::to_string(event.code);
+        for (const std::string *part : {&event.name, &event.path, &event.reason}) {
+            key += '\0';
+            key += *part;
+        }
+        key += '\0';
+        key += outcomeName(event.outcome);
+        // A bare name's request belongs to the stored name's before it.
+        if (event.code == HGF_OPEN_SIBLING) key += '\0' + std::to_string(lastStored_);
+        auto [at, added] = namedIndex_.try_emplace(std::move(key), report_.namedFiles.size());
+        if (added) report_.namedFiles.push_back(event);
+        else if (report_.namedFiles[at->second].count < UINT32_MAX) ++report_.namedFiles[at->second].count;
+        if (event.code != HGF_OPEN_SIBLING) lastStored_ = at->second;
+    }
+
     enum class Phase { Searching, Palette, Reading };
 
     // One request of the filter for a named file: a palette, a block of
@@ -232,6 +249,8 @@ private:
     MissingFiles missing_;
     bool pastEnd_ = false;  // a read at the end in the open section
     bool drewAfterEnd_ = false;  // and an item after it
+    std::map<std::string, size_t> namedIndex_;  // a request's kind -> its entry
+    size_t lastStored_ = SIZE_MAX;              // the entry of the last code 1 request
     Phase phase_ = Phase::Reading;
     uint32_t position_ = 0;    // the current section's number
     uint32_t searchFrom_ = 0;  // the search goes on from the entry after this one

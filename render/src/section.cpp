@@ -25,16 +25,26 @@ bool Section::framed() const {
 }
 
 uint64_t SectionBuilder::hashItem(uint64_t hash, int32_t id, uint16_t size, const uint8_t *payload) {
-    // FNV-1a over the id, the size and the payload.
-    auto mix = [&hash](uint8_t byte) {
-        hash ^= byte;
-        hash *= 1099511628211ull;
+    // A multiply-xorshift over eight bytes at a time: the id and size, the
+    // payload's whole words, then its last bytes with their count.  It
+    // tells a second read of a file from the first, and costs a small part
+    // of the read (a byte at a time it was a sixth of `text`'s time).
+    auto mix = [&hash](uint64_t word) {
+        hash ^= word;
+        hash *= 0x9E3779B97F4A7C15ull;
+        hash ^= hash >> 29;
     };
-    for (int shift = 0; shift < 32; shift += 8) mix(static_cast<uint8_t>(static_cast<uint32_t>(id) >> shift));
-    mix(static_cast<uint8_t>(size));
-    mix(static_cast<uint8_t>(size >> 8));
-    if (payload != nullptr)
-        for (uint16_t i = 0; i < size; ++i) mix(payload[i]);
+    mix(static_cast<uint64_t>(static_cast<uint32_t>(id)) | (static_cast<uint64_t>(size) << 32));
+    if (payload == nullptr) return hash;
+    uint16_t i = 0;
+    for (; size - i >= 8; i = static_cast<uint16_t>(i + 8)) {
+        uint64_t word = 0;
+        std::memcpy(&word, payload + i, sizeof word);
+        mix(word);
+    }
+    uint64_t tail = static_cast<uint64_t>(size - i) << 56;
+    for (unsigned k = 0; i + k < size; ++k) tail |= static_cast<uint64_t>(payload[i + k]) << (8 * k);
+    mix(tail);
     return hash;
 }
 
