@@ -575,7 +575,7 @@ class Progress:
         rate = self.done / spent if spent > 0 else 0.0
         left = f"about {(self.total - self.done) / rate:.0f} s left" if rate > 0 else "time left unknown"
         print(f"hgfilter.migrate: {self.done} of {self.total} done, {self.failed} failed, "
-              f"{rate:.1f} files/s, {left}, {workers} workers", file=sys.stderr, flush=True)
+              f"{rate:.1f} files/s, {left}, {workers} worker{'' if workers == 1 else 's'}", file=sys.stderr, flush=True)
 
     def clear(self) -> None:
         if self.terminal and self.done:
@@ -1035,7 +1035,8 @@ def say_worker(addr: str, lacks: List[str]) -> None:
 
 def report(path: str, premis: Optional[str]) -> int:
     """Prints the counts of MANIFEST by outcome (the verdict on each file)
-    and its failed inputs with their reasons."""
+    and its failed inputs with their reasons; the exit status is the one
+    a run over those inputs gives."""
     try:
         records = read_manifest(path)
     except OSError as e:
@@ -1056,7 +1057,9 @@ def report(path: str, premis: Optional[str]) -> int:
             print(f"  {printable(p)}: {rec.get('reason')}")
     if premis:
         write_premis(records, premis)
-    return EXIT_FAILED if failed else EXIT_OK
+    if failed:
+        return EXIT_FAILED
+    return EXIT_DAMAGED if by.get("partial") or by.get("damaged") else EXIT_OK
 
 
 PREMIS = "http://www.loc.gov/premis/v3"
