@@ -726,7 +726,8 @@ function midpoint(points) {
 // so "geneve" finds "Genève".  A match is marked on the text as drawn.
 
 const MARKS = /\p{M}/gu;
-function fold(text) { return text.normalize("NFD").replace(MARKS, "").toLowerCase(); }
+const ASCII = /^[\x00-\x7f]*$/;
+function fold(text) { return ASCII.test(text) ? text.toLowerCase() : text.normalize("NFD").replace(MARKS, "").toLowerCase(); }
 
 // The folded text with, for each of its UTF-16 units, the unit of the
 // original it comes from (and one past the end for the end).
@@ -754,37 +755,36 @@ function foldedText(s) {
 
 function sectionMatches(s, q) { return foldedText(s).some((t) => t.includes(q)); }
 
-// Marks every match of the query in the text elements of the shown
-// section with a box behind the matched characters, in the text's own
-// coordinates.
-function highlight() {
+// Marks every match of the query `q` in text element `t` with a box
+// behind the matched characters, in the text's own coordinates; returns
+// how many.
+function mark(t, q) {
+  const text = t.textContent;
+  if (!fold(text).includes(q) || t.getAttribute("fill-opacity") === "0") return 0;
+  const { folded, from } = foldMapped(text);
+  let hits = 0;
+  for (let at = folded.indexOf(q); at >= 0; at = folded.indexOf(q, at + q.length)) {
+    const box = charactersBox(t, from[at], from[at + q.length]);
+    if (!box) continue;
+    const r = document.createElementNS("http://www.w3.org/2000/svg", "rect");
+    r.setAttribute("class", "hit");
+    for (const [k, v] of [["x", box.x], ["y", box.y], ["width", box.width], ["height", box.height]])
+      r.setAttribute(k, String(v));
+    if (t.hasAttribute("transform")) r.setAttribute("transform", t.getAttribute("transform"));
+    r.setAttribute("stroke-width", String(box.height / 20));
+    t.before(r);
+    hits++;
+  }
+  t.classList.add("match");
+  return hits;
+}
+
+function unmark() {
   for (const r of ui.canvas.querySelectorAll("rect.hit")) r.remove();
   for (const t of ui.canvas.querySelectorAll("text.match")) {
     t.classList.remove("match");
     if (t.classList.length === 0) t.removeAttribute("class");
   }
-  const q = query();
-  let hits = 0;
-  if (!q) return 0;
-  for (const t of ui.canvas.querySelectorAll("text")) {
-    const text = t.textContent;
-    if (!fold(text).includes(q) || t.getAttribute("fill-opacity") === "0") continue;
-    const { folded, from } = foldMapped(text);
-    for (let at = folded.indexOf(q); at >= 0; at = folded.indexOf(q, at + q.length)) {
-      const box = charactersBox(t, from[at], from[at + q.length]);
-      if (!box) continue;
-      const r = document.createElementNS("http://www.w3.org/2000/svg", "rect");
-      r.setAttribute("class", "hit");
-      for (const [k, v] of [["x", box.x], ["y", box.y], ["width", box.width], ["height", box.height]])
-        r.setAttribute(k, String(v));
-      if (t.hasAttribute("transform")) r.setAttribute("transform", t.getAttribute("transform"));
-      r.setAttribute("stroke-width", String(box.height / 20));
-      t.before(r);
-      hits++;
-    }
-    t.classList.add("match");
-  }
-  return hits;
 }
 
 // The box of characters [start, end) of a text element (UTF-16 units), or
@@ -815,16 +815,36 @@ function updateSearch() {
   });
 }
 
+// The sections holding the query are marked in the list at once; its
+// matches in the section shown are marked a few thousand texts at a time,
+// and counted when all are.
+let searching = 0;  // counts the searches begun, to stop one marking in parts
 function searchNow() {
+  const token = ++searching;
+  unmark();
   const q = query();
-  const here = highlight();
   let sections = 0;
   state.sections.forEach((s, i) => {
     const found = !!q && sectionMatches(s, q);
     if (found) sections++;
     ui.sections.children[i]?.classList.toggle("matched", found);
   });
-  ui.searchCount.textContent = q ? `${here} here, in ${sections} of ${state.sections.length} sections` : "";
+  if (!q) {
+    ui.searchCount.textContent = "";
+    return;
+  }
+  const shownHere = shownSection();
+  const texts = shownHere && sectionMatches(shownHere, q) ? [...ui.canvas.querySelectorAll("text")] : [];
+  let at = 0, hits = 0;
+  const part = () => {
+    if (token !== searching) return;
+    const start = performance.now();
+    while (at < texts.length && performance.now() - start < 10)
+      for (const end = Math.min(texts.length, at + 200); at < end; at++) hits += mark(texts[at], q);
+    if (at < texts.length) setTimeout(part, 0);
+    else ui.searchCount.textContent = `${hits} here, in ${sections} of ${state.sections.length} sections`;
+  };
+  part();
 }
 
 function nextMatch(step) {
