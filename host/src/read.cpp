@@ -271,7 +271,10 @@ std::unique_ptr<FileStream> openFile(const std::string &path, const ReadOptions 
                                      FileReport &failure) {
     auto folders = std::make_shared<SearchFolders>();
     folders->extra = options.searchDirs;
-    folders->listings = options.listings;
+    // Without listings shared by the run, one for this read: a
+    // presentation naming many files that are not there would otherwise
+    // read its folder again for every name.
+    folders->listings = options.listings ? options.listings : std::make_shared<FolderListings>();
     try {
         if (!options.tree.empty()) return FileStream::openInTree(options.tree, options.below, path, folders);
         return FileStream::open(path, folders);

@@ -36,7 +36,7 @@ struct ReadOptions {
     // and allowed to lead.
     std::vector<std::string> searchDirs;
     // Folder listings to share between the files of a run (stream.h); when
-    // null, each lookup that ignores case reads its folder again.
+    // null, each file read lists the folders it looks in once for itself.
     std::shared_ptr<FolderListings> listings;
     // A file found by walking the folder `tree`, at `below` in it (see
     // inputs.h): opened beneath the tree (FileStream::openInTree), so that
