@@ -370,4 +370,20 @@ TEST(Dump, SectionsAreNumberedByTheirPlaceInThePresentationsList) {
     }
 }
 
+// A section that is a gap in a presentation's numbers is not there: every
+// command says so, counting the numbers the presentation has.
+TEST(Command, AGapInThePresentationsNumbersIsNoSection) {
+    TempDir dir;
+    dir.write("A.CH3", chart3());
+    std::string show = dir.write("show.shw", presentation({"GONE.CH3", "A.CH3", "NOPE.CH3", "A.CH3"}));
+    for (const std::string command : {"identify", "text", "convert"}) {
+        std::vector<std::string> argv = {cliPath(), "-q", command, show, "--section", "3"};
+        if (command == "convert") argv.insert(argv.end(), {"-o", dir.path() + "/out"});
+        hgftest::RunResult r = run(argv);
+        EXPECT_EQ(r.status, 1) << command << ": " << r.err;
+        EXPECT_TRUE(contains(r.err, "no section 3")) << command << ": " << r.err;
+        EXPECT_TRUE(contains(r.err, "(it has 4)")) << command << ": " << r.err;
+    }
+}
+
 }  // namespace
