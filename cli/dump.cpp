@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -218,6 +219,14 @@ int dumpOne(const hgfhost::FilterLibrary &library, const DumpOptions &options, c
     for (const std::string &w : hgfhost::reportWarnings(report)) complain(w);
     if (!report.ok()) complain(hgfhost::reportError(report));
     else if (report.noChart) complain("error: " + hgfhost::noChartMessage(file));
+    const SectionSelection &wanted = options.common.sections;
+    if (report.ok() && !options.summary && !wanted.all() &&
+        std::none_of(report.sectionNumbers.begin(), report.sectionNumbers.end(),
+                     [&wanted](uint32_t n) { return wanted.contains(n); })) {
+        complain("error: " + file + ": no section " + wanted.text() + " (it has " +
+                 std::to_string(std::max(report.sections, report.sectionSlots)) + ")");
+        return kExitFailed;
+    }
     return status;
 }
 

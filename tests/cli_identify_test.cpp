@@ -361,7 +361,8 @@ TEST(Dump, SectionsAreNumberedByTheirPlaceInThePresentationsList) {
     for (const Case &c : {Case{"2", true, false}, Case{"4", false, true}, Case{"2,4", true, true},
                           Case{"1", false, false}, Case{"3", false, false}}) {
         hgftest::RunResult r = run({cliPath(), "dump", show, "--section", c.sections});
-        EXPECT_EQ(r.status, 4) << c.sections << ": " << r.err;
+        // A gap is no section (AGapInThePresentationsNumbersIsNoSection).
+        EXPECT_EQ(r.status, c.a || c.b ? 4 : 1) << c.sections << ": " << r.err;
         EXPECT_EQ(contains(r.out, "section-name \"A.CH3\""), c.a) << c.sections << ":\n" << r.out;
         EXPECT_EQ(contains(r.out, "section-name \"B.CH3\""), c.b) << c.sections << ":\n" << r.out;
         // A section's search for its chart is its own.
@@ -376,8 +377,8 @@ TEST(Command, AGapInThePresentationsNumbersIsNoSection) {
     TempDir dir;
     dir.write("A.CH3", chart3());
     std::string show = dir.write("show.shw", presentation({"GONE.CH3", "A.CH3", "NOPE.CH3", "A.CH3"}));
-    for (const std::string command : {"identify", "text", "convert"}) {
-        std::vector<std::string> argv = {cliPath(), "-q", command, show, "--section", "3"};
+    for (const std::string command : {"identify", "text", "convert", "dump"}) {
+        std::vector<std::string> argv = {cliPath(), command, show, "--section", "3"};
         if (command == "convert") argv.insert(argv.end(), {"-o", dir.path() + "/out"});
         hgftest::RunResult r = run(argv);
         EXPECT_EQ(r.status, 1) << command << ": " << r.err;
