@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "commands.h"
+#include "hgfhost/document_date.h"
 #include "hgfhost/read.h"
 #include "hgfrender/output.h"
 #include "hgfrender/render_sink.h"
@@ -43,7 +44,7 @@ hgfrender::WriteReport writeDocument(hgfrender::Format format,
     switch (format) {
     case hgfrender::Format::Pdf: return hgfrender::writePdf(sections, path, charset, outline);
 #ifdef HGF_HAVE_REVENGE
-    case hgfrender::Format::Odg: return hgfrevenge::writeOdg(sections, path, charset);
+    case hgfrender::Format::Odg: return hgfrevenge::writeOdg(sections, path, charset, outline.date);
     case hgfrender::Format::Fodg: return hgfrevenge::writeFodg(sections, path, charset);
     case hgfrender::Format::Raw: return hgfrevenge::writeRaw(sections, path, charset);
 #endif
@@ -157,6 +158,8 @@ private:
 // input (one named file or standard output).
 struct Gathered {
     std::string file;                       // as shown in messages
+    std::string base;                       // the file's base name, as the PDF shows it
+    int64_t date = 0;                       // hgfhost::documentDate() of the file
     std::unique_ptr<hgfrender::RenderSink> sink;
     std::vector<const hgfrender::Section *> sections;
 };
@@ -190,13 +193,27 @@ public:
         return o;
     }
 
-    // The PDF's title and a bookmark per file and section.
+    // The document's title when it holds one file: the chart's own name
+    // ("Chart N" when it has none) with the file's base name, or the base
+    // name alone for a file of several charts.  Never a path, so that the
+    // same file gives the same document wherever it lies.
+    std::string titleOf(const Gathered &g) const {
+        if (g.sections.size() != 1) return g.base;
+        const hgfrender::Section &s = *g.sections.front();
+        std::string name = charset_.decode(s.name);
+        if (name.empty()) name = "Chart " + std::to_string(s.index + 1);
+        return name + " (" + g.base + ")";
+    }
+
+    // The PDF's title, its date (the latest of its files') and a bookmark
+    // per file and section.
     hgfrender::PdfOutline outlineOf(const std::string &title, const std::vector<const Gathered *> &files) const {
         hgfrender::PdfOutline outline;
         outline.title = title;
         size_t page = 0;
+        for (const Gathered *g : files) outline.date = std::max(outline.date, g->date);
         for (const Gathered *g : files) {
-            outline.entries.push_back({g->file, 0, page});
+            outline.entries.push_back({g->base, 0, page});
             for (const hgfrender::Section *s : g->sections) {
                 std::string name = charset_.decode(s->name);
                 outline.entries.push_back(
@@ -255,8 +272,13 @@ private:
         }
         o.sections = static_cast<uint32_t>(usable.size());
 
+        const std::string base =
+            job.input.standardInput ? file : fs::path(job.input.path).filename().string();
+        const int64_t date = hgfhost::documentDate(job.input.standardInput ? "-" : job.input.path);
         if (gathered != nullptr) {
             gathered->file = file;
+            gathered->base = base;
+            gathered->date = date;
             gathered->sections = usable;
             gathered->sink = std::move(sinkOwner);
             return;
@@ -286,8 +308,9 @@ private:
             if (hgfrender::formatHoldsPages(format_)) {
                 std::string path = single != nullptr ? *single : outputPath(job, format_, 1, 1);
                 refuseInput(path);
-                Gathered self{file, nullptr, usable};
-                noteLeftOut(writeDocument(format_, usable, path, charset_, outlineOf(file, {&self})), path);
+                Gathered self{file, base, date, nullptr, usable};
+                noteLeftOut(writeDocument(format_, usable, path, charset_, outlineOf(titleOf(self), {&self})),
+                            path);
                 ++o.outputs;
                 o.messages.push_back("wrote " + path);
                 return;
@@ -432,7 +455,7 @@ int convert(const hgfhost::FilterLibrary &library, const ConvertOptions &options
             pages.insert(pages.end(), g.sections.begin(), g.sections.end());
         }
         if (!pages.empty()) {
-            std::string title = files.size() == 1 ? files.front()->file
+            std::string title = files.size() == 1 ? converter.titleOf(*files.front())
                                 : target.kind == OutputKind::File ? fs::path(target.path).stem().string()
                                                                   : std::string("charts");
             try {

@@ -8,9 +8,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <algorithm>
 #include <memory>
 #include <mutex>
 
+#include "hgfhost/document_date.h"
 #include "hgfrender/output.h"
 #include "hgfrevenge/drawing.h"
 
@@ -79,6 +82,17 @@ public:
     ZipBuilder(const ZipBuilder &) = delete;
     ZipBuilder &operator=(const ZipBuilder &) = delete;
 
+    // Entries are dated `date` (seconds since 1970), in UTC whatever the
+    // machine's time zone: a zip entry holds a date without a zone.
+    explicit ZipBuilder(int64_t date) : ZipBuilder() {
+        std::time_t t = static_cast<std::time_t>(std::max(date, hgfhost::kEarliestDocumentDate));
+        std::tm tm{};
+        gmtime_r(&t, &tm);
+        dosDate_ = static_cast<zip_uint16_t>(((std::min(tm.tm_year + 1900, 2107) - 1980) << 9) |
+                                             ((tm.tm_mon + 1) << 5) | tm.tm_mday);
+        dosTime_ = static_cast<zip_uint16_t>((tm.tm_hour << 11) | (tm.tm_min << 5) | (tm.tm_sec / 2));
+    }
+
     // Adds an entry; the bytes must outlive close().
     void add(const char *name, const std::string &bytes, bool stored) {
         zip_source_t *entry = zip_source_buffer(archive_, bytes.data(), bytes.size(), 0);
@@ -91,6 +105,7 @@ public:
         auto i = static_cast<zip_uint64_t>(index);
         if (zip_set_file_compression(archive_, i, stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 0) != 0)
             fail(name);
+        if (zip_file_set_dostime(archive_, i, dosTime_, dosDate_, 0) != 0) fail(name);
     }
 
     // Writes the archive and hands back its bytes.
@@ -122,12 +137,13 @@ private:
     zip_error_t error_;
     zip_source_t *source_ = nullptr;
     zip_t *archive_ = nullptr;
+    zip_uint16_t dosTime_ = 0, dosDate_ = (1 << 5) | 1;  // 1980-01-01 00:00
 };
 
 }  // namespace
 
 std::string odgBytes(const std::vector<const hgfrender::Section *> &sections,
-                     const hgfrender::Charset &charset, hgfrender::WriteReport *report) {
+                     const hgfrender::Charset &charset, hgfrender::WriteReport *report, int64_t date) {
     const std::string mimetype = "application/vnd.oasis.opendocument.graphics";
     // One drawing pass feeds every stream of the package, so that the
     // manifest lists them all.
@@ -139,7 +155,7 @@ std::string odgBytes(const std::vector<const hgfrender::Section *> &sections,
     note(report, drawDocument(sections, generator, charset));
     const std::string &content = streams[0].text(), &styles = streams[1].text(), &settings = streams[2].text(),
                       &meta = streams[3].text(), &manifest = streams[4].text();
-    ZipBuilder zip;
+    ZipBuilder zip(date);
     // The mimetype comes first and uncompressed, so that a reader can tell
     // the kind of document from its first bytes.
     zip.add("mimetype", mimetype, true);
@@ -218,8 +234,8 @@ hgfrender::WriteReport writeDocument(const std::string &path, Make make) {
 }  // namespace
 
 hgfrender::WriteReport writeOdg(const std::vector<const hgfrender::Section *> &sections, const std::string &path,
-              const hgfrender::Charset &charset) {
-    return writeDocument(path, [&](hgfrender::WriteReport *r) { return odgBytes(sections, charset, r); });
+              const hgfrender::Charset &charset, int64_t date) {
+    return writeDocument(path, [&](hgfrender::WriteReport *r) { return odgBytes(sections, charset, r, date); });
 }
 
 hgfrender::WriteReport writeFodg(const std::vector<const hgfrender::Section *> &sections, const std::string &path,

@@ -162,7 +162,9 @@ TEST(Documents, HugeTextIsLeftOutAndTheRestDrawn) {
     const struct {
         const char *format;
         Bytes bytes;
-    } writers[] = {{"odg", hgfrevenge::odgBytes}, {"fodg", hgfrevenge::fodgBytes}, {"raw", hgfrevenge::rawBytes}};
+    } writers[] = {{"odg", [](const auto &s, const auto &c, auto *r) { return hgfrevenge::odgBytes(s, c, r); }},
+                   {"fodg", hgfrevenge::fodgBytes},
+                   {"raw", hgfrevenge::rawBytes}};
     hgfrender::Charset charset;
     for (const auto &w : writers) {
         for (int16_t height : {int16_t{100}, int16_t{30000}}) {
