@@ -11,10 +11,12 @@
 #include <ctime>
 #include <algorithm>
 #include <memory>
+#include <string_view>
 #include <mutex>
 
 #include "hgfhost/document_date.h"
 #include "hgfrender/output.h"
+#include "hgfrender/svg_painter.h"
 #include "hgfrevenge/drawing.h"
 
 namespace hgfrevenge {
@@ -23,7 +25,41 @@ namespace {
 
 using hgfrender::OutputError;
 
+// libodfgen hands over a few attribute values escaped already (a page's
+// name, a font face's family): those are unescaped here, so that every
+// value is escaped once, by hgfrender::xmlEscape.
+bool escapedByGenerator(const char *element, const char *key) {
+    return (std::strcmp(element, "draw:page") == 0 && std::strcmp(key, "draw:name") == 0) ||
+           (std::strcmp(element, "style:font-face") == 0 && std::strcmp(key, "svg:font-family") == 0);
+}
+
+std::string unescaped(std::string_view xml) {
+    static const struct {
+        std::string_view entity;
+        char c;
+    } kEntities[] = {{"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}};
+    std::string out;
+    out.reserve(xml.size());
+    for (size_t i = 0; i < xml.size();) {
+        bool replaced = false;
+        if (xml[i] == '&') {
+            for (const auto &e : kEntities) {
+                if (xml.substr(i, e.entity.size()) == e.entity) {
+                    out += e.c;
+                    i += e.entity.size();
+                    replaced = true;
+                    break;
+                }
+            }
+        }
+        if (!replaced) out += xml[i++];
+    }
+    return out;
+}
+
 // An OdfDocumentHandler that writes the XML it is handed into a string.
+// Every value and every text goes through hgfrender::xmlEscape, so that no
+// character XML 1.0 forbids reaches the document, whatever it is handed.
 class XmlWriter final : public OdfDocumentHandler {
 public:
     void startDocument() override { out_ += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"; }
@@ -38,7 +74,9 @@ public:
             out_ += ' ';
             out_ += i.key();
             out_ += "=\"";
-            out_ += librevenge::RVNGString::escapeXML(i()->getStr()).cstr();
+            const librevenge::RVNGString value = i()->getStr();
+            out_ += hgfrender::xmlEscape(escapedByGenerator(name, i.key()) ? unescaped(value.cstr())
+                                                                            : std::string(value.cstr()));
             out_ += '"';
         }
         out_ += '>';
@@ -49,7 +87,7 @@ public:
         out_ += '>';
     }
     void characters(const librevenge::RVNGString &text) override {
-        out_ += librevenge::RVNGString::escapeXML(text).cstr();
+        out_ += hgfrender::xmlEscape(text.cstr());
     }
 
     const std::string &text() const { return out_; }
