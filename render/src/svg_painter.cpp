@@ -20,16 +20,48 @@ constexpr size_t kFlushAt = size_t{64} << 10;
 // values and values that round to zero as 0.  Device coordinates need
 // three decimals; the factors of a text matrix, which scale chart units of
 // thousands down to pixels, need more.
+//
+// The digits are those of the exact binary value rounded to `decimals`
+// (as to_chars and printf give them).  Almost every value takes the
+// integer path: scaled to whole units of the last decimal, a value below
+// 2^33 units is off its exact product by at most 2^-21 of a unit, so when
+// it is more than a millionth of a unit from a tie its nearest integer is
+// the exact value's.  Larger values and near-ties are formatted exactly.
 void appendNum(std::string &out, double v, int decimals = 3) {
     // Half a unit of the last decimal: below it a value prints as 0.
     static constexpr double kZeroBelow[] = {5e-1, 5e-2, 5e-3, 5e-4, 5e-5, 5e-6, 5e-7, 5e-8};
+    static constexpr double kTenTo[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7};
+    static constexpr double kIntegerPathBelow = 8589934592.0;  // 2^33
     decimals = std::clamp(decimals, 0, 7);
     if (!std::isfinite(v) || std::fabs(v) < kZeroBelow[decimals]) {
         out += '0';
         return;
     }
     char buffer[400];  // the largest double in fixed point, and its decimals
-    const char *begin = buffer;
+    double scaled = v * kTenTo[decimals];
+    double rounded = std::nearbyint(scaled);
+    if (std::fabs(scaled) < kIntegerPathBelow && std::fabs(std::fabs(scaled - rounded) - 0.5) > 1e-6) {
+        auto units = static_cast<long long>(rounded);
+        unsigned long long rest = units < 0 ? 0ULL - static_cast<unsigned long long>(units)
+                                            : static_cast<unsigned long long>(units);
+        // Trailing zeros of the decimals are dropped before the digits are
+        // written, last digit first, the point after the decimals left.
+        int shown = decimals;
+        while (shown > 0 && rest % 10 == 0) {
+            rest /= 10;
+            --shown;
+        }
+        char *end = buffer + sizeof buffer;
+        char *p = end;
+        for (int k = 0; k <= shown || rest != 0; ++k) {
+            if (k == shown && shown > 0) *--p = '.';
+            *--p = static_cast<char>('0' + rest % 10);
+            rest /= 10;
+        }
+        if (units < 0) *--p = '-';
+        out.append(p, static_cast<size_t>(end - p));
+        return;
+    }
 #if defined(__cpp_lib_to_chars)
     auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed, decimals);
     if (ec != std::errc{}) {
@@ -38,41 +70,19 @@ void appendNum(std::string &out, double v, int decimals = 3) {
     }
 #else
     // Standard libraries without floating-point to_chars (libc++ before
-    // 16).  The value scaled to whole units of the last decimal, when it is
-    // moderate and not within a millionth of a tie, rounds the same as its
-    // exact decimal expansion does; other values go through printf's %f,
-    // which rounds the exact value as to_chars does.
-    static constexpr double kTenTo[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7};
-    double scaled = v * kTenTo[decimals];
-    double rounded = std::nearbyint(scaled);
-    char *end = buffer + sizeof buffer;
-    if (std::fabs(scaled) < 1e15 && std::fabs(std::fabs(scaled - rounded) - 0.5) > 1e-6) {
-        // Digits from the last, the point after `decimals` of them.
-        auto units = static_cast<long long>(rounded);
-        unsigned long long rest = units < 0 ? 0ULL - static_cast<unsigned long long>(units)
-                                            : static_cast<unsigned long long>(units);
-        char *p = end;
-        for (int k = 0; k <= decimals || rest != 0; ++k) {
-            if (k == decimals && decimals > 0) *--p = '.';
-            *--p = static_cast<char>('0' + rest % 10);
-            rest /= 10;
-        }
-        if (units < 0) *--p = '-';
-        begin = p;
-    } else {
-        int n = std::snprintf(buffer, sizeof buffer, "%.*f", decimals, v);
-        if (n <= 0 || static_cast<size_t>(n) >= sizeof buffer) {
-            out += '0';
-            return;
-        }
-        end = buffer + n;
+    // 16): printf's %f rounds the exact value as to_chars does.
+    int n = std::snprintf(buffer, sizeof buffer, "%.*f", decimals, v);
+    if (n <= 0 || static_cast<size_t>(n) >= sizeof buffer) {
+        out += '0';
+        return;
     }
+    char *end = buffer + n;
 #endif
     if (decimals > 0) {
         while (end[-1] == '0') --end;
         if (end[-1] == '.') --end;
     }
-    out.append(begin, static_cast<size_t>(end - begin));
+    out.append(buffer, static_cast<size_t>(end - buffer));
 }
 
 std::string num(double v, int decimals = 3) {

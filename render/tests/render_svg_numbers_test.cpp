@@ -2,7 +2,11 @@
 // zeros, no exponent and no negative zero, whatever the value.
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
+#include <random>
+#include <sstream>
+#include <vector>
 #include <limits>
 #include <string>
 
@@ -52,6 +56,58 @@ TEST(SvgNumbers, FixedPointWithoutTrailingZeros) {
     for (const auto &c : cases) EXPECT_EQ(pathOf(c.value), std::string("M") + c.text + " 0 L0 0") << c.value;
     // The largest double has 309 digits before the point.
     EXPECT_EQ(pathOf(std::numeric_limits<double>::max()).size(), std::string("M 0 L0 0").size() + 309);
+}
+
+// The exact rounding of the binary value to three decimals, trimmed as
+// the painter trims it.
+std::string exactly(double v) {
+    if (std::fabs(v) < 5e-4) return "0";
+    char buffer[400];
+    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed, 3);
+    std::string s(buffer, ec == std::errc{} ? end : buffer);
+    while (s.back() == '0') s.pop_back();
+    if (s.back() == '.') s.pop_back();
+    return s;
+}
+
+// Values of every magnitude a page holds and beyond, many of them within
+// a rounding error of a tie: each written as the exact value rounds.
+TEST(SvgNumbers, SameDigitsAsTheExactValueRounded) {
+    std::vector<double> values;
+    std::mt19937_64 random(30);
+    std::uniform_real_distribution<double> unit(-1, 1);
+    for (int i = 0; i < 40000; ++i) {
+        double scale = std::ldexp(1.0, static_cast<int>(random() % 50) - 12);
+        values.push_back(unit(random) * scale);
+        // Near the ties: whole thousandths and a half, off by a few units
+        // of the last place.
+        double tie = (std::round(unit(random) * scale * 1000) + 0.5) / 1000;
+        values.push_back(std::nextafter(tie, 0.0));
+        values.push_back(tie);
+        values.push_back(std::nextafter(tie, 2 * tie));
+    }
+    std::string svg;
+    {
+        hgfrender::SvgPainter painter(10, 10, [&](std::string_view s) { svg += s; });
+        hgfrender::Path path;
+        path.moveTo({0, 0});
+        for (double v : values) path.lineTo({v, 0});
+        painter.stroke(path, hgfrender::Stroke{});
+        painter.finish();
+    }
+    size_t at = svg.find(" d=\"M0 0 ");
+    ASSERT_NE(at, std::string::npos);
+    std::istringstream d(svg.substr(at + 9, svg.find('"', at + 4) - at - 9));
+    std::string word;
+    size_t k = 0;
+    while (d >> word) {
+        ASSERT_EQ(word[0], 'L');
+        ASSERT_LT(k, values.size());
+        EXPECT_EQ(word.substr(1), exactly(values[k])) << values[k];
+        d >> word;  // the y, 0
+        ++k;
+    }
+    EXPECT_EQ(k, values.size());
 }
 
 }  // namespace

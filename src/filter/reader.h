@@ -85,6 +85,19 @@ inline void ReadWords(FilterProc &proc, uint16_t *words, uint32_t count) {
     for (uint32_t i = 0; i < count; ++i) words[i] = ReadWord(proc);
 }
 
+// A word as ReadWord reads it, and whether the data ended inside it: a
+// word 0xFFFF is then the end of the data, not a stored value.
+inline uint16_t ReadWordNoticingEnd(FilterProc &proc, bool &ended) {
+    if (const uint8_t *at = TakeFromWindow(proc, 2)) {
+        ended = false;
+        return static_cast<uint16_t>(at[0] | (at[1] << 8));
+    }
+    const uint16_t low = proc.source.next(proc);
+    const uint16_t high = proc.source.next(proc);
+    ended = low == kEndOfData || high == kEndOfData;
+    return static_cast<uint16_t>((low & 0xFF) | ((high & 0xFF) << 8));
+}
+
 // A word read as a signed 16-bit value.
 inline int16_t ReadI16(FilterProc &proc) { return static_cast<int16_t>(ReadWord(proc)); }
 

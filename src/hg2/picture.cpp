@@ -56,14 +56,14 @@ void AddProgress(uint32_t bytes, FilterProc &proc) {
                                 : proc.save.pictureLength;
 }
 
-// Reads `total` points and sends the first `sent` of them (sent <= total)
-// through the point buffer in batches of at most 128.  Points past `sent`
-// are read and dropped.  A batch's points come straight from the window
+// Reads `total` points into the point buffer from slot 0, in batches of at
+// most 128, and sends the first `sent` of them (sent <= total) as they
+// come.  Points past `sent` are stored but not sent: a label placed after
+// the run takes the first point read.  A batch's points come straight from the window
 // (or the presentation's block) when it holds the whole batch, else a
 // point at a time, from the window while it holds one and through the byte
 // getter after: the same bytes as two ReadI16 calls a point.
 void StreamPoints(int32_t total, int32_t sent, FilterProc &proc) {
-    int filled = 0;
     for (int32_t start = 0; start < total; start += kPointSlots) {
         const int32_t n = total - start < kPointSlots ? total - start : kPointSlots;
         const uint8_t *batch = TakeFromWindow(proc, static_cast<uint32_t>(4 * n));
@@ -77,15 +77,11 @@ void StreamPoints(int32_t total, int32_t sent, FilterProc &proc) {
                 x = ReadI16(proc);
                 y = ReadI16(proc);
             }
-            if (start + i >= sent) continue;
-            proc.points[filled++] = {x, y};
-            if (filled == kPointSlots) {
-                EmitPoints(proc, proc.points, kPointSlots);
-                filled = 0;
-            }
+            proc.points[i] = {x, y};
         }
+        const int32_t due = sent - start < n ? sent - start : n;
+        if (due > 0) EmitPoints(proc, proc.points, static_cast<uint16_t>(due));
     }
-    if (filled > 0) EmitPoints(proc, proc.points, static_cast<uint16_t>(filled));
 }
 
 // Entries 2, 3 and 24: a point list of `count` points (none when the count,

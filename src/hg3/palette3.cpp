@@ -140,9 +140,12 @@ const char *WithoutDirectory(const char *name) {
 // search has sent a palette.
 void SearchPalette(FilterProc &proc) {
     for (;;) {
-        const uint16_t type = ReadWord(proc);
+        bool ended = false;
+        const uint16_t type = ReadWordNoticingEnd(proc, ended);
         const uint16_t length = ReadWord(proc);
-        if (type == kEndOfData || type == kRecordEnd) {
+        // Only the end of the data ends the search: a stored type 65535 is
+        // passed over by its length like any other record.
+        if ((type == kEndOfData && ended) || type == kRecordEnd) {
             // The chart ended without a palette reference.
             SendBuiltInPalette(proc);
             return;

@@ -78,11 +78,14 @@ uint16_t FindPresentationChart(int nameIt, FilterProc &proc) {
     BufferSeek(stream, proc.save.listOffset, 0);
     uint16_t kind = kChartNone;
     while (kind == kChartNone) {
-        const uint16_t type = ReadWordDirect(proc);
+        const uint16_t low = BufferGetByte(stream);
+        const uint16_t high = BufferGetByte(stream);
+        const auto type = static_cast<uint16_t>((low & 0xFF) | ((high & 0xFF) << 8));
+        const bool ended = low == kEndOfData || high == kEndOfData;
         const uint16_t length = ReadWordDirect(proc);
         // The list ends at its end record, or at the end of the data when a
-        // file has none.
-        if (type == kRecordEnd || type == kEndOfData) {
+        // file has none; a stored type 65535 is passed over by its length.
+        if (type == kRecordEnd || (type == kEndOfData && ended)) {
             if (proc.noChartYet == 1) CallNoChart(proc);
             return kChartNone;
         }

@@ -187,6 +187,24 @@ TEST(Hg2Records, LabelAtFirstPointOfPointBuffer) {
     EXPECT_EQ(s.recorder.Breaks(), (std::vector<int32_t>{10, 10, 2}));
 }
 
+// A point run of k = 0 sends an empty point list, but the points the
+// pending value names are stored from slot 0: a label after it is placed at
+// the first of them, not where an older figure left its first point.
+TEST(Hg2Records, LabelAtFirstPointOfARunOfKZero) {
+    Bytes f = Chart2Head();
+    hg2t::List list;
+    list.Words({23, 100, 200, 10, 20, 0, 1});      // leaves (90, 220) first
+    list.Words({12, 2, 16, 0, 0}).Words({7, 8, 9, 10}).End();
+    PutRecord(f, 300, hg2t::Block(list));
+    PutRecord(f, 34, hg2t::Label("abc"));
+    hgft::Session s(f);
+    ASSERT_EQ(s.Open(), 0);
+    ASSERT_TRUE(s.ReadAll(10));
+    EXPECT_EQ(hg2t::Describe(s.recorder.Items()),
+              Join(kStart, {"102 style0", "303 90,220,110,180", "307 1,0", "313 x0", "308",
+                            "100 h0 w400", "312 7,8 f0 n3 'abc'"}));
+}
+
 TEST(Hg2Records, ChartEnds) {
     {
         SCOPED_TRACE("no end record: break 2 once");

@@ -219,6 +219,22 @@ TEST(Palette, SearchesEndingWithTheBuiltInPalette) {
     }
 }
 
+// A stored record of type 65535 is a record like any other to the search:
+// it is passed over by its length, and a palette reference after it is
+// found.  Only the end of the data ends the search.
+TEST(Palette, StoredType65535SkippedByItsLength) {
+    const Bytes chart = ChartWith([](hgfw::ChartWriter &w) {
+        w.rec(0xFFFF, hgfw::Bytes(6, 0x01));
+        w.paletteReference("BLUE.PAL");
+    });
+    const Bytes pal = PaletteFile([](hgfw::ChartWriter &w) {
+        w.paletteEntry(9, 8, 7);
+        w.paletteEnd();
+    });
+    Section run(chart, {{"BLUE.PAL", pal}});
+    EXPECT_EQ(Entries(run.s.recorder), (std::vector<Rgb>{{9, 8, 7}}));
+}
+
 // A sub-type 5 reference is passed over by its length minus 2: a palette
 // reference right after it is found.
 TEST(Palette, OtherSubTypeSkippedByLengthMinusTwo) {

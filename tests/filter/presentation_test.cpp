@@ -85,6 +85,19 @@ TEST(Presentation, ListRecordsSkippedByTheirLengths) {
     EXPECT_EQ(o.s.Proc().save.nextListOffset, afterEntry);
 }
 
+// A stored record of type 65535 in the list is passed over by its length:
+// the chart after it is found.  Only the end of the data ends the walk.
+TEST(Presentation, StoredType65535SkippedByItsLength) {
+    hgfw::ChartWriter w;
+    w.presentation();
+    w.rec(0xFFFF, hgfw::Bytes(6, 0x01));
+    w.chartEntry("ONE.CH3");
+    w.endRecord();
+    Opened o(w.bytes(), {{"ONE.CH3", Chart3(1)}});
+    EXPECT_EQ(o.Find(1), hgf::kFileChart3);
+    EXPECT_STREQ(o.s.Proc().chartFileName, "ONE.CH3");
+}
+
 // A 3.x chart of a presentation is read through the block reader from
 // offset 4, its header included, and drawn by the 3.x record loop; a 2.x
 // chart follows.
