@@ -17,11 +17,14 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <thread>
 
 #include "commands.h"
 #include "hgfhost/document_date.h"
+#include "hgfhost/names.h"
 #include "hgfhost/read.h"
+#include "hgfhost/verdict.h"
 #include "hgfrender/output.h"
 #include "hgfrender/render_sink.h"
 #include "inputs.h"
@@ -71,7 +74,8 @@ std::vector<std::string> writeWarnings(const hgfrender::WriteReport &written, co
 struct Outcome {
     bool failed = false;
     bool skipped = false;   // a file in a folder that is not a chart
-    bool damaged = false;   // read, but its data or its charts were incomplete
+    std::string file;       // as shown in messages
+    hgfhost::Verdict verdict;
     uint32_t sections = 0;
     uint32_t outputs = 0;
     std::vector<std::string> messages;  // "error: ...", "warning: ...", "wrote ..."
@@ -96,7 +100,12 @@ public:
         ++finished_;
         if (o.failed) ++failed_;
         if (o.skipped) ++skipped_;
-        if (o.damaged && !o.failed) ++damaged_;
+        if (!o.failed && !o.skipped && o.verdict.outcome != hgfhost::Outcome::Clean) ++damaged_;
+        if (!o.skipped && (o.failed || o.verdict.outcome != hgfhost::Outcome::Clean)) {
+            hgfhost::Verdict v = o.verdict;
+            if (o.failed && v.outcome < hgfhost::Outcome::NotAChart) v.outcome = hgfhost::Outcome::Failed;
+            if (!o.file.empty()) notClean_.push_back({o.file, std::move(v)});
+        }
         if (!o.failed && !o.skipped) ++converted_;
         if (!o.failed) sections_ += o.sections;
         outputs_ += o.outputs;
@@ -124,6 +133,19 @@ public:
         if (failed_ != 0) std::fprintf(summary_, "; %zu failed", failed_);
         if (skipped_ != 0) std::fprintf(summary_, "; %zu files in folders were not charts", skipped_);
         std::fprintf(summary_, "\n");
+        // Each file that is not clean: its outcome and the kinds of reason.
+        std::sort(notClean_.begin(), notClean_.end(),
+                  [](const auto &a, const auto &b) { return a.first < b.first; });
+        for (const auto &[file, verdict] : notClean_) {
+            std::string line = hgfhost::printableText(file) + ": " + hgfhost::outcomeWord(verdict.outcome);
+            std::vector<std::string> kinds;
+            for (const hgfhost::Reason &r : verdict.reasons)
+                if (std::find(kinds.begin(), kinds.end(), hgfhost::reasonWord(r.kind)) == kinds.end())
+                    kinds.push_back(hgfhost::reasonWord(r.kind));
+            for (size_t i = 0; i < kinds.size(); ++i) line += (i == 0 ? " (" : ", ") + kinds[i];
+            if (!kinds.empty()) line += ")";
+            std::fprintf(summary_, "  %s\n", line.c_str());
+        }
         std::fflush(summary_);
     }
     int status() const {
@@ -151,6 +173,7 @@ private:
     bool terminal_;
     bool shown_ = false;
     size_t finished_ = 0, converted_ = 0, failed_ = 0, skipped_ = 0, damaged_ = 0;
+    std::vector<std::pair<std::string, hgfhost::Verdict>> notClean_;
     uint32_t sections_ = 0, outputs_ = 0;
 };
 
@@ -162,6 +185,7 @@ struct Gathered {
     int64_t date = 0;                       // hgfhost::documentDate() of the file
     std::unique_ptr<hgfrender::RenderSink> sink;
     std::vector<const hgfrender::Section *> sections;
+    std::vector<uint32_t> numbers;          // each section's number, from 1
 };
 
 class Converter {
@@ -201,7 +225,7 @@ public:
         if (g.sections.size() != 1) return g.base;
         const hgfrender::Section &s = *g.sections.front();
         std::string name = charset_.decode(s.name);
-        if (name.empty()) name = "Chart " + std::to_string(s.index + 1);
+        if (name.empty()) name = "Chart " + std::to_string(g.numbers.empty() ? s.index + 1 : g.numbers.front());
         return name + " (" + g.base + ")";
     }
 
@@ -214,10 +238,12 @@ public:
         for (const Gathered *g : files) outline.date = std::max(outline.date, g->date);
         for (const Gathered *g : files) {
             outline.entries.push_back({g->base, 0, page});
-            for (const hgfrender::Section *s : g->sections) {
+            for (size_t i = 0; i < g->sections.size(); ++i) {
+                const hgfrender::Section *s = g->sections[i];
                 std::string name = charset_.decode(s->name);
+                const uint32_t number = i < g->numbers.size() ? g->numbers[i] : s->index + 1;
                 outline.entries.push_back(
-                    {"Section " + std::to_string(s->index + 1) + (name.empty() ? "" : ": " + name), 1, page++});
+                    {"Section " + std::to_string(number) + (name.empty() ? "" : ": " + name), 1, page++});
             }
         }
         return outline;
@@ -227,6 +253,7 @@ private:
     void convertInto(const PlannedInput &job, const std::string *single, Gathered *gathered,
                      Outcome &o) const {
         const std::string file = shownName(job.input);
+        o.file = file;
         // Sections framed by their header are drawn from a second read of
         // the file, item by item, so that memory does not grow with them;
         // standard input and pipes cannot be read again and keep them.
@@ -235,7 +262,13 @@ private:
         hgfrender::RenderSink &sink = *sinkOwner;
         hgfhost::FileReport report = readInput(library_, job.input, read_, sink);
         sink.finish();
+        o.verdict = hgfhost::judge(report);
         if (!report.ok()) {
+            if (report.outsideTree) {
+                o.skipped = true;
+                o.messages.push_back(passedOverWarning(report));
+                return;
+            }
             // Files met in a folder that are not charts are passed over.
             if (report.outcome == hgfhost::ReadOutcome::NotRecognised && !job.input.named) {
                 o.skipped = true;
@@ -246,20 +279,31 @@ private:
             return;
         }
         for (const std::string &w : hgfhost::reportWarnings(report)) o.messages.push_back(w);
-        if (again) hgfrender::attachReplays(sink.sections, library_, job.input.path, read_);
-        o.damaged = damagedOrPartial(report);
+        {
+            std::lock_guard<std::mutex> lock(namedMutex_);
+            hgfhost::addNamedInputs(report, namedIds_);
+        }
+        if (again) hgfrender::attachReplays(sink.sections, library_, job.input.path, readOptionsFor(job.input, read_));
+        // A presentation's sections are numbered by their charts' places
+        // in its list: a chart that cannot be had leaves a gap.
+        auto numberOf = [&report](const hgfrender::Section &s) {
+            return s.index < report.sectionNumbers.size() ? report.sectionNumbers[s.index] : s.index + 1;
+        };
+        const size_t slots = std::max<size_t>(sink.sections.size(), report.sectionSlots);
 
         std::vector<const hgfrender::Section *> usable;
+        std::vector<uint32_t> numbers;
         for (const hgfrender::Section &s : sink.sections) {
             if (s.noChart) {
                 o.messages.push_back("warning: " + hgfhost::noChartMessage(file));
                 continue;
             }
-            if (!options_.common.sections.contains(s.index + 1)) continue;
+            if (!options_.common.sections.contains(numberOf(s))) continue;
             if (s.truncated)
-                o.messages.push_back("warning: " + file + ": section " + std::to_string(s.index + 1) +
+                o.messages.push_back("warning: " + file + ": section " + std::to_string(numberOf(s)) +
                                      " has more drawing than is kept; the rest is left out");
             usable.push_back(&s);
+            numbers.push_back(numberOf(s));
         }
         if (usable.empty()) {
             o.failed = true;
@@ -267,7 +311,7 @@ private:
                                  (options_.common.sections.all()
                                       ? std::string("no chart to convert")
                                       : "no section " + options_.common.sections.text() + " to convert (it has " +
-                                            std::to_string(sink.sections.size()) + ")"));
+                                            std::to_string(slots) + ")"));
             return;
         }
         o.sections = static_cast<uint32_t>(usable.size());
@@ -280,6 +324,7 @@ private:
             gathered->base = base;
             gathered->date = date;
             gathered->sections = usable;
+            gathered->numbers = numbers;
             gathered->sink = std::move(sinkOwner);
             return;
         }
@@ -303,43 +348,55 @@ private:
         }
         try {
             auto noteLeftOut = [&](const hgfrender::WriteReport &written, const std::string &path) {
-                for (std::string &w : writeWarnings(written, file + ": ", path)) o.messages.push_back(std::move(w));
+                for (std::string &w : writeWarnings(written, file + ": ", path)) {
+                    o.verdict.add(hgfhost::ReasonKind::OutputLeftOut, w.substr(w.find(file + ": ") + file.size() + 2));
+                    o.messages.push_back(std::move(w));
+                }
             };
             if (hgfrender::formatHoldsPages(format_)) {
                 std::string path = single != nullptr ? *single : outputPath(job, format_, 1, 1);
                 refuseInput(path);
-                Gathered self{file, base, date, nullptr, usable};
+                const std::string wrote = wroteMessage(path);
+                Gathered self{file, base, date, nullptr, usable, numbers};
                 noteLeftOut(writeDocument(format_, usable, path, charset_, outlineOf(titleOf(self), {&self})),
                             path);
                 ++o.outputs;
-                o.messages.push_back("wrote " + path);
+                o.messages.push_back(wrote);
                 return;
             }
             for (const hgfrender::Section *section : usable) {
-                std::string path = single != nullptr
-                                       ? *single
-                                       : outputPath(job, format_, sink.sections.size(), section->index + 1);
+                std::string path = single != nullptr ? *single : outputPath(job, format_, slots, numberOf(*section));
                 refuseInput(path);
+                const std::string wrote = wroteMessage(path);
                 if (format_ == hgfrender::Format::Svg)
                     hgfrender::writeSvg(*section, path, output_, charset_);
                 else
                     noteLeftOut(hgfrender::writePng(*section, path, output_, charset_), path);
                 ++o.outputs;
-                o.messages.push_back("wrote " + path);
+                o.messages.push_back(wrote);
             }
         } catch (const hgfrender::OutputError &e) {
+            if (single != nullptr && *single == hgfrender::kStandardOutput) stopIfReaderGone(e.error());
             o.failed = true;
             o.messages.push_back("error: " + file + ": cannot write " + e.what());
         }
     }
 
-    // An output is never written over one of the inputs.
+public:
+    // An output is never written over one of the inputs, nor over a file
+    // that a chart read so far named and the filter opened.
     void refuseInput(const std::string &path) const {
         if (path == hgfrender::kStandardOutput) return;
         std::optional<FileId> id = fileIdOf(path);
-        if (id && plan_.inputIds.count(*id) != 0)
+        if (!id) return;
+        if (plan_.inputIds.count(*id) != 0)
             throw hgfrender::OutputError(path + ": it is one of the inputs; not replaced");
+        std::lock_guard<std::mutex> lock(namedMutex_);
+        if (namedIds_.count(*id) != 0)
+            throw hgfrender::OutputError(path + ": a chart read names it (it is an input); not replaced");
     }
+
+private:
 
     const hgfhost::FilterLibrary &library_;
     const ConvertOptions &options_;
@@ -348,6 +405,8 @@ private:
     const Plan &plan_;
     hgfhost::ReadOptions read_;
     hgfrender::OutputOptions output_;
+    mutable std::mutex namedMutex_;
+    mutable std::set<FileId> namedIds_;  // the files the reads opened by name
 };
 
 int usageError(const std::string &message) {
@@ -374,6 +433,10 @@ int convert(const hgfhost::FilterLibrary &library, const ConvertOptions &options
         target.kind = OutputKind::StandardOutput;
     }
     hgfrender::Format format = options.format ? *options.format : target.format.value_or(hgfrender::Format::Svg);
+    if (target.kind == OutputKind::File) {
+        const std::string mismatch = extensionMismatch(target.path, format);
+        if (!mismatch.empty()) return usageError("-o " + mismatch);
+    }
     if (hgfrender::formatHoldsPages(format) &&
         (options.width || options.height || options.dpi || options.background || options.transparent))
         return usageError(std::string("--width, --height, --dpi and --background apply to PNG and SVG; ") +
@@ -387,8 +450,10 @@ int convert(const hgfhost::FilterLibrary &library, const ConvertOptions &options
     std::vector<Input> inputs;
     size_t passedOver = 0;
     for (const Input &input : list.inputs) {
-        if (input.named || isChart(library, input)) inputs.push_back(input);
-        else ++passedOver;
+        std::string outside;
+        if (input.named || isChart(library, input, &outside)) inputs.push_back(input);
+        else if (outside.empty()) ++passedOver;
+        else if (!options.common.quiet) complain(outside);
     }
     const bool oneFile = target.kind == OutputKind::File || target.kind == OutputKind::StandardOutput;
     if (oneFile && !hgfrender::formatHoldsPages(format) && inputs.size() + list.problems.size() > 1)
@@ -402,6 +467,15 @@ int convert(const hgfhost::FilterLibrary &library, const ConvertOptions &options
         if (singleId && plan.inputIds.count(*singleId) != 0)
             plan.errors.push_back("error: -o " + target.path + " is one of the inputs; not replaced");
     }
+    // A name that holds what is not ours to replace (a folder, a socket)
+    // is refused before any work.
+    auto refused = [&](const std::string &path) {
+        const hgfrender::OutputDestination where = hgfrender::outputDestination(path);
+        if (where.kind == hgfrender::OutputDestination::Kind::Refused) plan.errors.push_back("error: " + where.refusal);
+    };
+    if (target.kind == OutputKind::File) refused(target.path);
+    if (!oneFile)
+        for (const PlannedInput &pi : plan.inputs) refused(outputPath(pi, format, 1, 1));
     for (const std::string &w : plan.warnings)
         if (!options.common.quiet) complain(w);
     if (!plan.errors.empty()) {
@@ -460,12 +534,15 @@ int convert(const hgfhost::FilterLibrary &library, const ConvertOptions &options
                                                                   : std::string("charts");
             try {
                 const std::string shown = single == "-" ? std::string("standard output") : single;
+                converter.refuseInput(single);
+                const std::string wrote = wroteMessage(single);
                 const hgfrender::WriteReport written =
                     writeDocument(format, pages, single, *charset, converter.outlineOf(title, files));
                 if (!options.common.quiet)
                     for (const std::string &w : writeWarnings(written, "", shown)) complain(w);
-                reporter.wrote(1, "wrote " + shown);
+                reporter.wrote(1, wrote);
             } catch (const hgfrender::OutputError &e) {
+                if (single == hgfrender::kStandardOutput) stopIfReaderGone(e.error());
                 complain(std::string("error: cannot write ") + e.what());
                 status = kExitFailed;
             }

@@ -7,6 +7,7 @@
 #include "hgfhost/json.h"
 #include "hgfhost/names.h"
 #include "hgfhost/read.h"
+#include "hgfhost/verdict.h"
 #include "inputs.h"
 
 namespace hgfcli {
@@ -36,6 +37,7 @@ public:
         const std::string shown = hgfhost::printableLines(text);
         std::fwrite(shown.data(), 1, shown.size(), stdout);
         std::fputc('\n', stdout);
+        if (std::ferror(stdout) != 0) flushStandardOutput();  // a closed pipe stops the run
     }
 
 protected:
@@ -99,7 +101,7 @@ std::string summaryText(const DumpSink &sink, const hgfhost::FileReport &report,
 }
 
 std::string summaryJson(const DumpSink &sink, const hgfhost::FileReport &report,
-                        const std::string &file, const std::string &result) {
+                        const std::string &file, const std::string &result, const hgfhost::Verdict &verdict) {
     hgfhost::Json j = {{"call", "summary"}};
     hgfhost::putHostText(j, "file", file);
     j["format"] = report.format;
@@ -118,6 +120,7 @@ std::string summaryJson(const DumpSink &sink, const hgfhost::FileReport &report,
     j["paletteEntries"] = sink.paletteEntries;
     j["siblingRequests"] = sink.siblingRequests;
     hgfhost::putHostText(j, "result", result);
+    hgfhost::putVerdict(j, verdict);
     return hgfhost::jsonLine(j, true);
 }
 
@@ -148,29 +151,31 @@ int dumpOne(const hgfhost::FilterLibrary &library, const DumpOptions &options, c
     }
     hgfhost::ItemVisitor items;  // the dump prints the calls themselves
     hgfhost::FileReport report = readInput(library, input, read, items);
+    if (report.outsideTree) {
+        if (!options.common.quiet) complain(passedOverWarning(report));
+        return kExitOk;
+    }
     if (report.outcome == hgfhost::ReadOutcome::CannotOpen) {
         complain(hgfhost::reportError(report));
         return kExitFailed;
     }
 
-    int status = kExitOk;
-    std::string result;
-    if (!report.ok()) {
-        result = hgfhost::failureReason(report);
-        status = kExitFailed;
-    } else if (report.noChart) {
-        result = "the presentation lists no chart that could be opened";
-        status = kExitFailed;
-    } else if (damagedOrPartial(report)) {
-        result = report.damaged ? "damaged: the data ends before the chart's end record"
-                                : "partial: the presentation names charts that could not be read";
-        status = kExitDamaged;
-    } else {
-        result = "complete";
-    }
+    const hgfhost::Verdict verdict = hgfhost::judge(report);
+    const int status = hgfhost::exitStatus(verdict.outcome);
+    // What the end line says of the file: "complete", or the outcome and
+    // its first reason.
+    std::string result = !report.ok() ? hgfhost::failureReason(report)
+                         : verdict.outcome == hgfhost::Outcome::Clean
+                             ? std::string("complete")
+                             : std::string(hgfhost::outcomeWord(verdict.outcome)) + ": " +
+                                   verdict.reasons.front().detail;
+    const char *word = verdict.outcome == hgfhost::Outcome::Clean     ? "complete"
+                       : verdict.outcome == hgfhost::Outcome::Partial ? "partial"
+                       : verdict.outcome == hgfhost::Outcome::Damaged ? "damaged"
+                                                                      : "failed";
 
     if (options.summary) {
-        sink.line(options.json ? summaryJson(sink, report, file, result)
+        sink.line(options.json ? summaryJson(sink, report, file, result, verdict)
                                : summaryText(sink, report, file, result));
     } else if (options.json) {
         hgfhost::Json end = {{"call", "end"},
@@ -178,11 +183,11 @@ int dumpOne(const hgfhost::FilterLibrary &library, const DumpOptions &options, c
                              {"sections", report.sections},
                              {"readCalls", report.readCalls}};
         hgfhost::putHostText(end, "result", result);
+        hgfhost::putVerdict(end, verdict);
         sink.line(hgfhost::jsonLine(end, true));
     } else {
         sink.line("end sections=" + std::to_string(report.sections) +
-                  " read-calls=" + std::to_string(report.readCalls) + " result=" +
-                  (status == kExitOk ? "complete" : status == kExitDamaged ? "damaged" : "failed"));
+                  " read-calls=" + std::to_string(report.readCalls) + " result=" + word);
     }
     flushStandardOutput();
 
@@ -202,8 +207,11 @@ int dump(const hgfhost::FilterLibrary &library, const DumpOptions &options) {
     int status = list.problems.empty() ? kExitOk : kExitFailed;
     const bool several = list.inputs.size() > 1 || options.common.recursive;
     for (const Input &input : list.inputs) {
-        if (!input.named && !isChart(library, input)) {  // found in a folder: charts only
-            if (options.common.verbose) complain(input.path + ": not a chart file the filter reads, passed over");
+        std::string passedOver;
+        if (!input.named && !isChart(library, input, &passedOver)) {  // found in a folder: charts only
+            if (!passedOver.empty()) {
+                if (!options.common.quiet) complain(passedOver);
+            } else if (options.common.verbose) complain(input.path + ": not a chart file the filter reads, passed over");
             continue;
         }
         int one = dumpOne(library, options, input, several);

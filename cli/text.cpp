@@ -14,6 +14,7 @@
 #include "commands.h"
 #include "hgfhost/json.h"
 #include "hgfhost/read.h"
+#include "hgfhost/verdict.h"
 #include "hgfrender/render_sink.h"
 #include "hgfhost/names.h"
 #include "hgfrender/text_content.h"
@@ -42,6 +43,16 @@ void line(const std::string &text) {
     const std::string shown = hgfhost::printableLines(text);
     std::fwrite(shown.data(), 1, shown.size(), stdout);
     std::fputc('\n', stdout);
+    if (std::ferror(stdout) != 0) flushStandardOutput();  // a closed pipe stops the run
+}
+
+// With --json, each file's last line: the verdict on it.
+void verdictLine(const std::string &file, const hgfhost::Verdict &verdict) {
+    hgfhost::Json j = hgfhost::Json::object();
+    hgfhost::putHostText(j, "file", file);
+    j["end"] = true;
+    hgfhost::putVerdict(j, verdict);
+    line(hgfhost::jsonLine(j));
 }
 
 // One file: kExitOk, kExitDamaged, or kExitFailed when it could not be
@@ -55,12 +66,19 @@ int printFile(const hgfhost::FilterLibrary &library, const Input &input, const T
     hgfhost::FileReport report = readInput(library, input, read, sink);
     sink.finish();
     const std::string file = shownName(input);
+    const hgfhost::Verdict verdict = hgfhost::judge(report);
     if (!report.ok()) {
+        if (report.outsideTree) {
+            if (!options.common.quiet) complain(passedOverWarning(report));
+            return kExitOk;
+        }
         if (report.outcome == hgfhost::ReadOutcome::NotRecognised && !input.named) {
             // Found in a folder: not a chart, passed over.
             if (options.common.verbose) complain(file + ": not a chart file the filter reads, passed over");
             return kExitOk;
         }
+        if (options.json) verdictLine(file, verdict);
+        flushStandardOutput();
         complain(hgfhost::reportError(report));
         return kExitFailed;
     }
@@ -68,16 +86,19 @@ int printFile(const hgfhost::FilterLibrary &library, const Input &input, const T
         for (const std::string &w : hgfhost::reportWarnings(report)) complain(w);
 
     const SectionSelection &wanted = options.common.sections;
+    auto numberOf = [&report](const hgfrender::Section &s) {
+        return s.index < report.sectionNumbers.size() ? report.sectionNumbers[s.index] : s.index + 1;
+    };
     if (!wanted.all() && std::none_of(sink.sections.begin(), sink.sections.end(),
-                                      [&](const hgfrender::Section &s) { return wanted.contains(s.index + 1); })) {
+                                      [&](const hgfrender::Section &s) { return wanted.contains(numberOf(s)); })) {
         complain("error: " + file + ": no section " + wanted.text() + " (it has " +
                  std::to_string(sink.sections.size()) + ")");
         return kExitFailed;
     }
-    if (again) hgfrender::attachReplays(sink.sections, library, input.path, read);
+    if (again) hgfrender::attachReplays(sink.sections, library, input.path, readOptionsFor(input, read));
     for (const hgfrender::Section &section : sink.sections) {
-        if (section.noChart || !wanted.contains(section.index + 1)) continue;
-        std::string number1 = std::to_string(section.index + 1);
+        if (section.noChart || !wanted.contains(numberOf(section))) continue;
+        std::string number1 = std::to_string(numberOf(section));
         std::string name = charset.decode(section.name);
         if (!options.json)
             // The file's name in printable form: a line break in it
@@ -91,7 +112,7 @@ int printFile(const hgfhost::FilterLibrary &library, const Input &input, const T
             }
             hgfhost::Json j = hgfhost::Json::object();
             hgfhost::putHostText(j, "file", file);
-            j["section"] = section.index + 1;
+            j["section"] = numberOf(section);
             j["name"] = name.empty() ? hgfhost::Json(nullptr) : hgfhost::Json(name);
             j["kind"] = hgfrender::kindName(e.kind);
             j["text"] = e.utf8;
@@ -115,12 +136,10 @@ int printFile(const hgfhost::FilterLibrary &library, const Input &input, const T
             return kExitFailed;
         }
     }
+    if (options.json) verdictLine(file, verdict);
     flushStandardOutput();
-    if (report.noChart) {
-        complain("error: " + hgfhost::noChartMessage(file));
-        return kExitFailed;
-    }
-    return damagedOrPartial(report) ? kExitDamaged : kExitOk;
+    if (report.noChart) complain("error: " + hgfhost::noChartMessage(file));
+    return hgfhost::exitStatus(verdict.outcome);
 }
 
 }  // namespace

@@ -31,12 +31,14 @@ TEST(Identify, NamesTheFormatOfEachFile) {
     TempDir dir;
     std::string a = dir.write("a.ch3", chart3());
     std::string b = dir.write("b.ch2", std::string("Falc\0\0\4\0\0\0\0\0", 12));
-    std::string c = dir.write("c.shw", std::string("HGB1"));
-    hgftest::RunResult r = run({cliPath(), "identify", a, b, c});
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, a + ": " HGF_NAME_CHART3 "\n" + b + ": " HGF_NAME_CHART2 "\n" + c +
+    std::string c = dir.write("c.shw", std::string("HGB1\1\0\0\0", 8));
+    hgftest::RunResult r = run({cliPath(), "-q", "identify", a, b, c});
+    // The 2.x chart ends before its end record: damaged.  The presentation
+    // lists no chart: failed.
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.out, a + ": " HGF_NAME_CHART3 "\n" + b + ": " HGF_NAME_CHART2 ", damaged\n" + c +
                          ": " HGF_NAME_PRESENTATION "\n");
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.err, "hgfilter: error: " + c + ": the presentation lists no chart that could be opened\n");
 }
 
 TEST(Identify, JsonTellsTypeSectionsNamedFilesAndDamage) {
@@ -52,23 +54,25 @@ TEST(Identify, JsonTellsTypeSectionsNamedFilesAndDamage) {
     const Case cases[] = {
         {examples + "/bars.ch3", 0,
          {"\"mimeType\":\"application/x-hgfilter-chart3\",\"sections\":1,",
-          "\"files\":[{\"name\":\"OCEAN.PAL\",\"outcome\":\"opened\",\"path\":\"" + examples +
-              "/ocean.pal\"}],\"damaged\":false}"}},
+          "\"files\":[{\"name\":\"OCEAN.PAL\",\"fate\":\"opened\",\"role\":\"palette\",\"path\":\"" + examples +
+              "/ocean.pal\"}],\"outcome\":\"clean\",\"reasons\":[]}"}},
         {examples + "/two-charts.ch3", 0,
-         {"\"mimeType\":\"application/x-hgfilter-chart3\",\"sections\":2,\"files\":[],\"damaged\":false}"}},
+         {"\"mimeType\":\"application/x-hgfilter-chart3\",\"sections\":2,\"files\":[],\"outcome\":\"clean\""}},
         {examples + "/bullets.ch2", 0, {"\"mimeType\":\"application/x-hgfilter-chart2\",\"sections\":1,"}},
         // Three of its four charts are there, one found in other case;
         // each name once, however often the filter asked for it.  The
         // missing chart makes it partial.
         {examples + "/slides.prs", 4,
          {"\"mimeType\":\"application/x-hgfilter-presentation\",\"sections\":3,",
-          "{\"name\":\"C:\\\\HG\\\\CHARTS\\\\BULLETS.CH2\",\"outcome\":\"opened\",\"path\":\"" + examples +
-              "/bullets.ch2\"},{\"name\":\"bars.ch3\",\"outcome\":\"opened\"",
-          "{\"name\":\"C:\\\\HG\\\\CHARTS\\\\MISSING.CH2\",\"outcome\":\"not found\",\"reason\":",
-          "\"damaged\":true}"}},
-        {dir.write("none.prs", std::string("HGB1\1\0\0\0", 8)), 0,
-         {"\"mimeType\":\"application/x-hgfilter-presentation\",\"sections\":0,"}},
-        {dir.write("cut.ch3", cutShort), 4, {"\"sections\":1,\"files\":[],\"damaged\":true}"}},
+          "{\"name\":\"C:\\\\HG\\\\CHARTS\\\\BULLETS.CH2\",\"fate\":\"opened\",\"role\":\"chart\",\"path\":\"" + examples +
+              "/bullets.ch2\"},{\"name\":\"bars.ch3\",\"fate\":\"opened\"",
+          "{\"name\":\"C:\\\\HG\\\\CHARTS\\\\MISSING.CH2\",\"fate\":\"not found\",\"role\":\"chart\",\"reason\":",
+          "\"outcome\":\"partial\",\"reasons\":[{\"kind\":\"chart missing\""}},
+        {dir.write("none.prs", std::string("HGB1\1\0\0\0", 8)), 1,
+         {"\"mimeType\":\"application/x-hgfilter-presentation\",\"sections\":0,",
+          "\"outcome\":\"failed\",\"reasons\":[{\"kind\":\"no chart\""}},
+        {dir.write("cut.ch3", cutShort), 4,
+         {"\"sections\":1,\"files\":[],\"outcome\":\"damaged\",\"reasons\":[{\"kind\":\"data ends early\""}},
     };
     for (const Case &c : cases) {
         hgftest::RunResult r = run({cliPath(), "identify", "--json", c.path});
@@ -294,7 +298,8 @@ TEST(Dump, ShowsSiblingRequestsAndWarnsAboutRefusedNames) {
                                                .record(1)
                                                .bytes);
     hgftest::RunResult r = run({cliPath(), "dump", chart});
-    EXPECT_EQ(r.status, 0) << r.err;
+    // The built-in palette was drawn for the one named: partial.
+    EXPECT_EQ(r.status, 4) << r.err;
     EXPECT_TRUE(contains(r.out, "sibling code=9 name=\"secret.pal\": not found")) << r.out;
     // A palette name loses its directory part before it is asked for, so
     // the warning names the bare name, once.

@@ -54,8 +54,10 @@ TEST(Json, PathsAgreeAcrossCommandsAndJqReadsEveryLine) {
             hgftest::RunResult r = hgftest::run({"/bin/bash", "-c", script, hgftest::cliPath(),
                                                  hgftest::filterPath(), relative, dir.path()});
             EXPECT_EQ(r.status, 0) << command << ": " << r.err;
-            // text writes a line per string: one here.
-            EXPECT_EQ(r.out, std::string(c.expected) + "\n") << command;
+            // text writes a line per string, one here, and its verdict.
+            const bool text = std::string(command).rfind("text", 0) == 0;
+            EXPECT_EQ(r.out, std::string(c.expected) + "\n" + (text ? std::string(c.expected) + "\n" : ""))
+                << command;
         }
     }
 }

@@ -167,7 +167,8 @@ TEST(ReadFile, NamesTheFilesAChartNamesAndWhatBecameOfThem) {
     ASSERT_TRUE(r.ok());
     ASSERT_FALSE(r.namedFiles.empty());
     EXPECT_EQ(r.namedFiles.front().outcome, hgfhost::SiblingOutcome::NotFound);
-    ASSERT_EQ(r.missingFiles.size(), 1u);
+    ASSERT_EQ(r.files.size(), 1u);
+    EXPECT_EQ(r.files.front().role, hgfhost::NamedRole::Palette);
     EXPECT_EQ(hgfhost::reportWarnings(r).front(),
               "warning: " + path + " names \"NOPE.PAL\": not found: no such file in " + dir.path());
 }

@@ -156,6 +156,12 @@ async function openFile(path) {
 }
 
 function onOpened(result) {
+  // The host's verdict, in the command's words: shown unless clean.
+  if (result.outcome && result.outcome !== "clean") {
+    const kinds = [...new Set((result.reasons || []).map((r) => r.kind))];
+    say("verdict", kinds.length ? `${result.outcome} (${kinds.join(", ")})` : result.outcome);
+    ui.messages.lastChild.dataset.outcome = result.outcome;
+  }
   for (const e of result.errors) say("error", e);
   for (const w of result.warnings) say("warning", w);
   state.sections = result.sections.map((s) => ({ ...s, svg: null, text: [], url: null }));
@@ -278,7 +284,9 @@ function renderFiles() {
 }
 
 function sectionLabel(s, i) {
-  const n = `Section ${i + 1} of ${state.sections.length}`;
+  // The section's own number: a presentation's chart that cannot be had
+  // leaves a gap.
+  const n = `Section ${s.index ?? i + 1} of ${state.sections.length}`;
   return s.name ? `${n}: ${s.name}` : n;
 }
 
@@ -477,7 +485,7 @@ function clearMessages() { ui.messages.replaceChildren(); }
 function say(kind, text) {
   const p = document.createElement("p");
   p.className = kind;
-  p.textContent = (kind === "error" ? "Error: " : kind === "warning" ? "Warning: " : "") + text;
+  p.textContent = (kind === "error" ? "Error: " : kind === "warning" ? "Warning: " : kind === "verdict" ? "This file is " : "") + text;
   ui.messages.append(p);
 }
 

@@ -1,6 +1,7 @@
 #include "hgfhost/json.h"
 
 #include "hgfhost/describe.h"
+#include "hgfhost/verdict.h"
 
 namespace hgfhost {
 
@@ -79,6 +80,32 @@ Json storedBytes(std::string_view bytes) {
 
 std::string jsonLine(const Json &value, bool ascii) {
     return value.dump(-1, ' ', ascii, Json::error_handler_t::replace);
+}
+
+void putVerdict(Json &object, const Verdict &verdict) {
+    object["outcome"] = outcomeWord(verdict.outcome);
+    Json reasons = Json::array();
+    for (const Reason &reason : verdict.reasons) {
+        Json one = Json::object();
+        one["kind"] = reasonWord(reason.kind);
+        putHostText(one, "detail", reason.detail);
+        reasons.push_back(std::move(one));
+    }
+    object["reasons"] = std::move(reasons);
+}
+
+Json namedFilesJson(const std::vector<NamedFile> &files) {
+    Json out = Json::array();
+    for (const NamedFile &f : files) {
+        Json file = Json::object();
+        putHostText(file, "name", f.name);
+        file["fate"] = fateWord(f.fate);
+        file["role"] = f.role == NamedRole::Chart ? "chart" : "palette";
+        if (!f.path.empty()) putHostText(file, "path", f.path);
+        if (!f.reason.empty()) putHostText(file, "reason", f.reason);
+        out.push_back(std::move(file));
+    }
+    return out;
 }
 
 }  // namespace hgfhost

@@ -1,54 +1,54 @@
 #include "hgfhost/missing.h"
 
-#include <algorithm>
-
 #include "hgfhost/names.h"
 
 namespace hgfhost {
 
-void MissingFiles::observe(const Event &event) {
-    if (event.kind == EventKind::NoChart) noChartReported();
-    if (event.kind == EventKind::SiblingRequest) sibling(event.sibling);
+const char *fateWord(SiblingOutcome fate) { return outcomeName(fate); }
+
+void MissingFiles::settle(const std::string &stored, const SiblingEvent &by, NamedRole role,
+                          uint32_t position) {
+    if (index_.count(stored) != 0) return;
+    index_.emplace(stored, files_.size());
+    files_.push_back({stored, by.outcome, by.outcome == SiblingOutcome::Opened ? by.path : std::string(),
+                      by.outcome == SiblingOutcome::Opened ? std::string() : by.reason, role, position});
 }
 
-// A name asked for again (a presentation's list searched a second time, a
-// palette named by several charts) is one missing file: one line.
-void MissingFiles::add(std::string line) {
-    if (std::find(warnings_.begin(), warnings_.end(), line) == warnings_.end())
-        warnings_.push_back(std::move(line));
-}
-
-namespace {
-
-// The name as the warnings show it, in double quotes.  Built by appending:
-// g++ 12 at -O3 warns wrongly (-Wrestrict) of "literal" + std::string&&.
-std::string quoted(const std::string &name) {
-    std::string out(1, '"');
-    out += printableName(name);
-    out += '"';
-    return out;
-}
-
-}  // namespace
-
-void MissingFiles::sibling(const SiblingEvent &s) {
+void MissingFiles::sibling(const SiblingEvent &s, NamedRole role, uint32_t position) {
     if (s.code != HGF_OPEN_SIBLING) {
-        pending_.clear();
-        pendingRefused_ = false;
-        if (s.outcome == SiblingOutcome::Opened) return;
-        pending_ = s.name;
-        pendingRefused_ = s.outcome == SiblingOutcome::Refused;
-        if (pendingRefused_) add(quoted(s.name) + ": refused: " + s.reason);
+        if (pending_) settle(pendingRequest_.name, pendingRequest_, pendingRole_, pendingPosition_);
+        pending_ = false;
+        if (s.outcome == SiblingOutcome::Opened) {
+            settle(s.name, s, role, position);
+            return;
+        }
+        pending_ = true;
+        pendingRequest_ = s;
+        pendingRole_ = role;
+        pendingPosition_ = position;
         return;
     }
-    // The bare name's request settles the stored name's fate.
-    const std::string stored = pending_.empty() ? s.name : pending_;
-    const bool refused = pendingRefused_;
-    pending_.clear();
-    pendingRefused_ = false;
-    if (s.outcome == SiblingOutcome::Opened || refused) return;
-    add(quoted(stored) + (s.outcome == SiblingOutcome::Refused ? ": refused: " : ": not found: ") +
-        s.reason);
+    // The bare name's request settles the stored name's fate; a stored
+    // name the host refused stays refused, whatever the bare name found.
+    if (!pending_) {
+        settle(s.name, s, role, position);
+        return;
+    }
+    pending_ = false;
+    const SiblingEvent &by = pendingRequest_.outcome == SiblingOutcome::Refused ? pendingRequest_ : s;
+    settle(pendingRequest_.name, by, pendingRole_, pendingPosition_);
+}
+
+std::string describeMissing(const NamedFile &file) {
+    // Built by appending: g++ 12 at -O3 warns wrongly (-Wrestrict) of
+    // "literal" + std::string&&.
+    std::string out(1, '"');
+    out += printableName(file.name);
+    out += "\": ";
+    out += fateWord(file.fate);
+    out += ": ";
+    out += file.reason;
+    return out;
 }
 
 }  // namespace hgfhost

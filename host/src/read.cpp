@@ -1,12 +1,17 @@
 #include "hgfhost/read.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <set>
 #include <string_view>
 
 #include "hgfhost/error.h"
 #include "hgfhost/missing.h"
+#include "hgfhost/names.h"
+#include "hgfhost/verdict.h"
 #include "hgfhost/session.h"
 #include "hgfhost/stream.h"
 
@@ -14,18 +19,27 @@ namespace hgfhost {
 
 namespace {
 
-// A 3.x file that holds several charts: "HGB3" with byte 11 = 47.
+// A file of several charts, by the mark the format table gives.
 bool holdsSeveralCharts(Stream &stream) {
-    uint8_t head[12] = {};
+    uint8_t head[16] = {};
     uint32_t got = 0;
-    bool several = stream.read(head, sizeof head, &got) == 0 && got == sizeof head &&
-                   std::memcmp(head, "HGB3", 4) == 0 && head[11] == 47;
+    bool several = stream.read(head, sizeof head, &got) == 0 && marksSeveralCharts(head, got);
     stream.seek(0);
     return several;
 }
 
 // Between the filter and the caller's visitor: drives the visitor, tells
 // the observer, and notes what the report needs.
+//
+// In a presentation the requests for named files tell where the filter is
+// in the list of charts: the search that starts a section asks for each
+// entry from just after the last chart's (code 1, then code 9 when the
+// stored name is not opened) until one is a chart, which then names the
+// section; the search at a chart's end asks for the entries after it.
+// Between the section's name and its header the requests are for the
+// chart's palette, and at any time a request for the current chart's own
+// name loads a block of it.  So each entry asked for has its place in the
+// list, and a chart that cannot be had leaves a gap in the numbers.
 class ReportingSink final : public EventSink {
 public:
     ReportingSink(ItemVisitor &visitor, const ReadOptions &options, FileReport &report)
@@ -38,6 +52,7 @@ public:
     }
 
     bool severalCharts = false;
+    bool presentation = false;
 
     int32_t onBreak(int32_t code) override {
         if (options_.observer) options_.observer->onBreak(code);
@@ -48,6 +63,10 @@ public:
             bool searchedOn = severalCharts && code == HGF_BREAK_DATA_END;
             if (pastEnd_ && !searchedOn) report_.damaged = true;
             pastEnd_ = false;
+            // The search at the chart's end found no further chart: an
+            // entry it opened last was no chart.
+            if (code == HGF_BREAK_DATA_END) endSearch();
+            else opened_.clear();  // the entry opened last is the next chart
             reader_.onBreak(code);
         }
         return answer;
@@ -55,10 +74,21 @@ public:
     void onSectionStart(int32_t t) override {
         if (options_.observer) options_.observer->onSectionStart(t);
         pastEnd_ = false;
+        phase_ = Phase::Searching;
+        searchFrom_ = position_;
+        searched_ = 0;
+        opened_.clear();
         reader_.onSectionStart(t);
     }
     void onSectionName(std::string_view name) override {
         if (options_.observer) options_.observer->onSectionName(name);
+        if (presentation && phase_ == Phase::Searching) {
+            // The last entry asked for is the chart found.
+            opened_.clear();
+            position_ = searchFrom_ + searched_;
+            chart_ = std::string(name);
+            phase_ = Phase::Palette;
+        }
         reader_.onSectionName(name);
     }
     void onNoChart(int32_t zero) override {
@@ -80,6 +110,14 @@ public:
     }
     void onSectionHeader(const SectionHeader &h) override {
         if (options_.observer) options_.observer->onSectionHeader(h);
+        if (!presentation) position_ = static_cast<uint32_t>(report_.sectionNumbers.size()) + 1;
+        else if (phase_ == Phase::Searching) position_ = searchFrom_ + std::max<uint32_t>(searched_, 1);
+        report_.sectionNumbers.push_back(position_);
+        report_.sectionSlots = std::max(report_.sectionSlots, position_);
+        phase_ = Phase::Reading;
+        searchFrom_ = position_;
+        searched_ = 0;
+        opened_.clear();
         reader_.onSectionHeader(h);
     }
     void onObjectItem(int32_t id, uint16_t size, const uint8_t *payload) override {
@@ -93,24 +131,82 @@ public:
     void onSiblingRequest(const SiblingEvent &event) override {
         if (options_.observer) options_.observer->onSiblingRequest(event);
         report_.namedFiles.push_back(event);
-        missing_.sibling(event);
+        named(event);
     }
     void onSiblingClose(std::string_view path) override {
         if (options_.observer) options_.observer->onSiblingClose(path);
     }
     void onReadPastEnd(std::string_view path) override {
         if (options_.observer) options_.observer->onReadPastEnd(path);
+        if (!paletteOpened_.empty() && path == paletteOpened_) {
+            // The palette file's own fault: the chart is not damaged.
+            if (report_.shortPalettes.empty() || report_.shortPalettes.back() != palette_)
+                report_.shortPalettes.push_back(palette_);
+            return;
+        }
         if (reader_.sectionOpen()) pastEnd_ = true;
     }
 
     void finish() {
         reader_.finish();
-        report_.missingFiles = missing_.warnings();
+        endSearch();
+        report_.files = missing_.files();
         report_.noChart = missing_.noChart();
         report_.unknownItems = reader_.items().unknownItems();
+        for (const NamedFile &f : report_.files)
+            if (f.role == NamedRole::Chart && f.fate != SiblingOutcome::Opened) {
+                report_.gaps.push_back({f.position, f.name, std::string(fateWord(f.fate)) + ": " + f.reason});
+                report_.sectionSlots = std::max(report_.sectionSlots, f.position);
+            }
+        std::set<uint32_t> taken;
+        for (FileReport::Gap &g : notCharts_) {
+            // The search at a chart's end and the next section's search
+            // pass over the same entries.
+            if (!taken.insert(g.position).second) continue;
+            report_.sectionSlots = std::max(report_.sectionSlots, g.position);
+            report_.gaps.push_back(std::move(g));
+        }
+        std::sort(report_.gaps.begin(), report_.gaps.end(),
+                  [](const FileReport::Gap &a, const FileReport::Gap &b) { return a.position < b.position; });
     }
 
 private:
+    enum class Phase { Searching, Palette, Reading };
+
+    // One request of the filter for a named file: a palette, a block of
+    // the current chart, or an entry of a presentation's list.
+    void named(const SiblingEvent &event) {
+        const bool retry = event.code == HGF_OPEN_SIBLING;
+        const bool ownBlock = retry ? lastWasOwnBlock_ : (!chart_.empty() && event.name == chart_);
+        if (!retry) lastWasOwnBlock_ = ownBlock;
+        if (!presentation || (phase_ == Phase::Palette && !ownBlock)) {
+            if (!retry) palette_ = event.name;
+            if (event.outcome == SiblingOutcome::Opened) paletteOpened_ = event.path;
+            missing_.sibling(event, NamedRole::Palette);
+            return;
+        }
+        if (ownBlock) {
+            missing_.sibling(event, NamedRole::Chart, position_);
+            return;
+        }
+        // An entry of the list: the one before it, opened, was no chart.
+        if (!retry) {
+            endSearch();
+            ++searched_;
+            entry_ = event.name;
+        }
+        if (event.outcome == SiblingOutcome::Opened) opened_ = entry_;
+        missing_.sibling(event, NamedRole::Chart, searchFrom_ + searched_);
+    }
+
+    // An entry opened by the search and passed over was no chart (too
+    // short, or without a chart's signature).
+    void endSearch() {
+        if (!opened_.empty())
+            notCharts_.push_back({searchFrom_ + searched_, opened_, "not a chart"});
+        opened_.clear();
+    }
+
     void item(int32_t id, uint16_t size, const uint8_t *payload, bool object) {
         if (!reader_.sectionOpen()) return;
         if (object) reader_.onObjectItem(id, size, payload);
@@ -122,6 +218,17 @@ private:
     FileReport &report_;
     MissingFiles missing_;
     bool pastEnd_ = false;  // a read at the end in the open section
+    Phase phase_ = Phase::Reading;
+    uint32_t position_ = 0;    // the current section's number
+    uint32_t searchFrom_ = 0;  // the search goes on from the entry after this one
+    uint32_t searched_ = 0;    // entries the search has asked for
+    std::string chart_;        // the current chart's stored name
+    std::string entry_;        // the entry being asked for
+    std::string opened_;       // the last entry the search opened
+    bool lastWasOwnBlock_ = false;
+    std::string palette_;        // the palette's stored name
+    std::string paletteOpened_;  // and the file opened for it
+    std::vector<FileReport::Gap> notCharts_;
 };
 
 // The file opened as readFile opens it; null, with the report saying why,
@@ -132,10 +239,12 @@ std::unique_ptr<FileStream> openFile(const std::string &path, const ReadOptions 
     folders->extra = options.searchDirs;
     folders->listings = options.listings;
     try {
+        if (!options.tree.empty()) return FileStream::openInTree(options.tree, options.below, path, folders);
         return FileStream::open(path, folders);
     } catch (const HostError &error) {
         failure.path = path;
         failure.outcome = ReadOutcome::CannotOpen;
+        failure.outsideTree = dynamic_cast<const OutsideTree *>(&error) != nullptr;
         // HostError says "PATH: reason".
         std::string what = error.what();
         failure.reason = what.rfind(path + ": ", 0) == 0 ? what.substr(path.size() + 2) : what;
@@ -180,6 +289,7 @@ struct SectionReader::State {
             opened = true;
             read.open = session->open();
             done = !read.open.recognised();
+            sink.presentation = read.open.formatName() == HGF_NAME_PRESENTATION;
         }
         while (!done && session->sections() < sections) {
             session->beginSection();
@@ -287,8 +397,24 @@ std::vector<std::string> reportWarnings(const FileReport &r) {
     // The few malformed items named one by one; the rest counted.
     constexpr size_t kNamed = 3;
     std::vector<std::string> out;
-    for (const std::string &missing : r.missingFiles)
-        out.push_back("warning: " + r.path + " names " + missing);
+    // Files that could not be had: the first kNamedMissing of each fate
+    // one by one, the rest counted.
+    constexpr size_t kNamedMissing = 20;
+    std::map<SiblingOutcome, size_t> shown;
+    for (const NamedFile &f : r.files) {
+        if (f.fate == SiblingOutcome::Opened) continue;
+        if (shown[f.fate]++ < kNamedMissing) out.push_back("warning: " + r.path + " names " + describeMissing(f));
+    }
+    for (const auto &[fate, n] : shown)
+        if (n > kNamedMissing)
+            out.push_back("warning: " + r.path + " names files that could not be had (" + fateWord(fate) +
+                          "): and " + groupedNumber(n - kNamedMissing) + " more");
+    for (const FileReport::Gap &g : r.gaps)
+        if (g.why == "not a chart")
+            out.push_back("warning: " + r.path + " names \"" + printableName(g.name) + "\": not a chart");
+    for (const std::string &p : r.shortPalettes)
+        out.push_back("warning: " + r.path + " names \"" + printableName(p) +
+                      "\": the palette file ends before its end; the built-in palette fills in");
     if (r.damaged)
         out.push_back("warning: " + r.path +
                       ": damaged: the data ends before the chart's end record");

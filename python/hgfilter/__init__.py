@@ -47,12 +47,13 @@ class OutputWarning(UserWarning):
     drawing put in as images.  The bytes are still returned; the hgfilter
     command prints the same as warnings.
 
-    ``path`` is the chart file, ``section`` the section's index (None for a
-    PDF of the whole document), ``note`` what happened.
+    ``path`` is the chart file, ``section`` the section's number as the
+    command counts it, from 1 (None for a PDF of the whole document),
+    ``note`` what happened.
     """
 
     def __init__(self, path: str, section: Optional[int], note: str):
-        where = path if section is None else f"{path} section {section + 1}"
+        where = path if section is None else f"{path} section {section}"
         super().__init__(f"{where}: {note}")
         self.path = path
         self.section = section
@@ -83,15 +84,16 @@ def _translate(call, path: str):
 
 @_dataclass(frozen=True)
 class NamedFile:
-    """A file the chart names (a palette, a presentation's chart), and what
-    became of the request for it: ``outcome`` is "opened", "not-found" or
-    "refused"; ``path`` the file opened, ``reason`` why not."""
+    """A file the chart names (a palette, a presentation's chart), once, by
+    the name it stored, and what became of it: ``fate`` is "opened",
+    "not found" or "refused"; ``role`` "palette" or "chart"; ``path`` the
+    file opened, ``reason`` why not."""
 
     name: str
-    outcome: str
+    fate: str
     path: Optional[str]
     reason: Optional[str]
-    code: int
+    role: str
 
 
 @_dataclass(frozen=True)
@@ -120,7 +122,9 @@ class Section:
 
     @property
     def index(self) -> int:
-        """0 for the file's first section."""
+        """The section's number as the command counts it: 1 for the file's
+        first section; in a presentation its chart's place in the list, so
+        that a chart that cannot be had leaves a gap."""
         return self._raw.index
 
     @property
@@ -185,6 +189,19 @@ class Document:
         return self._raw.format
 
     @property
+    def outcome(self) -> str:
+        """The verdict on the file, as every tool gives it: "clean",
+        "partial", "damaged" (the command exits 4 for both) or "failed"."""
+        return self._raw.outcome
+
+    @property
+    def reasons(self) -> List[Tuple[str, str]]:
+        """Why the outcome is what it is: (kind, detail) pairs, kind one of
+        "data ends early", "chart missing", "palette missing", "palette
+        damaged", "no chart"..."""
+        return list(self._raw.reasons)
+
+    @property
     def damaged(self) -> bool:
         """True when the data ended before the chart said it was complete,
         or a presentation names charts that could not be read."""
@@ -198,11 +215,11 @@ class Document:
 
     @property
     def named_files(self) -> List[NamedFile]:
-        """Every request of the filter for a file the chart names."""
+        """Every file the chart names, once each, with its fate."""
         out = []
         for f in self._raw.named_files:
-            out.append(NamedFile(f["name"].decode("utf-8", "backslashreplace"), f["outcome"],
-                                 f["path"], f["reason"], f["code"]))
+            out.append(NamedFile(f["name"].decode("utf-8", "backslashreplace"), f["fate"],
+                                 f["path"], f["reason"], f["role"]))
         return out
 
     @property
@@ -214,6 +231,8 @@ class Document:
             "sections": len(self.sections),
             "named_files": [f.__dict__ for f in self.named_files],
             "damaged": self.damaged,
+            "outcome": self.outcome,
+            "reasons": [{"kind": k, "detail": d} for k, d in self.reasons],
             "warnings": self.warnings,
         }
 

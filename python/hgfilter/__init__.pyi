@@ -15,10 +15,10 @@ class OutputWarning(UserWarning):
 
 class NamedFile:
     name: str
-    outcome: str  # "opened", "not-found", "refused"
+    fate: str  # "opened", "not found", "refused"
     path: Optional[str]
     reason: Optional[str]
-    code: int
+    role: str  # "palette", "chart"
 
 class Item:
     id: int
@@ -49,6 +49,10 @@ class Document:
     def path(self) -> str: ...
     @property
     def format(self) -> str: ...
+    @property
+    def outcome(self) -> str: ...
+    @property
+    def reasons(self) -> List[Tuple[str, str]]: ...
     @property
     def damaged(self) -> bool: ...
     @property

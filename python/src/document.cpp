@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "hgfhost/read.h"
+#include "hgfhost/verdict.h"
 #include "hgfrender/render_sink.h"
 
 namespace hgfpy {
@@ -15,15 +16,6 @@ namespace hgfpy {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string outcomeWord(hgfhost::SiblingOutcome outcome) {
-    switch (outcome) {
-    case hgfhost::SiblingOutcome::Opened: return "opened";
-    case hgfhost::SiblingOutcome::NotFound: return "not-found";
-    case hgfhost::SiblingOutcome::Refused: return "refused";
-    }
-    return "not-found";
-}
 
 // A private folder for one output, removed with everything in it.
 class ScratchFolder {
@@ -53,9 +45,12 @@ std::string slurp(const std::string &path) {
 
 }  // namespace
 
-std::string identify(const hgfhost::FilterLibrary &library, const std::string &path) {
+std::string identify(const hgfhost::FilterLibrary &library, const std::string &path, const std::string &tree,
+                     const std::string &below) {
     hgfhost::ReadOptions options;
     options.openOnly = true;
+    options.tree = tree;
+    options.below = below;
     hgfhost::ItemVisitor none;
     hgfhost::FileReport report = hgfhost::readFile(library, path, options, none);
     if (report.outcome == hgfhost::ReadOutcome::CannotOpen ||
@@ -68,6 +63,8 @@ Document read(const hgfhost::FilterLibrary &library, const std::string &path,
               const ReadOptions &options) {
     hgfhost::ReadOptions read;
     read.searchDirs = options.searchDirs;
+    read.tree = options.tree;
+    read.below = options.below;
     hgfrender::RenderSink sink;
     hgfhost::FileReport report = hgfhost::readFile(library, path, read, sink);
     sink.finish();
@@ -78,8 +75,13 @@ Document read(const hgfhost::FilterLibrary &library, const std::string &path,
     d.format = report.format;
     d.readCalls = report.readCalls;
     d.damaged = report.damaged;
-    for (const hgfhost::SiblingEvent &e : report.namedFiles)
-        d.named.push_back({e.code, e.name, outcomeWord(e.outcome), e.path, e.reason});
+    const hgfhost::Verdict verdict = hgfhost::judge(report);
+    d.outcome = hgfhost::outcomeWord(verdict.outcome);
+    for (const hgfhost::Reason &r : verdict.reasons) d.reasons.push_back({hgfhost::reasonWord(r.kind), r.detail});
+    for (const hgfhost::NamedFile &f : verdict.files)
+        d.named.push_back({f.name, hgfhost::fateWord(f.fate), f.role == hgfhost::NamedRole::Chart ? "chart" : "palette",
+                           f.path, f.reason});
+    d.numbers = report.sectionNumbers;
     // The command's warnings, without the leading "warning: PATH ".
     for (std::string w : hgfhost::reportWarnings(report)) {
         for (const std::string &prefix : {"warning: " + path + ": ", "warning: " + path + " "})
@@ -93,7 +95,8 @@ Document read(const hgfhost::FilterLibrary &library, const std::string &path,
     d.sections = std::move(sink.sections);
     for (const hgfrender::Section &s : d.sections)
         if (s.truncated)
-            d.warnings.push_back("section " + std::to_string(s.index + 1) +
+            d.warnings.push_back("section " +
+                                 std::to_string(s.index < d.numbers.size() ? d.numbers[s.index] : s.index + 1) +
                                  " has more drawing than is kept; the rest is left out");
     return d;
 }

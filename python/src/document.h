@@ -28,13 +28,19 @@ private:
     std::string path_, cause_;
 };
 
-// One request of the filter for a file the chart names.
+// A file the chart names, once, with its fate (hgfhost::MissingFiles).
 struct NamedFile {
-    uint32_t code = 0;        // 1: the name as stored; 9: the bare name beside the file
-    std::string name;         // as the filter asked for it
-    std::string outcome;      // "opened", "not-found", "refused"
+    std::string name;         // as stored
+    std::string fate;         // "opened", "not found", "refused"
+    std::string role;         // "palette", "chart"
     std::string path;         // opened: the file
     std::string reason;       // otherwise: why
+};
+
+// One reason of the verdict: its kind and detail (hgfhost::judge).
+struct Reason {
+    std::string kind;
+    std::string detail;
 };
 
 struct Document {
@@ -44,17 +50,24 @@ struct Document {
     std::vector<NamedFile> named;
     std::vector<std::string> warnings;        // missing files, parts left out
     bool damaged = false;                     // the data ended before its end
+    std::string outcome;                      // the verdict: "clean", "partial", ...
+    std::vector<Reason> reasons;
+    std::vector<uint32_t> numbers;            // each section's number, from 1
     uint32_t readCalls = 0;
 };
 
 struct ReadOptions {
     std::vector<std::string> searchDirs;
     std::string charset = "CP437";
+    // A file of a walk (hgfhost/inputs.h): opened beneath its tree.
+    std::string tree, below;
 };
 
 // The format's name, or "" when the filter does not read the file.
 // Throws DocumentError when the file cannot be opened.
-std::string identify(const hgfhost::FilterLibrary &library, const std::string &path);
+// A file of a walk is opened beneath `tree` (ReadOptions::tree).
+std::string identify(const hgfhost::FilterLibrary &library, const std::string &path,
+                     const std::string &tree = {}, const std::string &below = {});
 
 // Reads the whole file.  Throws DocumentError when it cannot be opened or
 // read, or is not a chart file.

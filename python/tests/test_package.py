@@ -15,7 +15,7 @@ from conftest import run
 def test_two_charts_are_two_sections(examples):
     doc = hgfilter.open(os.path.join(examples, "two-charts.ch3"))
     assert len(doc.sections) == 2
-    assert [s.index for s in doc.sections] == [0, 1]
+    assert [s.index for s in doc.sections] == [1, 2]
     assert all(s.name for s in doc.sections)
     left, bottom, right, top = doc.sections[0].bounds
     assert left < right and bottom < top
@@ -69,12 +69,14 @@ def test_png_width_and_pdf_pages(examples):
 
 def test_drawing_left_out_is_an_output_warning(huge_text):
     doc = hgfilter.open(huge_text)
-    for draw, section in ((doc.sections[0].png, 0), (doc.pdf, None)):
+    for draw, section in ((doc.sections[0].png, 1), (doc.pdf, None)):
         with pytest.warns(hgfilter.OutputWarning, match=r"1 text\(s\) too large to draw left out") as caught:
             data = draw()
         assert data[:4] in (b"\x89PNG", b"%PDF")
         (w,) = [w.message for w in caught]
         assert (w.path, w.section) == (huge_text, section)
+        # The number in the text is the section's.
+        assert (f"section {section}:" in str(w)) == (section is not None)
     with warnings.catch_warnings():
         warnings.simplefilter("error")
         assert "W" * 41 in doc.sections[0].svg()  # an SVG keeps the text
@@ -111,9 +113,13 @@ def test_charset_must_be_single_byte(examples):
 
 def test_named_files_and_warnings_of_a_presentation(examples):
     doc = hgfilter.open(os.path.join(examples, "slides.prs"))
-    outcomes = {(f.name, f.outcome) for f in doc.named_files}
-    assert ("MISSING.CH2", "not-found") in outcomes
-    assert any(f.outcome == "opened" for f in doc.named_files)
+    fates = {(f.name.split("\\")[-1], f.fate) for f in doc.named_files}
+    assert ("MISSING.CH2", "not found") in fates
+    assert any(f.fate == "opened" for f in doc.named_files)
+    assert doc.outcome == "partial"
+    assert [k for k, _ in doc.reasons] == ["chart missing"]
+    # Each stored name once.
+    assert len({f.name for f in doc.named_files}) == len(doc.named_files)
     assert any("MISSING.CH2" in w for w in doc.warnings)
     assert doc.report["sections"] == len(doc.sections)
 

@@ -99,13 +99,14 @@ TEST(Convert, FolderTreeFileLinksStayInsideTheTree) {
 }
 
 // A line far too large to lay out is left out with a warning; the rest of
-// the chart is drawn and the conversion succeeds.
+// the chart is drawn, and the output is partial.
 TEST(Convert, HugeTextIsLeftOutWithAWarning) {
     std::string dir = tempFolder("convert-huge-text");
     save(hgfw::HugeTextChart(), dir + "/huge.ch3");
     for (const char *format : {"png", "pdf"}) {
         Outcome r = convert(quote(dir + "/huge.ch3") + " -o " + quote(dir + "/out") + " --format " + format);
-        EXPECT_EQ(r.status, 0) << r.out;
+        EXPECT_EQ(r.status, 4) << r.out;
+        EXPECT_NE(r.out.find("huge.ch3: partial (output left out)"), std::string::npos) << r.out;
         EXPECT_NE(r.out.find("warning: " + dir + "/huge.ch3: 1 text(s) too large to draw left out of " +
                              dir + "/out/huge." + format),
                   std::string::npos)
@@ -143,9 +144,10 @@ TEST(Convert, IdentifyJson) {
     EXPECT_EQ(first, "{\"path\":\"" + dir + "/a.ch3\",\"format\":\"" HGF_NAME_CHART3
                      "\",\"formatId\":1523,\"kind\":\"chart3\","
                      "\"mimeType\":\"application/x-hgfilter-chart3\",\"sections\":1,\"files\":[],"
-                     "\"damaged\":false}");
+                     "\"outcome\":\"clean\",\"reasons\":[]}");
     EXPECT_NE(r.out.find("\"path\":\"" + dir + "/b.bin\",\"format\":null,\"formatId\":null,\"kind\":null,"
-                         "\"mimeType\":null,\"error\":\"not a chart file the filter reads\"}"),
+                         "\"mimeType\":null,\"outcome\":\"not a chart\",\"reasons\":[{\"kind\":\"not a chart\","
+                         "\"detail\":\"not a chart file the filter reads\"}],\"error\":\"not a chart file the filter reads\"}"),
               std::string::npos)
         << r.out;
     fs::remove_all(dir);

@@ -55,8 +55,10 @@ TEST(Damage, WarnedCountedAndExitFour) {
         EXPECT_NE(counted.out.find("; 1 damaged or partial"), std::string::npos) << counted.out;
         CommandResult json = run(quote(cli()) + " identify --json " + files);
         EXPECT_EQ(json.status, 4);
-        EXPECT_NE(json.out.find("\"damaged\":false"), std::string::npos) << json.out;
-        EXPECT_NE(json.out.find("\"damaged\":true"), std::string::npos) << json.out;
+        EXPECT_NE(json.out.find("\"outcome\":\"clean\""), std::string::npos) << json.out;
+        EXPECT_TRUE(json.out.find("\"outcome\":\"damaged\"") != std::string::npos ||
+                    json.out.find("\"outcome\":\"partial\"") != std::string::npos)
+            << json.out;
         fs::remove(path);
     }
     // A clean batch: 0, and no word of damage.

@@ -229,7 +229,8 @@ TEST(TextCommand, JsonLinesCarrySectionPositionAndStyle) {
               "\"weight\":400,\"italic\":true,\"underline\":false,\"colour\":\"#ff0000\"}\n"
               "{\"file\":\"" + file + "\",\"section\":2,\"name\":\"SECOND\",\"kind\":\"object\",\"text\":\"two \\\"2\\\"\","
               "\"x\":500,\"y\":400,\"align\":\"centre\",\"anchor\":\"top\",\"height\":30,\"font\":\"DejaVu Sans\","
-              "\"weight\":400,\"italic\":true,\"underline\":false,\"colour\":\"#ff0000\"}\n");
+              "\"weight\":400,\"italic\":true,\"underline\":false,\"colour\":\"#ff0000\"}\n"
+              "{\"file\":\"" + file + "\",\"end\":true,\"outcome\":\"clean\",\"reasons\":[]}\n");
     // The plain form names the sections.
     std::vector<PrintedSection> plain = parseText(hgfilter("text " + quote(file)).out);
     ASSERT_EQ(plain.size(), 2u);

@@ -57,8 +57,10 @@ int16_t ReadChartHeader(uint16_t kind, FilterProc &proc) {
     const ChartFormat &chart = ChartFormatOf(kind);
     const uint16_t terminator = chart.headerEnd;
     for (;;) {
-        const uint16_t type = ReadWord(proc);
-        const uint16_t length = ReadWord(proc);
+        uint8_t scratch[4];
+        const Frame head = EnterFrame(proc, 4, scratch);
+        const uint16_t type = head.Word(0);
+        const uint16_t length = head.Word(2);
         switch (type) {
             case kRecordFirst:  // a u16 and two more bytes
                 ReadWord(proc);

@@ -1,115 +1,83 @@
-// The readers every decoder takes the current chart's data through: words,
-// bytes and skips over the file format's byte source (filter_proc.h), with
-// a fast path straight from the stream window for charts opened directly.
+// The readers every decoder takes the current chart's data through: frames
+// of the file format's byte source (input/frame.h), and the words, bytes,
+// reads and skips built on them.
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 
 #include "filter/filter_proc.h"
-#include "input/stream_buffer.h"
+#include "input/frame.h"
+#include "present/block_reader.h"
 
 namespace hgf {
 
 // Byte getter of charts opened directly.
 uint16_t GetStreamByte(FilterProc &proc);
-// ReadWord and ReadByte through the byte getter, one call per byte: what
-// the inline forms below do whenever they cannot take the bytes from the
-// window.
-uint16_t ReadWordThroughGetter(FilterProc &proc);
-// Two bytes straight from the stream handle, bypassing the byte getter.
-uint16_t ReadWordDirect(FilterProc &proc);
 // SkipBytes whenever the inline form below cannot stay inside the window.
 int16_t SkipBytesBeyondWindow(int32_t count, FilterProc &proc);
+// A frame through any other byte getter, which holds no bytes in place.
+Frame FillGetterFrame(FilterProc &proc, uint32_t n, uint8_t *scratch, FrameEnd end);
 
-// The window of a chart opened directly when it still holds `count` bytes
-// to hand out, else null.  Taking those bytes from the cursor is exactly
-// what `count` calls of the byte getter would do: each call decrements
-// remaining, finds it 0 or more and hands out the byte at the cursor (the
-// window holds data + fillCount - remaining onwards, and remaining never
-// exceeds fillCount, so the bytes lie inside data).
-inline StreamBuffer *WindowHolding(FilterProc &proc, int64_t count) {
-    if (proc.source.next != GetStreamByte) return nullptr;
-    StreamBuffer *buffer = proc.stream;
-    if (buffer == nullptr || buffer->remaining < count) return nullptr;
-    return buffer;
+// The next n bytes of the current chart's data (scratch: at least n bytes),
+// the read position moved past them: exactly what n calls of the byte
+// getter would read and do.
+inline Frame EnterFrame(FilterProc &proc, uint32_t n, uint8_t *scratch,
+                        FrameEnd end = FrameEnd::kAskEveryByte) {
+    if (proc.source.next == &GetStreamByte && proc.stream != nullptr)
+        return EnterWindowFrame(*proc.stream, n, scratch, end);
+    if (proc.source.next == &GetBlockByte) return EnterBlockFrame(proc, n, scratch, end);
+    return FillGetterFrame(proc, n, scratch, end);
 }
 
-// The byte getter of a presentation's charts (present/block_reader.h).
-uint16_t GetBlockByte(FilterProc &proc);
-
-// The next `count` bytes straight from the window of a chart opened
-// directly, or from the block held for a presentation's chart, the read
-// position moved past them, when the window or block holds them all; else
-// null and nothing moved.  The bytes stay valid until the next read.
-// Taking them is what `count` calls of the byte getter would do: each
-// finds its byte held (the block getter: the position's block is the one
-// held and the offset below its fill) and moves on by one.
-inline const uint8_t *TakeFromWindow(FilterProc &proc, uint32_t count) {
-    if (StreamBuffer *buffer = WindowHolding(proc, count)) {
-        const uint8_t *at = buffer->cursor;
-        buffer->cursor = at + count;
-        buffer->remaining -= count;
-        return at;
-    }
-    if (proc.source.next == GetBlockByte &&
-        proc.save.blockNumber == static_cast<uint16_t>(proc.loadedBlock)) {
-        const auto offset = static_cast<int16_t>(proc.save.blockOffset);
-        if (offset >= 0 && int32_t{offset} + static_cast<int64_t>(count) <= proc.blockFill) {
-            proc.save.blockOffset = static_cast<uint16_t>(offset + static_cast<int32_t>(count));
-            return proc.blockBuffer + offset;
-        }
-    }
-    return nullptr;
-}
-
-// Two bytes through the byte getter, the first the low byte.  Every decoder
-// reads its words here, so the common case (a chart opened directly, both
-// bytes in the window) takes them from the window without two indirect
-// calls.
+// Two bytes, the first the low byte.
 inline uint16_t ReadWord(FilterProc &proc) {
-    if (const uint8_t *at = TakeFromWindow(proc, 2))
-        return static_cast<uint16_t>(at[0] | (at[1] << 8));
-    return ReadWordThroughGetter(proc);
+    uint8_t scratch[2];
+    return EnterFrame(proc, 2, scratch).Word(0);
 }
 
-// `count` words into `words`, as `count` calls of ReadWord give them: all
-// at once from the window when it holds them, else word by word.  For the
-// fixed fields of shapes and frames.
-inline void ReadWords(FilterProc &proc, uint16_t *words, uint32_t count) {
-    if (const uint8_t *at = TakeFromWindow(proc, 2 * count)) {
-        for (uint32_t i = 0; i < count; ++i)
-            words[i] = static_cast<uint16_t>(at[2 * i] | (at[2 * i + 1] << 8));
-        return;
-    }
-    for (uint32_t i = 0; i < count; ++i) words[i] = ReadWord(proc);
-}
-
-// A word as ReadWord reads it, and whether the data ended inside it: a
-// word 0xFFFF is then the end of the data, not a stored value.
-inline uint16_t ReadWordNoticingEnd(FilterProc &proc, bool &ended) {
-    if (const uint8_t *at = TakeFromWindow(proc, 2)) {
-        ended = false;
-        return static_cast<uint16_t>(at[0] | (at[1] << 8));
-    }
-    const uint16_t low = proc.source.next(proc);
-    const uint16_t high = proc.source.next(proc);
-    ended = low == kEndOfData || high == kEndOfData;
-    return static_cast<uint16_t>((low & 0xFF) | ((high & 0xFF) << 8));
+// The n points (x, y: two signed words each) a frame of 4n bytes holds.
+inline void PointsOf(const Frame &f, HgfPoint *out, uint32_t n) {
+    const uint8_t *at = f.bytes;
+    for (uint32_t i = 0; i < n; ++i, at += 4)
+        out[i] = {static_cast<int16_t>(at[0] | (at[1] << 8)),
+                  static_cast<int16_t>(at[2] | (at[3] << 8))};
 }
 
 // A word read as a signed 16-bit value.
 inline int16_t ReadI16(FilterProc &proc) { return static_cast<int16_t>(ReadWord(proc)); }
 
-// The next `count` bytes (their low 8 bits): in place in the window when it
-// holds them all, otherwise read one by one through the byte getter into
-// scratch (of at least `count` bytes).  For the fixed-size fields of the
-// decoders (colour references, floats).
-inline const uint8_t *ReadBytes(FilterProc &proc, uint8_t *scratch, uint32_t count) {
-    if (const uint8_t *at = TakeFromWindow(proc, count)) return at;
-    for (uint32_t i = 0; i < count; ++i) scratch[i] = static_cast<uint8_t>(proc.source.next(proc));
-    return scratch;
+// The low 8 bits of the next byte.
+inline uint8_t ReadByte(FilterProc &proc) {
+    uint8_t scratch[1];
+    return EnterFrame(proc, 1, scratch).Byte(0);
 }
+
+// The next byte, or kEndOfData when the data has ended there: for the
+// loops over bytes that end at the end of the data.
+inline uint16_t ReadByteOrEnd(FilterProc &proc) {
+    uint8_t scratch[1];
+    const Frame f = EnterFrame(proc, 1, scratch);
+    return f.held == 1 ? uint16_t{f.Byte(0)} : kEndOfData;
+}
+
+// A frame of the next bytes up to and including the first `stop` byte, at
+// most `most` of them, exactly as ReadByte would read them one at a time
+// (0xFF past the end); its held count is the number of bytes read.  In
+// place when the source holds them, else in scratch (`most` bytes).  For
+// strings ended by a 0 byte.
+Frame FrameUntilElsewhere(FilterProc &proc, uint8_t *scratch, uint32_t most, uint8_t stop);
+inline Frame EnterFrameUntil(FilterProc &proc, uint8_t *scratch, uint32_t most, uint8_t stop) {
+    if (proc.source.next == &GetStreamByte && proc.stream != nullptr) {
+        WindowSource source{*proc.stream};
+        return FrameUntil(source, scratch, most, stop);
+    }
+    return FrameUntilElsewhere(proc, scratch, most, stop);
+}
+
+// Reads `count` bytes and drops them, as `count` calls of the byte getter
+// would; with kStopAtEnd no byte is asked for after the end of the data.
+// Answers false when the data ended among them.
+bool DiscardBytes(FilterProc &proc, uint64_t count, FrameEnd end = FrameEnd::kAskEveryByte);
 
 // Moves the current chart data's read position by count bytes (negative
 // moves back): the block skip for presentations, a relative BufferSeek
@@ -129,12 +97,6 @@ inline int16_t SkipBytes(int32_t count, FilterProc &proc) {
         }
     }
     return SkipBytesBeyondWindow(count, proc);
-}
-
-// The low 8 bits of the next byte.
-inline uint8_t ReadByte(FilterProc &proc) {
-    if (const uint8_t *at = TakeFromWindow(proc, 1)) return *at;
-    return static_cast<uint8_t>(proc.source.next(proc));
 }
 
 }  // namespace hgf

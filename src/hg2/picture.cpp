@@ -56,29 +56,16 @@ void AddProgress(uint32_t bytes, FilterProc &proc) {
                                 : proc.save.pictureLength;
 }
 
-// Reads `total` points into the point buffer from slot 0, in batches of at
-// most 128, and sends the first `sent` of them (sent <= total) as they
-// come.  Points past `sent` are stored but not sent: a label placed after
-// the run takes the first point read.  A batch's points come straight from the window
-// (or the presentation's block) when it holds the whole batch, else a
-// point at a time, from the window while it holds one and through the byte
-// getter after: the same bytes as two ReadI16 calls a point.
+// Reads `total` points into the point buffer from slot 0, a batch of at
+// most 128 at a time, and sends the first `sent` of them (sent <= total) as
+// they come.  Points past `sent` are stored but not sent: a label placed
+// after the run takes the first point read.
 void StreamPoints(int32_t total, int32_t sent, FilterProc &proc) {
+    uint8_t scratch[4 * kPointSlots];
     for (int32_t start = 0; start < total; start += kPointSlots) {
         const int32_t n = total - start < kPointSlots ? total - start : kPointSlots;
-        const uint8_t *batch = TakeFromWindow(proc, static_cast<uint32_t>(4 * n));
-        for (int32_t i = 0; i < n; ++i) {
-            const uint8_t *at = batch != nullptr ? batch + 4 * i : TakeFromWindow(proc, 4);
-            int16_t x, y;
-            if (at != nullptr) {
-                x = static_cast<int16_t>(at[0] | (at[1] << 8));
-                y = static_cast<int16_t>(at[2] | (at[3] << 8));
-            } else {
-                x = ReadI16(proc);
-                y = ReadI16(proc);
-            }
-            proc.points[i] = {x, y};
-        }
+        const auto count = static_cast<uint32_t>(n);
+        PointsOf(EnterFrame(proc, 4 * count, scratch), proc.points, count);
         const int32_t due = sent - start < n ? sent - start : n;
         if (due > 0) EmitPoints(proc, proc.points, static_cast<uint16_t>(due));
     }
@@ -158,12 +145,10 @@ void DrawRoundRect(FilterProc &proc) {
 // Reads an entry code.  Only the byte getter's end-of-data value ends the
 // list early: a stored word 0xFFFF is an unknown entry like any other.
 bool ReadEntryCode(FilterProc &proc, uint16_t &code) {
-    const uint16_t low = proc.source.next(proc);
-    if (low == kEndOfData) return false;
-    const uint16_t high = proc.source.next(proc);
-    if (high == kEndOfData) return false;
-    code = static_cast<uint16_t>((low & 0xFF) | ((high & 0xFF) << 8));
-    return true;
+    uint8_t scratch[2];
+    const Frame f = EnterFrame(proc, 2, scratch, FrameEnd::kStopAtEnd);
+    code = f.Word(0);
+    return f.held == 2;
 }
 
 // The drawing entries with operands, one handler each; false ends the list.

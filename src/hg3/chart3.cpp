@@ -24,10 +24,12 @@ constexpr int kDirectoryEntrySize = 16;
 void StartGroup(FilterProc &proc) {
     proc.group.header.size = 12;
     SetResume(proc, kResumeInGroup);
-    proc.group.header.left = static_cast<int16_t>(ReadWord(proc));
-    proc.group.header.bottom = static_cast<int16_t>(ReadWord(proc));
-    proc.group.header.right = static_cast<int16_t>(ReadWord(proc));
-    proc.group.header.top = static_cast<int16_t>(ReadWord(proc));
+    uint8_t scratch[8];
+    const Frame box = EnterFrame(proc, 8, scratch);
+    proc.group.header.left = box.I16(0);
+    proc.group.header.bottom = box.I16(2);
+    proc.group.header.right = box.I16(4);
+    proc.group.header.top = box.I16(6);
     SkipBytes(8, proc);
     EmitPen(proc);
     EmitBeginGroup(proc);
@@ -77,11 +79,14 @@ void ReadChart3Records(FilterProc &proc) {
 
 // The chart start record: the chart's extents.
 void ReadChartStart(uint16_t length, FilterProc &proc) {
-    proc.header.left = ReadI16(proc);
-    proc.header.bottom = ReadI16(proc);
-    proc.header.right = ReadI16(proc);
-    proc.header.top = ReadI16(proc);
-    for (uint32_t done = 8; done < length; ++done) ReadByte(proc);
+    uint8_t scratch[8];
+    const Frame extents = EnterFrame(proc, 8, scratch);
+    proc.header.left = extents.I16(0);
+    proc.header.bottom = extents.I16(2);
+    proc.header.right = extents.I16(4);
+    proc.header.top = extents.I16(6);
+    // The rest of the body is read, not skipped.
+    if (length > 8) DiscardBytes(proc, length - 8u);
 }
 
 void SendSectionName(FilterProc &proc) {
@@ -106,8 +111,10 @@ void SendSectionName(FilterProc &proc) {
 
 bool ScanToNextChart(FilterProc &proc) {
     for (;;) {
-        const uint16_t type = ReadWord(proc);
-        const uint16_t length = ReadWord(proc);
+        uint8_t scratch[4];
+        const Frame head = EnterFrame(proc, 4, scratch);
+        const uint16_t type = head.Word(0);
+        const uint16_t length = head.Word(2);
         switch (type) {
             case kRecordChartStart:
                 ++proc.save.sectionIndex;

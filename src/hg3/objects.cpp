@@ -213,7 +213,7 @@ void BreakCheck(ObjectCall &call) {
 
 ColourRef DecodeColourRef(FilterProc &proc) {
     uint8_t scratch[4];
-    return ColourFromBytes(proc, ReadBytes(proc, scratch, 4));
+    return ColourFromBytes(proc, EnterFrame(proc, 4, scratch).bytes);
 }
 
 ColourRef ColourFromBytes(const FilterProc &proc, const uint8_t *bytes) {
@@ -243,15 +243,11 @@ uint16_t ReadObjectRecords(FilterProc &proc) {
     ObjectCall call{proc, 0, 0, 0, true};
     for (;;) {
         if (call.type == kEndOfGroup) return call.result;
-        // The record head, type then length, taken from the window at once
-        // when it holds both words.
-        if (const uint8_t *at = TakeFromWindow(proc, 4)) {
-            call.type = static_cast<uint16_t>(at[0] | (at[1] << 8));
-            call.length = static_cast<uint16_t>(at[2] | (at[3] << 8));
-        } else {
-            call.type = ReadWord(proc);
-            call.length = ReadWord(proc);
-        }
+        // The record head: type, then body length.
+        uint8_t scratch[4];
+        const Frame head = EnterFrame(proc, 4, scratch);
+        call.type = head.Word(0);
+        call.length = head.Word(2);
         HandleRecord(call);
         if (call.result != 0) return call.result;
     }

@@ -123,7 +123,7 @@ void ReadPaletteFile(FilterProc &proc, StreamBuffer &sibling) {
 // Reads the palette file name into the work area (cut to fit, always
 // terminated).
 StoredName ReadPaletteName(FilterProc &proc) {
-    return ReadStoredName([&proc] { return proc.source.next(proc); },
+    return ReadStoredName([&proc] { return ReadByteOrEnd(proc); },
                           reinterpret_cast<char *>(proc.work), kWorkSize);
 }
 
@@ -140,12 +140,13 @@ const char *WithoutDirectory(const char *name) {
 // search has sent a palette.
 void SearchPalette(FilterProc &proc) {
     for (;;) {
-        bool ended = false;
-        const uint16_t type = ReadWordNoticingEnd(proc, ended);
-        const uint16_t length = ReadWord(proc);
+        uint8_t scratch[4];
+        const Frame head = EnterFrame(proc, 4, scratch);
+        const uint16_t type = head.Word(0);
+        const uint16_t length = head.Word(2);
         // Only the end of the data ends the search: a stored type 65535 is
         // passed over by its length like any other record.
-        if ((type == kEndOfData && ended) || type == kRecordEnd) {
+        if ((type == kEndOfData && head.held < 2) || type == kRecordEnd) {
             // The chart ended without a palette reference.
             SendBuiltInPalette(proc);
             return;
@@ -163,7 +164,7 @@ void SearchPalette(FilterProc &proc) {
         const StoredName stored = ReadPaletteName(proc);
         const int32_t rest = static_cast<int16_t>(length) -
                              static_cast<int16_t>(stored.consumed + 4);
-        for (int32_t i = 0; i < rest; ++i) proc.source.next(proc);
+        if (rest > 0) DiscardBytes(proc, static_cast<uint64_t>(rest));
         // A name longer than the work area, or cut by the end of the data,
         // opens nothing: the part read could name another file.
         const char *name = WithoutDirectory(reinterpret_cast<const char *>(proc.work));

@@ -98,14 +98,12 @@ SubPathList ReadSubPathList(FilterProc &proc, PointsOf pointsOf) {
     return list;
 }
 
-// Reads past the points of sub-paths that were not drawn.  The bytes go
-// through the byte getter one by one and the loop ends at the end of the
-// data, so a stated total of billions of points costs no more than the
-// file's length and never moves the position round the 32-bit range.
+// Reads past the points of sub-paths that were not drawn.  The reading
+// stops at the end of the data, so a stated total of billions of points
+// costs no more than the file's length and never moves the position round
+// the 32-bit range.
 void PassOverPoints(FilterProc &proc, uint64_t points) {
-    for (uint64_t left = points * 4; left > 0; --left) {
-        if (proc.source.next(proc) == kEndOfData) return;
-    }
+    DiscardBytes(proc, points * 4, FrameEnd::kStopAtEnd);
 }
 
 uint64_t PolylinePoints(uint16_t count) { return count; }
@@ -172,11 +170,14 @@ void DrawMarkerRecord(ObjectCall &call) {
         const HgfPoint p = reader.Next();
         if (i < kept) proc.points[kMarkerFirstSlot + i] = p;
     }
-    const uint16_t size = ReadWord(proc);
-    const uint16_t shape = ReadWord(proc);
+    // The marker's size, shape and join flag.
+    uint8_t scratch[6];
+    const Frame tail = EnterFrame(proc, 6, scratch);
+    const uint16_t size = tail.Word(0);
+    const uint16_t shape = tail.Word(2);
     if (shape == 12) proc.brush.style = HGF_BRUSH_HOLLOW;  // stays so
     EmitBrush(proc);
-    const uint16_t join = ReadWord(proc);
+    const uint16_t join = tail.Word(4);
 
     for (uint16_t i = 0; i < kept; ++i) {
         call.result = static_cast<uint16_t>(DrawMarker(

@@ -15,11 +15,11 @@ struct EllipseBox {
     int16_t left, top, right, bottom;
 };
 
-EllipseBox BoxOf(const uint16_t *w) {
-    const auto cx = static_cast<int16_t>(w[0]);
-    const auto cy = static_cast<int16_t>(w[1]);
-    const auto rx = static_cast<int16_t>(w[2]);
-    const auto ry = static_cast<int16_t>(w[3]);
+EllipseBox BoxOf(const Frame &f) {
+    const int16_t cx = f.I16(0);
+    const int16_t cy = f.I16(2);
+    const int16_t rx = f.I16(4);
+    const int16_t ry = f.I16(6);
     return {Sub16(cx, rx), Add16(cy, ry), Add16(cx, rx), Sub16(cy, ry)};
 }
 
@@ -71,21 +71,22 @@ void SendBox3D(FilterProc &proc, uint16_t kind, int16_t d, int16_t x1,
 
 void DrawEllipseRecord(ObjectCall &call) {
     FilterProc &proc = call.proc;
-    uint16_t w[4];
-    ReadWords(proc, w, 4);
-    const EllipseBox b = BoxOf(w);
+    // cx, cy, rx, ry
+    uint8_t scratch[8];
+    const EllipseBox b = BoxOf(EnterFrame(proc, 8, scratch));
     EmitBox(proc, HGF_ITEM_ELLIPSE, b.left, b.top, b.right, b.bottom);
     BreakCheck(call);
 }
 
 void DrawArcRecord(ObjectCall &call) {
     FilterProc &proc = call.proc;
-    uint16_t w[7];
-    ReadWords(proc, w, 7);
-    const EllipseBox b = BoxOf(w);
-    const uint16_t closure = w[4];
-    const auto start = static_cast<int16_t>(w[5]);
-    const auto end = static_cast<int16_t>(w[6]);
+    // cx, cy, rx, ry, closure, start, end
+    uint8_t scratch[14];
+    const Frame f = EnterFrame(proc, 14, scratch);
+    const EllipseBox b = BoxOf(f);
+    const uint16_t closure = f.Word(8);
+    const int16_t start = f.I16(10);
+    const int16_t end = f.I16(12);
     const HgfArc arc{b.left, b.top, b.right, b.bottom, start, end};
     EmitArc(proc, closure == 0 ? HGF_ITEM_ARC : HGF_ITEM_CLOSED_ARC, arc);
     BreakCheck(call);
@@ -95,15 +96,16 @@ void DrawArcRecord(ObjectCall &call) {
 // filled path: the arc, then the lowered arc run backwards.
 void DrawBandRecord(ObjectCall &call) {
     FilterProc &proc = call.proc;
-    uint16_t w[7];
-    ReadWords(proc, w, 7);
-    const auto cx = static_cast<int16_t>(w[0]);
-    const auto cy = static_cast<int16_t>(w[1]);
-    const auto rx = static_cast<int16_t>(w[2]);
-    const auto ry = static_cast<int16_t>(w[3]);
-    const auto start = static_cast<int16_t>(w[4]);
-    const auto end = static_cast<int16_t>(w[5]);
-    const auto d = static_cast<int16_t>(w[6]);
+    // cx, cy, rx, ry, start, end, depth
+    uint8_t scratch[14];
+    const Frame f = EnterFrame(proc, 14, scratch);
+    const int16_t cx = f.I16(0);
+    const int16_t cy = f.I16(2);
+    const int16_t rx = f.I16(4);
+    const int16_t ry = f.I16(6);
+    const int16_t start = f.I16(8);
+    const int16_t end = f.I16(10);
+    const int16_t d = f.I16(12);
     const int16_t left = Sub16(cx, rx);
     const int16_t right = Add16(cx, rx);
     const int16_t top = Add16(cy, ry);
@@ -119,14 +121,15 @@ void DrawBandRecord(ObjectCall &call) {
 
 void DrawRectangleRecord(ObjectCall &call) {
     FilterProc &proc = call.proc;
-    uint16_t w[6];
-    ReadWords(proc, w, 6);
-    const uint16_t kind = w[0];
-    const auto s = static_cast<int16_t>(w[1]);
-    const auto x1 = static_cast<int16_t>(w[2]);
-    const auto y1 = static_cast<int16_t>(w[3]);
-    const auto x2 = static_cast<int16_t>(w[4]);
-    const auto y2 = static_cast<int16_t>(w[5]);
+    // kind, corner or depth, x1, y1, x2, y2
+    uint8_t scratch[12];
+    const Frame f = EnterFrame(proc, 12, scratch);
+    const uint16_t kind = f.Word(0);
+    const int16_t s = f.I16(2);
+    const int16_t x1 = f.I16(4);
+    const int16_t y1 = f.I16(6);
+    const int16_t x2 = f.I16(8);
+    const int16_t y2 = f.I16(10);
     if (kind == kRoundedKind) {
         EmitRoundRect(proc, x1, y1, x2, y2, s, s);
     } else if (kind >= kFirstBoxKind && kind <= kLastBoxKind) {

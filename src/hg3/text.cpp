@@ -29,14 +29,21 @@ bool IsSymbolCode(uint8_t c) {
     return c == 0xF9 || c == 0xFA || c == 0xFB || c == 0xFE;
 }
 
-uint8_t Translate(uint8_t c) {
-    switch (c) {
-        case 0xFD: return '-';
-        case 0xFC: return '*';
-        case 0x0A: return ' ';
-        default: return c;
-    }
+// The characters the payload shows for the stored ones: a soft hyphen, a
+// bullet and a line break become '-', '*' and a space; every other
+// character stands for itself.
+struct CharTable {
+    uint8_t to[256];
+};
+constexpr CharTable MakeCharTable() {
+    CharTable t{};
+    for (int c = 0; c < 256; ++c) t.to[c] = static_cast<uint8_t>(c);
+    t.to[0xFD] = '-';
+    t.to[0xFC] = '*';
+    t.to[0x0A] = ' ';
+    return t;
 }
+constexpr CharTable kShown = MakeCharTable();
 
 // Reads the zero-terminated string into the text payload and returns the
 // number of bytes consumed.  The payload holds 1021 characters and its 0
@@ -45,36 +52,18 @@ uint8_t Translate(uint8_t c) {
 // The caller's next move counts from what was consumed, so the trailer is
 // found where it would be had the whole string been read.
 int32_t ReadString(FilterProc &proc) {
+    // A string the source does not hold in place is copied into the
+    // payload itself (1022 bytes at most, which end exactly at the end of
+    // the work area) and translated there.
     uint8_t *chars = proc.work + 2;
-    uint16_t length = 0;
-    int32_t consumed = 0;
-    bool ended = false;
-    // The bytes the window of a chart opened directly holds are scanned in
-    // place, the window moved past them once; the rest one by one.
-    if (StreamBuffer *buffer = WindowHolding(proc, 1)) {
-        const auto held = static_cast<int32_t>(
-            buffer->remaining < kMaxChars + 1 ? buffer->remaining : kMaxChars + 1);
-        const uint8_t *at = buffer->cursor;
-        while (consumed < held) {
-            const uint8_t c = at[consumed++];
-            if (c == 0) {
-                ended = true;
-                break;
-            }
-            if (length < kMaxChars) chars[length++] = Translate(c);
-        }
-        buffer->cursor = at + consumed;
-        buffer->remaining -= consumed;
-    }
-    while (!ended && consumed < kMaxChars + 1) {
-        const uint8_t c = ReadByte(proc);
-        ++consumed;
-        if (c == 0) break;
-        if (length < kMaxChars) chars[length++] = Translate(c);
-    }
+    const Frame string = EnterFrameUntil(proc, chars, kMaxChars + 1, 0);
+    const uint32_t consumed = string.held;
+    const bool ended = string.bytes[consumed - 1] == 0;
+    const auto length = static_cast<uint16_t>(ended ? consumed - 1 : kMaxChars);
+    for (uint32_t i = 0; i < length; ++i) chars[i] = kShown.to[string.bytes[i]];
     chars[length] = 0;
     std::memcpy(proc.work, &length, sizeof length);
-    return consumed;
+    return static_cast<int32_t>(consumed);
 }
 
 // The font height: the size in percent of the smaller chart dimension.
@@ -120,76 +109,43 @@ struct TextFields {
     uint16_t flags;
 };
 
-// Reads the record through the readers, field by field, as stored: every
-// move counts from the body's offsets, whatever they say.
+// The fixed parts of the body, each read as one frame: the offsets of the
+// string (H) and of the trailer (E); after 58 bytes the frame's corners p1
+// to p4; and in the trailer, after a word, the colour, then after 4 bytes
+// the size and the style flags.
+constexpr uint32_t kOffsetsSize = 4;
+constexpr int32_t kCornersAt = 62;
+constexpr uint32_t kCornersSize = 8;
+constexpr uint32_t kColourPartSize = 6;  // u16, colour
+constexpr int32_t kSizeAt = 10;
+constexpr uint32_t kSizePartSize = 6;    // size, flags
+
+// Reads the record as stored: every move counts from the body's offsets,
+// whatever they say.
 void ReadTextFields(ObjectCall &call, TextFields &f) {
     FilterProc &proc = call.proc;
-    const uint16_t stringAt = ReadWord(proc);   // H
-    const uint16_t trailerAt = ReadWord(proc);  // E
-    SkipBytes(58, proc);
-    f.frame.p1 = static_cast<int16_t>(ReadWord(proc));
-    f.frame.p2 = static_cast<int16_t>(ReadWord(proc));
-    f.frame.p3 = static_cast<int16_t>(ReadWord(proc));
-    f.frame.p4 = static_cast<int16_t>(ReadWord(proc));
+    uint8_t scratch[kCornersSize];
+    const Frame offsets = EnterFrame(proc, kOffsetsSize, scratch);
+    const uint16_t stringAt = offsets.Word(0);   // H
+    const uint16_t trailerAt = offsets.Word(2);  // E
+    SkipBytes(kCornersAt - static_cast<int32_t>(kOffsetsSize), proc);
+    const Frame corners = EnterFrame(proc, kCornersSize, scratch);
+    f.frame.p1 = corners.I16(0);
+    f.frame.p2 = corners.I16(2);
+    f.frame.p3 = corners.I16(4);
+    f.frame.p4 = corners.I16(6);
     SkipBytes(static_cast<int32_t>(stringAt) - kFrameEnd, proc);
 
     const int32_t consumed = ReadString(proc);
     SkipBytes(static_cast<int32_t>(trailerAt) - stringAt - consumed, proc);
-    ReadWord(proc);
 
-    f.colour = DecodeColourRef(proc);
-    SkipBytes(4, proc);
-    f.size = ReadFixed(proc);
-    f.flags = ReadWord(proc);
+    f.colour = ColourFromBytes(proc, EnterFrame(proc, kColourPartSize, scratch).bytes + 2);
+    SkipBytes(kSizeAt - static_cast<int32_t>(kColourPartSize), proc);
+    const Frame sizePart = EnterFrame(proc, kSizePartSize, scratch);
+    f.size = FixedFromBytes(sizePart.Byte(0), sizePart.Byte(1), sizePart.Byte(2),
+                            sizePart.Byte(3), 0);
+    f.flags = sizePart.Word(4);
     SkipBytes(static_cast<int32_t>(call.length) - trailerAt - kTrailerSize, proc);
-}
-
-uint16_t WordAt(const uint8_t *at) { return static_cast<uint16_t>(at[0] | (at[1] << 8)); }
-
-// The same reads when the window of a chart opened directly holds the
-// whole body and every place the offsets lead to lies inside it: the
-// fields are taken in place and the window moved past the body once.
-// Every read and move of ReadTextFields would then stay in the window
-// (each move's target strictly inside it, as SkipBytes needs to stay
-// there), so the result is the same; anything else goes field by field.
-bool TakeTextFields(ObjectCall &call, TextFields &f) {
-    FilterProc &proc = call.proc;
-    StreamBuffer *buffer = WindowHolding(proc, kFrameEnd + 1);
-    if (buffer == nullptr ||
-        static_cast<uint64_t>(buffer->baseOffset) + buffer->fillCount > UINT32_MAX)
-        return false;
-    const int64_t held = buffer->remaining;
-    const uint8_t *body = buffer->cursor;
-    const uint16_t stringAt = WordAt(body);
-    const uint16_t trailerAt = WordAt(body + 2);
-    if (stringAt >= held || trailerAt + int64_t{kTrailerSize} > held || call.length >= held)
-        return false;
-    // The string's own scan stops at its 0 byte or after the payload's
-    // 1022 bytes; only a string the window cuts before either is read on
-    // byte by byte past the window.
-    const int64_t scan = held - stringAt < kMaxChars + 1 ? held - stringAt : kMaxChars + 1;
-    const uint8_t *string = body + stringAt;
-    const auto *end = static_cast<const uint8_t *>(std::memchr(string, 0, static_cast<size_t>(scan)));
-    if (end == nullptr && scan < kMaxChars + 1) return false;
-
-    f.frame.p1 = static_cast<int16_t>(WordAt(body + 62));
-    f.frame.p2 = static_cast<int16_t>(WordAt(body + 64));
-    f.frame.p3 = static_cast<int16_t>(WordAt(body + 66));
-    f.frame.p4 = static_cast<int16_t>(WordAt(body + 68));
-    const auto chars = static_cast<uint16_t>(end != nullptr ? end - string : kMaxChars);
-    uint8_t *payload = proc.work + 2;
-    for (uint16_t i = 0; i < chars; ++i) payload[i] = Translate(string[i]);
-    payload[chars] = 0;
-    std::memcpy(proc.work, &chars, sizeof chars);
-
-    // The trailer: u16, colour at 2, 4 bytes, size at 10, flags at 14.
-    const uint8_t *trailer = body + trailerAt;
-    f.colour = ColourFromBytes(proc, trailer + 2);
-    f.size = FixedFromBytes(trailer[10], trailer[11], trailer[12], trailer[13], 0);
-    f.flags = WordAt(trailer + 14);
-    buffer->cursor = body + call.length;
-    buffer->remaining = held - call.length;
-    return true;
 }
 
 }  // namespace
@@ -199,7 +155,7 @@ void DrawTextRecord(ObjectCall &call) {
     EmitBackgroundMode(proc, HGF_BK_TRANSPARENT);
 
     TextFields f;
-    if (!TakeTextFields(call, f)) ReadTextFields(call, f);
+    ReadTextFields(call, f);
     HgfBeginText &frame = proc.textFrame;
     frame.p1 = f.frame.p1;
     frame.p2 = f.frame.p2;

@@ -1,5 +1,7 @@
 #include "input/stream_buffer.h"
 
+#include "input/frame.h"
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -99,6 +101,11 @@ int16_t BufferSeek(StreamBuffer &buffer, uint32_t offset, uint16_t mode) {
     HostStream *host = buffer.host;
     if (host == nullptr || host->seek == nullptr) return -1;
     return host->seek(host, 0, offset) == 0 ? 0 : -1;
+}
+
+Frame FillWindowFrame(StreamBuffer &buffer, uint32_t n, uint8_t *scratch, FrameEnd end) {
+    WindowSource source{buffer};
+    return {scratch, FillFrame(source, scratch, n, end)};
 }
 
 }  // namespace hgf

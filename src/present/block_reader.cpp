@@ -126,4 +126,9 @@ int16_t BlockSkip(int32_t count, FilterProc &proc) {
     return LoadCurrentBlock(proc) ? 0 : -1;
 }
 
+Frame FillBlockFrame(FilterProc &proc, uint32_t n, uint8_t *scratch, FrameEnd end) {
+    BlockSource source{proc};
+    return {scratch, FillFrame(source, scratch, n, end)};
+}
+
 }  // namespace hgf

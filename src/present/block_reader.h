@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "filter/filter_proc.h"
+#include "input/frame.h"
 #include "input/sibling.h"
 
 namespace hgf {
@@ -16,5 +17,38 @@ bool LoadBlock(FilterProc &proc, int16_t block, int16_t *readResult = nullptr);
 uint16_t GetBlockByte(FilterProc &proc);
 // SkipBytes for a presentation's chart.
 int16_t BlockSkip(int32_t count, FilterProc &proc);
+
+// The block reader as a byte source (input/frame.h): the bytes of the held
+// block from the read position on, when the position lies in that block.
+// Taking them is what calls of GetBlockByte would do: each finds its byte
+// held and moves the offset on by one.
+struct BlockSource {
+    FilterProc &proc;
+    HeldBytes Held() const {
+        const auto offset = static_cast<int16_t>(proc.save.blockOffset);
+        if (proc.save.blockNumber != static_cast<uint16_t>(proc.loadedBlock) || offset < 0 ||
+            offset >= proc.blockFill)
+            return {nullptr, 0};
+        return {proc.blockBuffer + offset, static_cast<uint32_t>(proc.blockFill - offset)};
+    }
+    void Advance(uint32_t k) {
+        proc.save.blockOffset = static_cast<uint16_t>(proc.save.blockOffset + k);
+    }
+    uint16_t Next() { return GetBlockByte(proc); }
+};
+
+Frame FillBlockFrame(FilterProc &proc, uint32_t n, uint8_t *scratch, FrameEnd end);
+
+// The next n bytes of a presentation's chart: in place when the held block
+// holds them all.
+inline Frame EnterBlockFrame(FilterProc &proc, uint32_t n, uint8_t *scratch, FrameEnd end) {
+    const auto offset = static_cast<int16_t>(proc.save.blockOffset);
+    if (proc.save.blockNumber == static_cast<uint16_t>(proc.loadedBlock) && offset >= 0 &&
+        int64_t{offset} + n <= proc.blockFill) {
+        proc.save.blockOffset = static_cast<uint16_t>(offset + static_cast<int32_t>(n));
+        return {proc.blockBuffer + offset, n};
+    }
+    return FillBlockFrame(proc, n, scratch, end);
+}
 
 }  // namespace hgf

@@ -8,7 +8,7 @@
 #include "filter/host_calls.h"
 #include "present/block_reader.h"
 #include "input/stored_name.h"
-#include "filter/reader.h"
+#include "input/frame.h"
 
 namespace hgf {
 
@@ -78,14 +78,13 @@ uint16_t FindPresentationChart(int nameIt, FilterProc &proc) {
     BufferSeek(stream, proc.save.listOffset, 0);
     uint16_t kind = kChartNone;
     while (kind == kChartNone) {
-        const uint16_t low = BufferGetByte(stream);
-        const uint16_t high = BufferGetByte(stream);
-        const auto type = static_cast<uint16_t>((low & 0xFF) | ((high & 0xFF) << 8));
-        const bool ended = low == kEndOfData || high == kEndOfData;
-        const uint16_t length = ReadWordDirect(proc);
+        uint8_t scratch[4];
+        const Frame head = EnterWindowFrame(stream, 4, scratch);
+        const uint16_t type = head.Word(0);
+        const uint16_t length = head.Word(2);
         // The list ends at its end record, or at the end of the data when a
         // file has none; a stored type 65535 is passed over by its length.
-        if (type == kRecordEnd || (type == kEndOfData && ended)) {
+        if (type == kRecordEnd || (type == kEndOfData && head.held < 2)) {
             if (proc.noChartYet == 1) CallNoChart(proc);
             return kChartNone;
         }
@@ -93,22 +92,29 @@ uint16_t FindPresentationChart(int nameIt, FilterProc &proc) {
             BufferSeek(stream, length, 1);
             continue;
         }
-        const uint16_t subType = ReadWordDirect(proc);
+        const uint16_t subType = EnterWindowFrame(stream, 2, scratch).Word(0);
         if (subType != kSubTypeChart) {
             BufferSeek(stream, static_cast<uint32_t>(length - 2), 1);
             continue;
         }
-        ReadWordDirect(proc);
+        EnterWindowFrame(stream, 2, scratch);
         // A name longer than chartFileName is passed over unopened, and so
         // is one the end of the data cuts short (the walk then ends): the
         // part read could name another file.
-        const StoredName name = ReadStoredName([&stream] { return BufferGetByte(stream); },
-                                               proc.chartFileName, kChartNameSize);
-        const auto consumed = static_cast<int32_t>(name.consumed) + 4;
-        for (int32_t done = consumed;
-             static_cast<int16_t>(length) > static_cast<int16_t>(done);
-             ++done)
-            BufferGetByte(stream);
+        const StoredName name = ReadStoredName(
+            [&stream] {
+                uint8_t byte[1];
+                const Frame f = EnterWindowFrame(stream, 1, byte);
+                return f.held == 1 ? uint16_t{f.Byte(0)} : kEndOfData;
+            },
+            proc.chartFileName, kChartNameSize);
+        // The filler after the name is read, not skipped.
+        const auto consumed = static_cast<int16_t>(name.consumed + 4);
+        if (static_cast<int16_t>(length) > consumed) {
+            uint8_t filler[256];
+            for (int32_t left = static_cast<int16_t>(length) - consumed; left > 0; left -= 256)
+                EnterWindowFrame(stream, static_cast<uint32_t>(left < 256 ? left : 256), filler);
+        }
         if (name.fits && !name.cut) kind = TestChartFile(proc);
     }
     if (nameIt != 0) CallSectionName(proc, proc.chartFileName);

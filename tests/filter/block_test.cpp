@@ -74,6 +74,44 @@ Bytes Counting(size_t n) {
     return b;
 }
 
+uint16_t WrappedBlockGetter(hgf::FilterProc &proc) { return hgf::GetBlockByte(proc); }
+
+// Frames of every size from 1 to 1100 bytes, from every offset around a
+// block's edge, in a chart file of whole blocks and in one whose short last
+// block the frames run past: the same bytes, position and host calls as
+// the block getter alone (through a wrapper the frames do not recognise).
+TEST(Block, FramesMatchTheBlockGetter) {
+    // What each frame gave and left, one line per frame.
+    auto run = [](const Bytes &data, bool wrapped, hgf::FrameEnd end, int32_t before) {
+        BlockReader r(data);
+        if (wrapped) r.s.Proc().source.next = &WrappedBlockGetter;
+        std::vector<std::string> log;
+        for (uint32_t n = 1; n <= 1100; n += n < 40 ? 1 : 37) {
+            r.s.Proc().save.blockNumber = 1;
+            r.s.Proc().save.blockOffset = 0;
+            hgf::SkipBytes(-before, r.s.Proc());
+            Bytes scratch(n);
+            const hgf::Frame f = hgf::EnterFrame(r.s.Proc(), n, scratch.data(), end);
+            log.push_back(std::to_string(n) + ": held " + std::to_string(f.held) + " at " +
+                          std::to_string(r.Position()) + " block " +
+                          std::to_string(r.s.Proc().loadedBlock) + " calls " +
+                          std::to_string(r.s.counts.Total()) + " " +
+                          std::string(f.bytes, f.bytes + n));
+        }
+        return log;
+    };
+    for (size_t size : {size_t{3072}, size_t{2050}}) {
+        for (const auto end : {hgf::FrameEnd::kAskEveryByte, hgf::FrameEnd::kStopAtEnd}) {
+            for (int32_t before : {0, 1, 3}) {
+                SCOPED_TRACE(std::to_string(size) + " bytes, " + std::to_string(before) +
+                             " before the edge");
+                const Bytes data = Counting(size);
+                EXPECT_EQ(run(data, false, end, before), run(data, true, end, before));
+            }
+        }
+    }
+}
+
 TEST(Block, ShortLastBlockThenFiller) {
     const Bytes data = Counting(1500);
     BlockReader r(data);

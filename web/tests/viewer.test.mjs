@@ -366,3 +366,34 @@ describe("the page", () => {
     assert.deepEqual([png.readUInt32BE(16), png.readUInt32BE(20)], [960, 720]);
   });
 });
+
+describe("the verdict", () => {
+  test("the page gives each file the command's verdict", async () => {
+    // The fixture set the command's and the package's tests use; names are
+    // bytes (one is not UTF-8), so they go to the page as payloads.
+    const top = fs.mkdtempSync(path.join(outputDir, "verdicts-"));
+    const fixtures = path.join(examplesDir, "../python/tests/verdict_fixtures.py");
+    const rows = execFileSync("python3", [fixtures, examplesDir, top]).toString("latin1").trim().split("\n");
+    for (const row of rows) {
+      const [name, file, outcome] = row.split("\t");
+      const bytes = Buffer.from(file, "latin1");
+      const native = JSON.parse(execFileSync("/bin/sh", ["-c", '"$0" identify --json "$1" || true', hgfilter, bytes],
+        { stdio: ["ignore", "pipe", "ignore"] }).toString().trim().split("\n").pop());
+      assert.equal(native.outcome, outcome, name);
+      const folder = bytes.subarray(0, bytes.lastIndexOf(0x2f));
+      const payloads = fs.readdirSync(folder, { encoding: "buffer" }).map((n) => ({
+        name: n.toString("latin1"), mimeType: "application/octet-stream",
+        buffer: fs.readFileSync(Buffer.concat([folder, Buffer.from("/"), n])),
+      }));
+      const page = await viewer.context.newPage();
+      await page.goto(origin + "/index.html");
+      await page.setInputFiles("#file-input", payloads);
+      await settle(page);
+      await openGiven(page, bytes.subarray(bytes.lastIndexOf(0x2f) + 1).toString("latin1"));
+      const marked = page.locator("#messages [data-outcome]");
+      const shown = (await marked.count()) ? await marked.first().getAttribute("data-outcome") : "clean";
+      assert.equal(shown, outcome, name);
+      await page.close();
+    }
+  });
+});

@@ -28,6 +28,7 @@
 #include "hgfhost/read.h"
 #include "hgfhost/session.h"
 #include "hgfhost/stream.h"
+#include "hgfhost/verdict.h"
 #include "hgfrender/charset.h"
 #include "hgfrender/output.h"
 #include "hgfrender/render_sink.h"
@@ -54,14 +55,12 @@ std::string forThePage(std::string warning) {
     return warning;
 }
 
-// The kind of file the filter recognised: "chart3", "chart2",
-// "presentation", or "" when it reads none.
+// The kind of file the filter recognised (the host's format table):
+// "chart3", "chart2", "presentation", or "" when it reads none.
 std::string kindOf(const std::string &name) {
     if (name.empty()) return {};
-    if (name == HGF_NAME_CHART3) return "chart3";
-    if (name == HGF_NAME_CHART2) return "chart2";
-    if (name == HGF_NAME_PRESENTATION) return "presentation";
-    return "other";
+    const hgfhost::FormatFacts *facts = hgfhost::formatFacts(name);
+    return facts != nullptr ? facts->kind : "other";
 }
 
 val stringArray(const std::vector<std::string> &strings) {
@@ -108,8 +107,10 @@ public:
     }
 
     // Reads the file given under `path`.  The answer: {recognised, kind,
-    // complete, errors: [...], warnings: [...], sections: [{index, name,
-    // width, height, truncated}]}.  The sections are kept for svg() and
+    // complete, outcome, reasons: [{kind, detail}], errors: [...],
+    // warnings: [...], sections: [{index, name, width, height,
+    // truncated}]}: outcome and reasons are the host's verdict, in the
+    // command's words; index is the section's number, from 1.  The sections are kept for svg() and
     // text() until the next open().
     val open(const std::string &path) {
         sections_.clear();
@@ -117,6 +118,8 @@ public:
         std::vector<std::string> errors, warnings;
         result.set("recognised", false);
         result.set("kind", std::string());
+        result.set("outcome", std::string(hgfhost::outcomeWord(hgfhost::Outcome::Failed)));
+        result.set("reasons", val::array());
         auto file = files_.find(path);
         if (file == files_.end()) {
             errors.push_back(path + ": not among the files given");
@@ -137,7 +140,7 @@ public:
             const hgfrender::Section &s = sections_[i];
             hgfrender::PixelSize size = hgfrender::pixelSizeOf(s, {});
             val entry = val::object();
-            entry.set("index", static_cast<unsigned>(s.index));
+            entry.set("index", static_cast<unsigned>(s.index < numbers_.size() ? numbers_[s.index] : s.index + 1));
             entry.set("name", s.name);
             entry.set("width", size.width);
             entry.set("height", size.height);
@@ -182,6 +185,17 @@ private:
         hgfrender::RenderSink sink;
         hgfhost::FileReport report = hgfhost::readStream(library_, std::move(stream), path, {}, sink);
         sink.finish();
+        numbers_ = report.sectionNumbers;
+        const hgfhost::Verdict verdict = hgfhost::judge(report);
+        result.set("outcome", std::string(hgfhost::outcomeWord(verdict.outcome)));
+        val reasons = val::array();
+        for (const hgfhost::Reason &r : verdict.reasons) {
+            val one = val::object();
+            one.set("kind", std::string(hgfhost::reasonWord(r.kind)));
+            one.set("detail", forThePage(r.detail));
+            reasons.call<void>("push", one);
+        }
+        result.set("reasons", reasons);
         bool recognised = report.outcome != hgfhost::ReadOutcome::NotRecognised &&
                           report.outcome != hgfhost::ReadOutcome::CannotOpen;
         result.set("recognised", recognised);
@@ -208,7 +222,8 @@ private:
                 continue;
             }
             if (s.truncated)
-                warnings.push_back(path + ": section " + std::to_string(s.index + 1) +
+                warnings.push_back(path + ": section " +
+                                   std::to_string(s.index < numbers_.size() ? numbers_[s.index] : s.index + 1) +
                                    " has more drawing than is kept; the rest is left out");
             sections_.push_back(std::move(s));
         }
@@ -219,6 +234,7 @@ private:
     hgfrender::Charset charset_;
     std::map<std::string, Bytes> files_;
     std::vector<hgfrender::Section> sections_;
+    std::vector<uint32_t> numbers_;  // each section's number, from 1
 };
 
 }  // namespace

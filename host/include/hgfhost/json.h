@@ -16,6 +16,8 @@
 #include <string>
 #include <string_view>
 
+#include <vector>
+
 #include <nlohmann/json.hpp>
 
 namespace hgfhost {
@@ -35,5 +37,13 @@ Json storedBytes(std::string_view bytes);
 // One line of JSON Lines, without the newline.  ascii: every character
 // outside ASCII written as a \u escape.
 std::string jsonLine(const Json &value, bool ascii = false);
+
+struct Verdict;
+struct NamedFile;
+// A verdict's "outcome" and "reasons" ([{"kind", "detail"}]) into a JSON
+// object (verdict.h).
+void putVerdict(Json &object, const Verdict &verdict);
+// Named files as JSON: [{"name", "fate", "role", "path" | "reason"}].
+Json namedFilesJson(const std::vector<NamedFile> &files);
 
 }  // namespace hgfhost

@@ -26,6 +26,7 @@
 #include "hgfhost/event_sink.h"
 #include "hgfhost/filter_library.h"
 #include "hgfhost/items.h"
+#include "hgfhost/missing.h"
 #include "hgfhost/stream.h"
 
 namespace hgfhost {
@@ -37,6 +38,11 @@ struct ReadOptions {
     // Folder listings to share between the files of a run (stream.h); when
     // null, each lookup that ignores case reads its folder again.
     std::shared_ptr<FolderListings> listings;
+    // A file found by walking the folder `tree`, at `below` in it (see
+    // inputs.h): opened beneath the tree (FileStream::openInTree), so that
+    // nothing swapped in since the walk leads the read outside.
+    std::string tree;
+    std::string below;
     // Most VwStreamRead calls for the whole file.
     uint32_t maxReadCalls = 100000;
     // Only open the file: what it is, no sections read.
@@ -71,13 +77,31 @@ struct FileReport {
     std::string path;
     ReadOutcome outcome = ReadOutcome::Read;
     std::string reason;                 // CannotOpen, ReadFailed: why
+    bool outsideTree = false;           // CannotOpen: a file of a walk leading outside its tree
     std::string format;                 // the filter's name of the format ("" if not recognised)
     uint32_t sections = 0;              // sections read
     uint32_t readCalls = 0;
     // Every request of the filter to open a file by name, in order.
     std::vector<SiblingEvent> namedFiles;
-    // The names that could not be had, one line each (MissingFiles).
-    std::vector<std::string> missingFiles;
+    // Every file named, once each with its fate (MissingFiles).
+    std::vector<NamedFile> files;
+    // A presentation's chart that cannot be had: its place in the list
+    // (from 1), its stored name and why ("not found: ...", "not a chart").
+    struct Gap {
+        uint32_t position = 0;
+        std::string name;
+        std::string why;
+    };
+    std::vector<Gap> gaps;
+    // The number of each section read, from 1: its place in the file, or
+    // for a presentation its chart's place in the list, so that a chart
+    // that cannot be had leaves a gap.
+    std::vector<uint32_t> sectionNumbers;
+    // The highest section number the file has (a missing chart at the end
+    // of a presentation's list counts).
+    uint32_t sectionSlots = 0;
+    // Palette files whose data ended before their end (stored names).
+    std::vector<std::string> shortPalettes;
     bool noChart = false;               // a presentation that lists no chart that could be opened
     // Payloads that broke their rule: all counted, the first kKeptMalformed kept.
     static constexpr size_t kKeptMalformed = 20;
@@ -91,8 +115,8 @@ struct FileReport {
     // before the last can show it.
     bool damaged = false;
 
-    // Read to its end: the outcome is Read.  (Missing files, malformed
-    // items and damage are warnings; noChart is for the tool to judge.)
+    // Read to its end: the outcome is Read.  (What that makes of the file
+    // is judge()'s to say: verdict.h.)
     bool ok() const { return outcome == ReadOutcome::Read; }
 };
 
@@ -149,8 +173,8 @@ std::string reportError(const FileReport &report);
 // The reason alone ("not a chart file the filter reads"), "" when ok().
 std::string failureReason(const FileReport &report);
 // Warnings, in this order: each missing file ("warning: PATH names
-// \"X.PAL\": not found: ..."), damage, malformed items (the first few by
-// place, then how many more).
+// \"X.PAL\": not found: ..."; past the first 20 of a fate, "and N more"),
+// damage, malformed items (the first few by place, then how many more).
 std::vector<std::string> reportWarnings(const FileReport &report);
 // "PATH: the presentation lists no chart that could be opened".
 std::string noChartMessage(const std::string &path);

@@ -1,9 +1,10 @@
-// The word, byte and skip readers, and the point lists' reader, take bytes
-// straight from the window of a chart opened directly.  They must do exactly what reading byte by byte
-// through the byte getter (and skipping with BufferSeek) does: the same
-// values, the same position afterwards and the same host calls.  Each test
-// runs a reader with the window path beside one that cannot take it (its
-// byte getter is a wrapper, which the readers do not recognise).
+// Frames hand out spans of the current chart's data in place when the
+// stream window or the held block holds them, and copy them otherwise.
+// They must do exactly what reading byte by byte through the byte getter
+// (and skipping with BufferSeek) does: the same bytes, the same position
+// afterwards and the same host calls.  Each test runs a reader beside one
+// whose byte getter is a wrapper, which the frames do not recognise, so
+// that every byte goes through the getter.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -53,14 +54,16 @@ struct Pair {
     }
     hgf::StreamBuffer &Buffer(hgft::Session &s) { return *s.Proc().stream; }
 
-    // kPointStart begins a point list (a new PointReader on each side, as
-    // each record makes one); kPointWord reads a word through it.
-    enum Op { kWord, kByte, kSkip, kPointStart, kPointWord };
+    // kFrame and kFrameToEnd enter a frame of `count` bytes (asking for
+    // every byte, or stopping at the end); kPointStart begins a point list
+    // (a new PointReader on each side, as each record makes one); kPointWord
+    // reads a word through it.
+    enum Op { kWord, kByte, kSkip, kFrame, kFrameToEnd, kPointStart, kPointWord };
     // Runs one operation on both and expects the same outcome.
     void Run(Op op, int32_t count = 0) {
         switch (op) {
             case kWord:
-                ASSERT_EQ(hgf::ReadWord(fast.Proc()), hgf::ReadWordThroughGetter(slow.Proc()));
+                ASSERT_EQ(hgf::ReadWord(fast.Proc()), hgf::ReadWord(slow.Proc()));
                 break;
             case kByte:
                 ASSERT_EQ(hgf::ReadByte(fast.Proc()),
@@ -70,6 +73,19 @@ struct Pair {
                 ASSERT_EQ(hgf::SkipBytes(count, fast.Proc()),
                           hgf::SkipBytesBeyondWindow(count, slow.Proc()));
                 break;
+            case kFrame:
+            case kFrameToEnd: {
+                const auto end = op == kFrame ? hgf::FrameEnd::kAskEveryByte
+                                              : hgf::FrameEnd::kStopAtEnd;
+                const auto n = static_cast<uint32_t>(count);
+                Bytes a(n + 1, 0xAA), b(n + 1, 0xBB);
+                const hgf::Frame fa = hgf::EnterFrame(fast.Proc(), n, a.data(), end);
+                const hgf::Frame fb = hgf::EnterFrame(slow.Proc(), n, b.data(), end);
+                ASSERT_EQ(fa.held, fb.held);
+                ASSERT_EQ(Bytes(fa.bytes, fa.bytes + n), Bytes(fb.bytes, fb.bytes + n));
+                ASSERT_EQ(a[n], 0xAA) << "written past the scratch";
+                break;
+            }
             case kPointStart:
                 fastPoints.emplace(fast.Proc());
                 slowPoints.emplace(slow.Proc());
@@ -98,10 +114,32 @@ struct Pair {
     std::optional<hgf::PointReader> slowPoints;
 };
 
-// The places where the window path must give way: a word split by the end
-// of the window or of the data, a skip that lands just outside the window
-// on either side, and reads past the end.
-TEST(ReaderFastPath, EdgesOfTheWindowAndOfTheData) {
+// Frames of every size from 1 to 600 bytes, started at every offset
+// around the window's edge, in a file of several windows and in one cut
+// just past the edge (so that the frames also run past the end), both
+// ways of meeting the end.
+TEST(Frames, EverySpanAcrossTheWindowsEdgeAndTheEnd) {
+    for (size_t size : {size_t{5000}, size_t{2051}}) {
+        for (const Pair::Op op : {Pair::kFrame, Pair::kFrameToEnd}) {
+            for (int32_t before : {0, 1, 2, 3, 7}) {
+                SCOPED_TRACE(std::to_string(size) + " bytes, " + std::to_string(before) +
+                             " before the edge, " + (op == Pair::kFrame ? "every byte" : "to the end"));
+                Pair pair(Pattern(size));
+                for (int32_t n = 1; n <= 600; ++n) {
+                    pair.Run(Pair::kSkip, static_cast<int32_t>(hgf::kWindowSize) - before -
+                                              static_cast<int32_t>(hgf::BufferTell(*pair.fast.Proc().stream)));
+                    pair.Run(op, n);
+                    if (HasFatalFailure()) return;
+                }
+            }
+        }
+    }
+}
+
+// The places where a frame cannot be handed out in place: a word split by
+// the end of the window or of the data, a skip that lands just outside the
+// window on either side, and reads past the end.
+TEST(Frames, EdgesOfTheWindowAndOfTheData) {
     struct Step {
         Pair::Op op;
         int32_t count;
@@ -158,7 +196,7 @@ TEST(ReaderFastPath, EdgesOfTheWindowAndOfTheData) {
 
 // A long walk of words, point words, bytes and skips in both directions, over a file of
 // several windows and past its end.
-TEST(ReaderFastPath, RandomWalkMatchesTheByteGetter) {
+TEST(Frames, RandomWalkMatchesTheByteGetter) {
     Pair pair(Pattern(9000));
     uint32_t state = 12345;
     auto next = [&state] {
@@ -166,8 +204,10 @@ TEST(ReaderFastPath, RandomWalkMatchesTheByteGetter) {
         return state >> 8;
     };
     for (int i = 0; i < 20000; ++i) {
-        const uint32_t r = next() % 16;
-        if (r < 5) {
+        const uint32_t r = next() % 18;
+        if (r >= 16) {
+            pair.Run(r == 16 ? Pair::kFrame : Pair::kFrameToEnd, static_cast<int32_t>(next() % 520));
+        } else if (r < 5) {
             pair.Run(Pair::kWord);
         } else if (r < 7) {
             pair.Run(Pair::kByte);
@@ -190,7 +230,7 @@ TEST(ReaderFastPath, RandomWalkMatchesTheByteGetter) {
 
 // Presentations read through the block reader: SkipBytes must leave their
 // stream handle alone whatever its window holds.
-TEST(ReaderFastPath, PresentationSkipsGoToTheBlockReader) {
+TEST(Frames, PresentationSkipsGoToTheBlockReader) {
     Pair pair(Pattern(5000));
     pair.Run(Pair::kWord);
     pair.fast.Proc().format = FormatOf("HGB1");
@@ -307,7 +347,7 @@ std::vector<std::string> ReadThrough(const Bytes &file, const std::map<std::stri
 // Whole charts read the same with the window paths as through the byte
 // getter alone, also when the data ends at any point inside a record:
 // opened directly, and as a presentation's chart read in blocks.
-TEST(ReaderFastPath, WholeChartsReadTheSameThroughEitherPath) {
+TEST(Frames, WholeChartsReadTheSameThroughEitherPath) {
     for (const auto &[name, chart] : {std::pair{std::string("MIXED.CH3"), MixedChart()},
                                       std::pair{std::string("MIXED.CH2"), MixedPicture()}}) {
         SCOPED_TRACE(name);
