@@ -233,6 +233,10 @@ std::string xmlEscape(std::string_view s) {
 namespace {
 
 constexpr size_t kMergedSubPathsAtMost = 256;
+// Nor are shapes put together across more than this many pixels: a browser
+// draws a picture in tiles, each element in every tile its bounds meet, so
+// one element over the whole page would cost every tile its sub-paths.
+constexpr double kMergedSpanAtMost = 256;
 
 struct Vec {
     double x, y;
@@ -315,7 +319,28 @@ struct SvgPainter::Pending {
     std::string paint;       // the attributes after d
     size_t shapes = 0;
     std::vector<std::vector<Vec>> hulls;  // Fills: each shape's
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;  // the bounds of their points
 };
+
+namespace {
+
+// The bounds of the path's points (a curve stays inside its control
+// points).
+void boundsOf(const Path &path, double &x1, double &y1, double &x2, double &y2) {
+    x1 = y1 = INFINITY;
+    x2 = y2 = -INFINITY;
+    for (const PathOp &op : path.ops) {
+        int n = op.kind == PathOp::Curve ? 3 : op.kind == PathOp::Close ? 0 : 1;
+        for (int i = 0; i < n; ++i) {
+            x1 = std::min(x1, op.p[i].x);
+            x2 = std::max(x2, op.p[i].x);
+            y1 = std::min(y1, op.p[i].y);
+            y2 = std::max(y2, op.p[i].y);
+        }
+    }
+}
+
+}  // namespace
 
 SvgPainter::SvgPainter(double width, double height, Writer write, std::unique_ptr<TextMetrics> metrics)
     : width_(width), height_(height), write_(std::move(write)),
@@ -353,12 +378,17 @@ void SvgPainter::finish() {
 }
 
 // Adds a shape to those put together, or writes them and starts anew.
-void SvgPainter::addShape(uint8_t kindOf, bool stroked, std::string d, std::string paint, const Path *path) {
+void SvgPainter::addShape(uint8_t kindOf, bool stroked, std::string d, std::string paint, const Path &path) {
     const auto kind = static_cast<Pending::Kind>(kindOf);
     Pending &p = *pending_;
     std::vector<Vec> hull;
-    if (kind == Pending::Fills) hull = hullOf(*path);
-    bool joins = p.kind == kind && p.stroked == stroked && p.paint == paint && p.shapes < kMergedSubPathsAtMost;
+    if (kind == Pending::Fills) hull = hullOf(path);
+    double x1, y1, x2, y2;
+    boundsOf(path, x1, y1, x2, y2);
+    const double ux1 = std::min(x1, p.x1), uy1 = std::min(y1, p.y1), ux2 = std::max(x2, p.x2),
+                 uy2 = std::max(y2, p.y2);
+    bool joins = p.kind == kind && p.stroked == stroked && p.paint == paint && p.shapes < kMergedSubPathsAtMost &&
+                 ux2 - ux1 <= kMergedSpanAtMost && uy2 - uy1 <= kMergedSpanAtMost;
     if (joins && kind == Pending::Fills) {
         // A dashed pen is not put together with the fills it outlines.
         joins = (!stroked || paint.find("stroke-dasharray") == std::string::npos) &&
@@ -370,9 +400,11 @@ void SvgPainter::addShape(uint8_t kindOf, bool stroked, std::string d, std::stri
         p.stroked = stroked;
         p.paint = std::move(paint);
         p.d = std::move(d);
+        p.x1 = x1, p.y1 = y1, p.x2 = x2, p.y2 = y2;
     } else {
         p.d += ' ';
         p.d += d;
+        p.x1 = ux1, p.y1 = uy1, p.x2 = ux2, p.y2 = uy2;
     }
     ++p.shapes;
     if (kind == Pending::Fills) p.hulls.push_back(std::move(hull));
@@ -383,7 +415,7 @@ void SvgPainter::releaseFill() {
     Pending &p = *pending_;
     if (!p.held) return;
     p.held = false;
-    addShape(Pending::Fills, false, std::move(p.heldD), std::move(p.heldPaint), &p.heldPath);
+    addShape(Pending::Fills, false, std::move(p.heldD), std::move(p.heldPaint), p.heldPath);
 }
 
 void SvgPainter::writeShapes() {
@@ -558,11 +590,11 @@ void SvgPainter::stroke(const Path &path, const Stroke &s) {
     // the fill first, as the two did.
     if (p.held && p.heldD == d) {
         p.held = false;
-        addShape(Pending::Fills, true, std::move(d), p.heldPaint + pen, &p.heldPath);
+        addShape(Pending::Fills, true, std::move(d), p.heldPaint + pen, p.heldPath);
         return;
     }
     releaseFill();
-    addShape(Pending::Strokes, true, std::move(d), std::move(pen), nullptr);
+    addShape(Pending::Strokes, true, std::move(d), std::move(pen), path);
 }
 
 double SvgPainter::lineHeight(const TextRun &run) { return metrics_->lineHeight(run); }

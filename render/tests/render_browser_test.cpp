@@ -248,7 +248,8 @@ TEST(RsvgComparison, EveryExample) {
 // The SVG says each drawing in as few elements as draw its pixels: a fill
 // and its outline's stroke are one element; shapes of one paint that lie
 // apart (or only touch) are one; shapes that overlap, and fills outlined
-// by a dashed pen, stay apart; strokes of one pen are one; a hatch on
+// by a dashed pen, stay apart; strokes of one pen are one (within 256
+// pixels, as a browser draws in tiles); a hatch on
 // whole pixels is one <pattern> for every shape it fills.  And librsvg
 // draws it as cairo draws the PNG.
 std::string slurp(const std::string &path) {
@@ -272,13 +273,14 @@ TEST(SvgStructure, FewElementsTheSamePixels) {
         .box(HGF_ITEM_RECTANGLE, 400, 500, 500, 400)   // dashed: each its own
         .box(HGF_ITEM_RECTANGLE, 500, 500, 600, 400)
         .pen(HGF_PEN_SOLID, 6, HGF_PALETTE_INDEX(4))
-        .box(HGF_ITEM_LINE, 100, 300, 400, 250)        // strokes of one pen, crossing: one element
-        .box(HGF_ITEM_LINE, 100, 250, 400, 300)
-        .box(HGF_ITEM_LINE, 250, 320, 250, 230)
+        .box(HGF_ITEM_LINE, 100, 300, 350, 250)        // strokes of one pen, crossing: one element
+        .box(HGF_ITEM_LINE, 100, 250, 350, 300)
+        .box(HGF_ITEM_LINE, 225, 320, 225, 230)
+        .box(HGF_ITEM_LINE, 100, 50, 900, 50)          // but not across more than 256 pixels
         .pen(HGF_PEN_SOLID, 2, HGF_PALETTE_INDEX(3)).brush(HGF_BRUSH_HATCHED, HGF_PALETTE_INDEX(5), HGF_HATCH_DIAGCROSS)
-        .box(HGF_ITEM_RECTANGLE, 600, 300, 700, 100)   // one pattern, the three shapes one element
-        .box(HGF_ITEM_ELLIPSE, 720, 300, 820, 100)
-        .box(HGF_ITEM_RECTANGLE, 840, 300, 940, 100);
+        .box(HGF_ITEM_RECTANGLE, 600, 300, 660, 100)   // one pattern, the three shapes one element
+        .box(HGF_ITEM_ELLIPSE, 680, 300, 740, 100)
+        .box(HGF_ITEM_RECTANGLE, 760, 300, 820, 100);
     std::string dir = tempFolder("structure");
     hgfrender::Charset charset;
     hgfrender::OutputOptions options;
@@ -286,7 +288,7 @@ TEST(SvgStructure, FewElementsTheSamePixels) {
     hgfrender::writeSvg(m.section(), svg, options, charset);
     hgfrender::writePng(m.section(), png, options, charset);
     const std::string text = slurp(svg);
-    EXPECT_EQ(occurrences(text, "<path "), 7u) << text;  // 6 and the pattern's
+    EXPECT_EQ(occurrences(text, "<path "), 8u) << text;  // 7 and the pattern's
     EXPECT_EQ(occurrences(text, "<pattern "), 1u);
     EXPECT_EQ(occurrences(text, "<clipPath"), 0u);
     EXPECT_EQ(occurrences(text, "stroke-dasharray"), 2u);

@@ -62,7 +62,7 @@ private:
     void flushWhenFull();
     void flush();
     struct Pending;
-    void addShape(uint8_t kind, bool stroked, std::string d, std::string paint, const Path *path);
+    void addShape(uint8_t kind, bool stroked, std::string d, std::string paint, const Path &path);
     void releaseFill();
     void writeShapes();
     void writePending();
