@@ -222,10 +222,11 @@ std::string xmlEscape(std::string_view s) {
 //  - fills, alone or each with the stroke of its outline, when each
 //    shape's points lie on one side of a line and every earlier shape's on
 //    the other: then the sub-paths' windings cannot meet, and (with round
-//    joins, a solid pen of one width) wherever a later fill covered an
-//    earlier outline, it lay within half a pen of its own outline, which
-//    its stroke painted over again.  Fills with a dashed pen are not put
-//    together (a gap of the later dash would show the earlier one).
+//    joins, a solid pen of one width, closed outlines) wherever a later
+//    fill covered an earlier outline, it lay within half a pen of its own
+//    outline, which its stroke painted over again.  Fills with a dashed
+//    pen are not put together (a gap of the later dash would show the
+//    earlier one).
 // Only the anti-aliased edge where two of them meet may come out a little
 // differently: by at most a quarter of the contrast, where one element
 // paints its edge once and two painted it twice.
@@ -299,6 +300,17 @@ bool apart(const std::vector<Vec> &a, const std::vector<Vec> &b) {
         return false;
     };
     return separates(a) || separates(b);
+}
+
+// Whether every sub-path of the path is closed: its stroke then outlines
+// all of what its fill covers.
+bool closed(const Path &path) {
+    bool open = false;
+    for (const PathOp &op : path.ops) {
+        if (op.kind == PathOp::Move && open) return false;
+        open = op.kind != PathOp::Close;
+    }
+    return !open;
 }
 
 bool whole(double v) { return std::isfinite(v) && v >= 1 && v <= 4096 && v == std::floor(v); }
@@ -390,8 +402,9 @@ void SvgPainter::addShape(uint8_t kindOf, bool stroked, std::string d, std::stri
     bool joins = p.kind == kind && p.stroked == stroked && p.paint == paint && p.shapes < kMergedSubPathsAtMost &&
                  ux2 - ux1 <= kMergedSpanAtMost && uy2 - uy1 <= kMergedSpanAtMost;
     if (joins && kind == Pending::Fills) {
-        // A dashed pen is not put together with the fills it outlines.
-        joins = (!stroked || paint.find("stroke-dasharray") == std::string::npos) &&
+        // A dashed pen, or an outline left open, is not put together
+        // with the fills it outlines.
+        joins = (!stroked || (paint.find("stroke-dasharray") == std::string::npos && closed(path))) &&
                 std::all_of(p.hulls.begin(), p.hulls.end(), [&](const std::vector<Vec> &h) { return apart(h, hull); });
     }
     if (!joins) {
