@@ -15,6 +15,7 @@
 #include <random>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <filesystem>
@@ -34,23 +35,36 @@ namespace {
 // Where the file system cannot make an unnamed file (O_TMPFILE), a
 // temporary has a name from its creation to its rename.  Its name is kept
 // in a fixed table so that removeTemporaries() can unlink it from a signal
-// handler: the table is preallocated, each slot claimed and released with
-// an atomic flag, and unlink() is async-signal-safe.
+// handler: each slot claimed and released with an atomic flag, and
+// unlink() is async-signal-safe.  The flags are static; the 2 MB of names
+// are allocated the first time a name is needed, zeroed by the system and
+// touched only slot by slot (most runs use one slot, if any).
 
 constexpr int kSlots = 512;
-struct Slot {
-    std::atomic<int> state{0};  // 0 free, 1 being filled, 2 holds a live name
-    char path[PATH_MAX];
-};
-Slot gSlots[kSlots];
+// 0 free, 1 being filled, 2 holds a live name.
+std::atomic<int> gSlotStates[kSlots] = {};
+using SlotPath = char[PATH_MAX];
+std::atomic<SlotPath *> gSlotPaths{nullptr};
+
+SlotPath *slotPaths() {
+    SlotPath *paths = gSlotPaths.load(std::memory_order_acquire);
+    if (paths != nullptr) return paths;
+    auto *fresh = static_cast<SlotPath *>(std::calloc(kSlots, sizeof(SlotPath)));
+    if (fresh == nullptr) return nullptr;
+    if (gSlotPaths.compare_exchange_strong(paths, fresh, std::memory_order_acq_rel)) return fresh;
+    std::free(fresh);  // another thread's table came first
+    return paths;
+}
 
 int claimSlot(const std::string &path) {
     if (path.size() >= PATH_MAX) return -1;
+    SlotPath *paths = slotPaths();
+    if (paths == nullptr) return -1;
     for (int i = 0; i < kSlots; ++i) {
         int expected = 0;
-        if (gSlots[i].state.compare_exchange_strong(expected, 1)) {
-            std::memcpy(gSlots[i].path, path.c_str(), path.size() + 1);
-            gSlots[i].state.store(2);
+        if (gSlotStates[i].compare_exchange_strong(expected, 1)) {
+            std::memcpy(paths[i], path.c_str(), path.size() + 1);
+            gSlotStates[i].store(2);
             return i;
         }
     }
@@ -58,7 +72,7 @@ int claimSlot(const std::string &path) {
 }
 
 void releaseSlot(int &slot) {
-    if (slot >= 0) gSlots[slot].state.store(0);
+    if (slot >= 0) gSlotStates[slot].store(0);
     slot = -1;
 }
 
@@ -331,7 +345,7 @@ using ContextPtr = std::unique_ptr<cairo_t, ContextDeleter>;
 
 // Returns the text runs left out.
 unsigned drawSection(cairo_surface_t *surface, const Section &section, double width, double height,
-                     const OutputOptions &options, const Charset &charset) {
+                     const OutputOptions &options, const Charset &charset, uint64_t *notDrawn = nullptr) {
     ContextPtr owned(cairo_create(surface));
     cairo_t *cr = owned.get();
     unsigned leftOut = 0;
@@ -339,8 +353,10 @@ unsigned drawSection(cairo_surface_t *surface, const Section &section, double wi
         CairoPainter painter(cr, width, height);
         SectionRenderer renderer(section, charset);
         renderer.setPageColour(options.background, options.transparent);
+        renderer.setBudget(options.drawBudget);
         renderer.draw(painter, Frame{width, height, 1.0});
         leftOut = painter.textLeftOut();
+        if (notDrawn != nullptr) *notDrawn = renderer.itemsNotDrawn();
     }
     cairo_status_t status = cairo_status(cr);
     owned.reset();
@@ -462,8 +478,10 @@ OutputDestination outputDestination(const std::string &path) {
 }
 
 void removeTemporaries() noexcept {
-    for (Slot &slot : gSlots)
-        if (slot.state.load() == 2) ::unlink(slot.path);
+    SlotPath *paths = gSlotPaths.load(std::memory_order_acquire);
+    if (paths == nullptr) return;
+    for (int i = 0; i < kSlots; ++i)
+        if (gSlotStates[i].load() == 2) ::unlink(paths[i]);
 }
 
 uint64_t surfaceBudget() { return SurfaceBudget::instance().total(); }
@@ -524,7 +542,8 @@ WriteReport writePng(const Section &section, const std::string &path, const Outp
         throw OutputError(shown(path) + ": " + why);
     }
     try {
-        report.textLeftOut = drawSection(surface, section, size.width, size.height, options, charset);
+        report.textLeftOut = drawSection(surface, section, size.width, size.height, options, charset,
+                                         &report.itemsNotDrawn);
     } catch (const OutputError &e) {
         cairo_surface_destroy(surface);
         throw OutputError(shown(path) + ": " + e.what());

@@ -169,6 +169,32 @@ Shape shapeOf(const Path &path) {
     return s;
 }
 
+// The path without the lines that end where they start: they draw
+// nothing, and a damaged chart can hold tens of thousands of them (the
+// points due after its data ends are all one point), each of which would
+// cost a property list here, in librevenge and in libodfgen (a 1.3 KB
+// chart took 107 MB).  A line right after its figure's start is kept, so
+// that a figure of one point still draws its dot.
+Path withoutRepeats(const Path &path) {
+    Path out;
+    Point current{}, start{};
+    for (const PathOp &op : path.ops) {
+        switch (op.kind) {
+        case PathOp::Move: start = current = op.p[0]; break;
+        case PathOp::Line:
+            if (op.p[0].x == current.x && op.p[0].y == current.y && !out.ops.empty() &&
+                out.ops.back().kind != PathOp::Move)
+                continue;
+            current = op.p[0];
+            break;
+        case PathOp::Curve: current = op.p[2]; break;
+        case PathOp::Close: current = start; break;
+        }
+        out.ops.push_back(op);
+    }
+    return out;
+}
+
 RVNGPropertyListVector pointsOf(const std::vector<Point> &points) {
     RVNGPropertyListVector v;
     for (const Point &p : points) {
@@ -242,14 +268,15 @@ public:
         page.close();
         emitOnPage(page, &f, nullptr);
     }
-    void fill(const Path &path, const Fill &f) override {
+    void fill(const Path &drawn, const Fill &f) override {
         flush();
-        if (path.empty()) return;
-        pendingPath_ = path;
+        if (drawn.empty()) return;
+        pendingPath_ = withoutRepeats(drawn);
         pendingFill_ = f;
     }
-    void stroke(const Path &path, const Stroke &s) override {
-        if (path.empty()) return;
+    void stroke(const Path &drawn, const Stroke &s) override {
+        if (drawn.empty()) return;
+        const Path path = withoutRepeats(drawn);
         if (pendingFill_ && samePath(pendingPath_, path)) {
             Fill f = *pendingFill_;
             pendingFill_.reset();

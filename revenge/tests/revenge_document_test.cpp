@@ -169,6 +169,29 @@ TEST(Documents, TextOfEveryByteGivesWellFormedXmlInEveryCharset) {
     fs::remove_all(folder);
 }
 
+// The points due after a damaged chart's data ends are all one point: a
+// polyline and a polygon of 60,000 of them after three real ones go into
+// the drawing with the real ones and one repeat each (a point list of a
+// property list per point would take hundreds of megabytes in librevenge
+// and libodfgen).  A figure that is one point kept as a dot.
+TEST(Documents, RepeatedPointsGoIntoTheDrawingOnce) {
+    std::vector<HgfPoint> points = {{100, 100}, {500, 500}, {900, 100}};
+    points.resize(60003, HgfPoint{-1, -1});
+    SectionMaker m;
+    m.brush(HGF_BRUSH_HOLLOW, 0).poly(1, points);
+    m.brush(HGF_BRUSH_SOLID, 1).poly(2, points);
+    m.poly(1, {{300, 300}, {300, 300}, {300, 300}});
+    const hgfrender::Charset charset;
+    const std::string dump = hgfrevenge::rawBytes({&m.section()}, charset);
+    size_t xs = 0;
+    for (size_t at = dump.find("svg:x: "); at != std::string::npos; at = dump.find("svg:x: ", at + 1)) ++xs;
+    // 3 + 1 for the polyline, 3 + 1 and the closing first point for the
+    // polygon (however the adapter writes it), 2 for the dot.
+    EXPECT_GE(xs, 10u) << dump;
+    EXPECT_LE(xs, 13u) << dump;
+    EXPECT_NE(dump.find("drawPolyline"), std::string::npos);
+}
+
 TEST(Documents, RawDumpsTheCallsOfEveryPage) {
     std::string out = rtest::tempFolder("raw");
     ASSERT_EQ(convert(example("two-charts.ch3"), "raw", out).status, 0);

@@ -83,6 +83,10 @@ struct OutputOptions {
     // no background at all (PNG with an alpha channel).
     std::optional<Rgb> background;
     bool transparent = false;
+    // PNG: at most this much drawing (SectionRenderer::setBudget, in units
+    // of drawCost); what it leaves out is counted in the report, and the
+    // picture is partial.  0: no bound.
+    uint64_t drawBudget = 0;
 };
 
 // A colour named on a command line: "#rrggbb", "#rgb", "rrggbb" or one of
@@ -114,6 +118,8 @@ struct PageSize {
 PageSize pageSizeOf(const Section &section);
 // PNG and SVG size in pixels (at least 1 by 1, at most kMaxPixels a side).
 inline constexpr int kMaxPixels = 16384;
+// PNG and SVG resolution, dots per inch of the page (at least 1).
+inline constexpr double kMaxDpi = 1600;
 struct PixelSize {
     int width = 1, height = 1;
 };
@@ -143,6 +149,8 @@ struct WriteReport {
     // PDF: pages drawn as one image each, having too many items for a
     // vector page (see writePdf).
     unsigned pagesAsImages = 0;
+    // PNG: items left undrawn when OutputOptions::drawBudget was spent.
+    uint64_t itemsNotDrawn = 0;
 };
 
 
