@@ -121,8 +121,8 @@ TEST(SameBytes, PdfTitleIsTheChartsNameNeverAPath) {
     auto utf16 = [](const std::string &text) {
         std::string hex = "<FEFF";
         char digits[8];
-        for (unsigned char c : text) {
-            std::snprintf(digits, sizeof digits, "00%02X", c);
+        for (char c : text) {
+            std::snprintf(digits, sizeof digits, "00%02X", static_cast<unsigned>(static_cast<unsigned char>(c)));
             hex += digits;
         }
         return hex + ">";
