@@ -4,10 +4,10 @@
 #include <cstring>
 
 #include "filter/build_stamp.h"
-#include "filter/host_calls.h"
-#include "filter/filter_proc.h"
+#include "base/host_calls.h"
+#include "base/filter_proc.h"
 #include "filter/format.h"
-#include "filter/reader.h"
+#include "base/reader.h"
 
 using hgf::FilterProc;
 

@@ -2,9 +2,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "filter/filter_proc.h"
+#include "base/filter_proc.h"
 #include "filter/format.h"
-#include "filter/reader.h"
+#include "base/reader.h"
 
 extern "C" HGF_API int16_t VwStreamOpen(void *handle, uint32_t, void *,
                                         StreamOpenInfo *info, void *procp) {

@@ -1,12 +1,11 @@
 // Sections, reading and positions: the stream entry points after the open.
 // What differs between kinds of file and chart comes from their tables
 // (filter/format.h).
-#include "filter/filter_proc.h"
-#include "filter/format.h"
-#include "filter/host_calls.h"
-#include "filter/sections.h"
+#include "base/chart_header.h"
+#include "base/filter_proc.h"
+#include "base/host_calls.h"
 #include "draw/items.h"
-#include "filter/reader.h"
+#include "filter/format.h"
 
 namespace hgf {
 
@@ -16,14 +15,6 @@ inline FilterProc *AsProc(void *proc) { return static_cast<FilterProc *>(proc); 
 // stream calls then do nothing (a read ends the data at once).
 inline bool Ready(const FilterProc *proc) {
     return proc != nullptr && proc->format != nullptr && proc->source.next != nullptr;
-}
-
-int16_t EndOfChartData(FilterProc &proc) {
-    if (proc.format->nextChart(proc)) {
-        CallBreak(proc, HGF_BREAK_SECTION);
-        return 1;
-    }
-    return CallBreak(proc, HGF_BREAK_DATA_END);
 }
 
 }  // namespace hgf
@@ -46,8 +37,9 @@ HGF_API int16_t VwStreamSection(void *handle, void *procp) {
     proc->save.pictureDone = 0;
     hgf::CallSectionStart(*proc);
     proc->chartKind = proc->format->startSection(*proc);
-    hgf::ReadChartHeader(proc->chartKind, *proc);
-    hgf::ChartFormatOf(proc->chartKind).sendPalette(*proc);
+    const hgf::ChartFormat &chart = hgf::ChartFormatOf(proc->chartKind);
+    hgf::ReadChartHeader(chart, *proc);
+    chart.sendPalette(*proc);
     hgf::CallSectionHeader(*proc);
     return 0;
 }

@@ -5,11 +5,11 @@
 
 #include "draw/items.h"
 #include "draw/symbols.h"
-#include "filter/host_calls.h"
+#include "base/host_calls.h"
 #include "hg2/text2.h"
-#include "hg3/fixed.h"
-#include "filter/reader.h"
-#include "filter/sections.h"
+#include "base/fixed.h"
+#include "base/reader.h"
+#include "base/chart_header.h"
 
 namespace hgf {
 

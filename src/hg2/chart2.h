@@ -1,12 +1,14 @@
 // Version 2.x charts: text lines, labels, bullets and pictures.
 #pragma once
 #include <cstdint>
-#include "filter/filter_proc.h"
+#include "base/filter_proc.h"
 namespace hgf {
 int16_t ReadChart2Records(FilterProc &proc);
-// The page record of the chart header: the chart's extents and the text
-// cursor's start.
-void ReadPageRecord(FilterProc &proc);
+// The page record of the chart header (its length is not used): the
+// chart's extents and the text cursor's start.
+void ReadPageRecord(uint16_t length, FilterProc &proc);
+// Record 30 of the chart header: the two words that switch bullets on.
+void ReadRecord30(uint16_t length, FilterProc &proc);
 // A picture record of body length `length`, from its start.
 int16_t ReadChart2Picture(uint16_t length, FilterProc &proc);
 // The picture record a read call (or a saved position) left open, bounded

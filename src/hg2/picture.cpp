@@ -4,10 +4,10 @@
 #include <iterator>
 
 #include "draw/items.h"
-#include "filter/host_calls.h"
+#include "base/host_calls.h"
 #include "hg2/chart2.h"
 #include "hg2/text2.h"
-#include "filter/reader.h"
+#include "base/reader.h"
 
 namespace hgf {
 

@@ -2,13 +2,13 @@
 // chart in a file of several, and their section names.
 #include "hg3/chart3.h"
 
+#include "base/chart_header.h"
+#include "base/fixed.h"
+#include "base/formats.h"
+#include "base/host_calls.h"
+#include "base/reader.h"
 #include "draw/items.h"
-#include "filter/format.h"
-#include "filter/host_calls.h"
-#include "filter/sections.h"
-#include "hg3/fixed.h"
 #include "hg3/objects.h"
-#include "filter/reader.h"
 
 namespace hgf {
 
@@ -36,9 +36,9 @@ void StartGroup(FilterProc &proc) {
     proc.group.header.transformCount = 0;
 }
 
-}  // namespace
-
-void ReadChart3Records(FilterProc &proc) {
+// The records of one read call; `several`: the file holds several charts,
+// so that a chart end record moves on to the next one.
+void ReadRecords(FilterProc &proc, bool several) {
     if (ResumeAt(proc) == kResumeInGroup) {
         if (ReadObjectRecords(proc) != 0) return;
     }
@@ -57,8 +57,7 @@ void ReadChart3Records(FilterProc &proc) {
                 SkipBytes(length, proc);
                 break;
             case kRecordChartEnd:
-                if (ChartFormatOf(proc.chartKind).nextChartInFile(proc))
-                    r = CallBreak(proc, HGF_BREAK_SECTION);
+                if (several && ScanToNextChart(proc)) r = CallBreak(proc, HGF_BREAK_SECTION);
                 break;
             case kRecordGroup:
                 StartGroup(proc);
@@ -77,6 +76,12 @@ void ReadChart3Records(FilterProc &proc) {
     EndOfChartData(proc);
 }
 
+}  // namespace
+
+void ReadChart3Records(FilterProc &proc) { ReadRecords(proc, false); }
+
+void ReadChart3RecordsOfSeveral(FilterProc &proc) { ReadRecords(proc, true); }
+
 // The chart start record: the chart's extents.
 void ReadChartStart(uint16_t length, FilterProc &proc) {
     uint8_t scratch[8];
@@ -87,6 +92,17 @@ void ReadChartStart(uint16_t length, FilterProc &proc) {
     proc.header.top = extents.I16(6);
     // The rest of the body is read, not skipped.
     if (length > 8) DiscardBytes(proc, length - 8u);
+}
+
+void ReadNamedChartStart(uint16_t length, FilterProc &proc) {
+    ReadChartStart(length, proc);
+    SendSectionName(proc);
+}
+
+// The directory record: the section names' directory is its body.
+void ReadDirectoryRecord(uint16_t length, FilterProc &proc) {
+    if (proc.stream != nullptr) proc.directoryOffset = BufferTell(*proc.stream);
+    SkipBytes(length, proc);
 }
 
 void SendSectionName(FilterProc &proc) {

@@ -9,10 +9,10 @@
 
 #include "hg3/fill.h"
 #include "draw/items.h"
-#include "filter/host_calls.h"
-#include "hg3/fixed.h"
+#include "base/host_calls.h"
+#include "base/fixed.h"
 #include "hg3/records.h"
-#include "filter/reader.h"
+#include "base/reader.h"
 
 namespace hgf {
 

@@ -5,10 +5,10 @@
 
 #include "draw/items.h"
 #include "draw/symbols.h"
-#include "hg3/fixed.h"
+#include "base/fixed.h"
 #include "hg3/objects.h"
 #include "hg3/records.h"
-#include "filter/reader.h"
+#include "base/reader.h"
 
 namespace hgf {
 

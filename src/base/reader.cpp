@@ -1,4 +1,4 @@
-#include "filter/reader.h"
+#include "base/reader.h"
 
 namespace hgf {
 

@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-#include "filter/filter_proc.h"
+#include "base/filter_proc.h"
 #include "input/frame.h"
-#include "present/block_reader.h"
+#include "base/block_reader.h"
 
 namespace hgf {
 

@@ -21,7 +21,7 @@ struct FileFormat;
 // of a presentation.  Only the low 8 bits count; 0xFF past the end.
 using ByteGetter = uint16_t (*)(FilterProc &);
 
-// Where the decoders take the current chart's data from (filter/reader.h):
+// Where the decoders take the current chart's data from (base/reader.h):
 // a byte at a time from `next`, and `skip` for the moves of the read
 // position (negative: back) that the stream window cannot serve.  The file
 // format chosen at the open supplies it.
@@ -53,6 +53,7 @@ constexpr uint16_t kChartNone = 0xFFFF;
 
 // Record types that more than one reader meets.
 constexpr uint16_t kRecordEnd = 1;           // end of a chart or a list
+constexpr uint16_t kRecordPage = 10;         // 2.x page: extents
 constexpr uint16_t kRecordChartStart = 516;  // 3.x chart start: extents
 constexpr uint16_t kRecordReference = 404;   // reference to another file
 
