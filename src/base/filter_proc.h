@@ -63,9 +63,8 @@ constexpr int kWorkSize = 1024;
 constexpr int kChartNameSize = 64;
 constexpr int kSubPathTableSize = 52;
 
-// Where the next read call of a section goes on: the resume word, stored in
-// save.insideGroup so that a saved position carries it.  One value serves
-// both versions, since a section reads charts of one version only:
+// Where the next read call of a section goes on, one enumerator for each
+// point a read can stop at.  VwStreamRead dispatches on them in one place:
 //
 //   kResumeAtRecord  -- 3.x group record --------> kResumeInGroup
 //   kResumeInGroup   -- end of group, end of data -> kResumeAtRecord
@@ -76,11 +75,16 @@ constexpr int kSubPathTableSize = 52;
 // A non-zero answer to break 10 ends the read call wherever it stands; the
 // next call (or a return to a saved position) re-enters the group or the
 // picture, or reads the next record.
-enum ResumePoint : uint32_t {
-    kResumeAtRecord = 0,   // between the top-level records of a chart
-    kResumeInGroup = 1,    // 3.x: inside a group, at its next object record
-    kResumeInPicture = 1,  // 2.x: inside a picture record, at its next block
+enum ResumePoint : uint8_t {
+    kResumeAtRecord,   // between the top-level records of a chart
+    kResumeInGroup,    // 3.x: inside a group, at its next object record
+    kResumeInPicture,  // 2.x: inside a picture record, at its next block
 };
+
+// The saved word (save.insideGroup, so that a saved position carries it)
+// is 0 between records and 1 inside a group or a picture: a section reads
+// charts of one version only, so its chart kind tells which.
+constexpr uint32_t kSavedInside = 1;
 
 // The fields keep the order of the block's documented regions; each
 // comment opens with how long its value lives:
@@ -95,7 +99,7 @@ struct FilterProc {
     // ---- Position record -------------------------------------------------
     StreamSaveData save;       // saved: every value that carries a read
                                // across a break or a return to a position;
-                               // insideGroup holds a ResumePoint
+                               // insideGroup holds the resume word
 
     // ---- Sent at every section start -------------------------------------
     SectionHeader header;      // section: extents from the chart header,
@@ -173,8 +177,16 @@ struct FilterProc {
 };
 
 inline ResumePoint ResumeAt(const FilterProc &proc) {
-    return static_cast<ResumePoint>(proc.save.insideGroup);
+    if (proc.save.insideGroup != kSavedInside) return kResumeAtRecord;
+    switch (proc.chartKind) {
+        case kFileChart2: return kResumeInPicture;
+        case kFileChart3:
+        case kFileChart3Multi: return kResumeInGroup;
+        default: return kResumeAtRecord;
+    }
 }
-inline void SetResume(FilterProc &proc, ResumePoint point) { proc.save.insideGroup = point; }
+inline void SetResume(FilterProc &proc, ResumePoint point) {
+    proc.save.insideGroup = point == kResumeAtRecord ? 0 : kSavedInside;
+}
 
 }  // namespace hgf

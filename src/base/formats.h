@@ -50,7 +50,9 @@ struct ChartFormat {
     std::span<const HeaderRecord> headerRecords;
     // The section's palette, with its own start and end calls.
     void (*sendPalette)(FilterProc &proc);
-    // One read call's worth of the chart's records.
+    // What every read call starts with, before it resumes; null: nothing.
+    void (*startRead)(FilterProc &proc);
+    // One read call's worth of the chart's records, from a record boundary.
     void (*readRecords)(FilterProc &proc);
 };
 

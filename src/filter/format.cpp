@@ -86,16 +86,17 @@ constexpr HeaderRecord kHeaderRecordsOfSeveral[] = {
 };
 
 constexpr ChartFormat kChart3 = {
-    kRecordChartStart, kHeaderRecords, &ReadChartPalette, &ReadChart3Records,
+    kRecordChartStart, kHeaderRecords, &ReadChartPalette, nullptr, &ReadChart3Records,
 };
 constexpr ChartFormat kChart3Multi = {
-    kRecordChartStart, kHeaderRecordsOfSeveral, &SendBuiltInPalette, &ReadChart3RecordsOfSeveral,
+    kRecordChartStart, kHeaderRecordsOfSeveral, &SendBuiltInPalette, nullptr,
+    &ReadChart3RecordsOfSeveral,
 };
 constexpr ChartFormat kChart2 = {
-    kRecordPage, kHeaderRecords, &SendBuiltInPalette, &ReadChart2,
+    kRecordPage, kHeaderRecords, &SendBuiltInPalette, &StartChart2Read, &ReadChart2,
 };
 constexpr ChartFormat kNoChart = {
-    kRecordPage, kHeaderRecords, &SendBuiltInPalette, &ReadNoChart,
+    kRecordPage, kHeaderRecords, &SendBuiltInPalette, nullptr, &ReadNoChart,
 };
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include "base/host_calls.h"
 #include "draw/items.h"
 #include "filter/format.h"
+#include "hg2/chart2.h"
+#include "hg3/objects.h"
 
 namespace hgf {
 
@@ -53,7 +55,20 @@ HGF_API int16_t VwStreamRead(void *handle, void *procp) {
         return 0;
     }
     hgf::EmitBackgroundMode(*proc, HGF_BK_OPAQUE);
-    hgf::ChartFormatOf(proc->chartKind).readRecords(*proc);
+    const hgf::ChartFormat &chart = hgf::ChartFormatOf(proc->chartKind);
+    if (chart.startRead != nullptr) chart.startRead(*proc);
+    // The one place where a read goes on from where the last one stopped;
+    // a non-zero result there ends the call at once.
+    switch (hgf::ResumeAt(*proc)) {
+        case hgf::kResumeAtRecord: break;
+        case hgf::kResumeInGroup:
+            if (hgf::ReadObjectRecords(*proc) != 0) return 0;
+            break;
+        case hgf::kResumeInPicture:
+            if (hgf::ResumeChart2Picture(*proc) != 0) return 0;
+            break;
+    }
+    chart.readRecords(*proc);
     return 0;
 }
 

@@ -165,10 +165,12 @@ void SkipForward(int32_t count, FilterProc &proc) {
     if (count > 0) SkipBytes(count, proc);
 }
 
-int16_t ReadChart2Records(FilterProc &proc) {
+void StartChart2Read(FilterProc &proc) {
     proc.lastJustify = kJustifyLeft;
     EmitTextColour(proc, kChart2TextColour);
-    if (ResumeAt(proc) == kResumeInPicture && ResumeChart2Picture(proc) != 0) return 0;
+}
+
+int16_t ReadChart2Records(FilterProc &proc) {
     for (;;) {
         const uint16_t type = ReadWord(proc);
         if (type == kEndOfData) {

@@ -3,6 +3,10 @@
 #include <cstdint>
 #include "base/filter_proc.h"
 namespace hgf {
+// What every read call of a 2.x chart starts with, before it resumes: the
+// justification back to left, the text colour item.
+void StartChart2Read(FilterProc &proc);
+// One read call's worth of the chart's records, from a record boundary.
 int16_t ReadChart2Records(FilterProc &proc);
 // The page record of the chart header (its length is not used): the
 // chart's extents and the text cursor's start.

@@ -39,9 +39,6 @@ void StartGroup(FilterProc &proc) {
 // The records of one read call; `several`: the file holds several charts,
 // so that a chart end record moves on to the next one.
 void ReadRecords(FilterProc &proc, bool several) {
-    if (ResumeAt(proc) == kResumeInGroup) {
-        if (ReadObjectRecords(proc) != 0) return;
-    }
     for (;;) {
         int16_t r = 0;
         const uint16_t type = ReadWord(proc);

@@ -5,7 +5,8 @@
 #include "base/filter_proc.h"
 namespace hgf {
 // One read call's worth of the chart's top-level records (the groups and
-// their object records, group transforms, end records).
+// their object records, group transforms, end records), from a record
+// boundary.
 void ReadChart3Records(FilterProc &proc);
 // The same for a file of several charts, where a chart end record moves on
 // to the next chart start record.
