@@ -57,6 +57,9 @@ constexpr uint16_t kRecordPage = 10;         // 2.x page: extents
 constexpr uint16_t kRecordChartStart = 516;  // 3.x chart start: extents
 constexpr uint16_t kRecordReference = 404;   // reference to another file
 
+// directoryOffset of a file without a section name directory.
+constexpr uint32_t kNoDirectory = 0xFFFFFFFFu;
+
 constexpr int kBlockSize = 1024;
 constexpr int kPointSlots = 128;
 constexpr int kWorkSize = 1024;
@@ -175,6 +178,9 @@ struct FilterProc {
                                // by VwStreamOpen; null until a file is
                                // recognised
 };
+
+// The instance block behind the handle an entry point receives.
+inline FilterProc *AsProc(void *proc) { return static_cast<FilterProc *>(proc); }
 
 inline ResumePoint ResumeAt(const FilterProc &proc) {
     if (proc.save.insideGroup != kSavedInside) return kResumeAtRecord;

@@ -17,7 +17,7 @@ constexpr uint32_t kDiscardStretch = 256;
 }  // namespace
 
 uint16_t GetStreamByte(FilterProc &proc) {
-    if (proc.stream == nullptr) return 0xFFFF;
+    if (proc.stream == nullptr) return kEndOfData;
     return BufferGetByte(*proc.stream);
 }
 

@@ -9,11 +9,10 @@
 #include "filter/format.h"
 #include "base/reader.h"
 
+using hgf::AsProc;
 using hgf::FilterProc;
 
 namespace {
-
-FilterProc *AsProc(void *proc) { return static_cast<FilterProc *>(proc); }
 
 void PutU16(void *answer, uint16_t value) { std::memcpy(answer, &value, 2); }
 

@@ -63,8 +63,6 @@ constexpr FileFormat kPresentationFile = {
 
 // ---- Charts -----------------------------------------------------------------
 
-void ReadChart2(FilterProc &proc) { ReadChart2Records(proc); }
-
 // A presentation without a usable chart: its data has ended at once.
 void ReadNoChart(FilterProc &proc) { EndOfChartData(proc); }
 
@@ -93,7 +91,7 @@ constexpr ChartFormat kChart3Multi = {
     &ReadChart3RecordsOfSeveral,
 };
 constexpr ChartFormat kChart2 = {
-    kRecordPage, kHeaderRecords, &SendBuiltInPalette, &StartChart2Read, &ReadChart2,
+    kRecordPage, kHeaderRecords, &SendBuiltInPalette, &StartChart2Read, &ReadChart2Records,
 };
 constexpr ChartFormat kNoChart = {
     kRecordPage, kHeaderRecords, &SendBuiltInPalette, nullptr, &ReadNoChart,

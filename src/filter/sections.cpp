@@ -11,8 +11,6 @@
 
 namespace hgf {
 
-inline FilterProc *AsProc(void *proc) { return static_cast<FilterProc *>(proc); }
-
 // A FilterProc that VwStreamOpen has not recognised has no format; the
 // stream calls then do nothing (a read ends the data at once).
 inline bool Ready(const FilterProc *proc) {

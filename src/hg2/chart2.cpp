@@ -170,13 +170,13 @@ void StartChart2Read(FilterProc &proc) {
     EmitTextColour(proc, kChart2TextColour);
 }
 
-int16_t ReadChart2Records(FilterProc &proc) {
+void ReadChart2Records(FilterProc &proc) {
     for (;;) {
         const uint16_t type = ReadWord(proc);
         if (type == kEndOfData) {
             // Whatever the host answers, the data is done.
             EndOfChartData(proc);
-            return 0;
+            return;
         }
         const uint16_t length = ReadWord(proc);
         int16_t answer = 0;
@@ -188,7 +188,7 @@ int16_t ReadChart2Records(FilterProc &proc) {
             case kRecordPicture: answer = ReadChart2Picture(length, proc); break;
             default: SkipBytes(length, proc); break;
         }
-        if (answer != 0) return 0;
+        if (answer != 0) return;
     }
 }
 

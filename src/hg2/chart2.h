@@ -7,7 +7,7 @@ namespace hgf {
 // justification back to left, the text colour item.
 void StartChart2Read(FilterProc &proc);
 // One read call's worth of the chart's records, from a record boundary.
-int16_t ReadChart2Records(FilterProc &proc);
+void ReadChart2Records(FilterProc &proc);
 // The page record of the chart header (its length is not used): the
 // chart's extents and the text cursor's start.
 void ReadPageRecord(uint16_t length, FilterProc &proc);
@@ -19,5 +19,7 @@ int16_t ReadChart2Picture(uint16_t length, FilterProc &proc);
 // by the length its position saved.
 int16_t ResumeChart2Picture(FilterProc &proc);
 void ReadChart2Form(uint16_t form, FilterProc &proc);
-int16_t DrawChart2List(FilterProc &proc);
+// The drawing list of a picture block, up to entry 19 or the end of the
+// data.
+void DrawChart2List(FilterProc &proc);
 }  // namespace hgf

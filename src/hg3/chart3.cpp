@@ -18,7 +18,6 @@ constexpr uint16_t kRecordChartEnd = 517;
 constexpr uint16_t kRecordChart3End = 513;
 constexpr uint16_t kRecordGroup = 612;
 constexpr uint16_t kRecordGroupTransform = 616;
-constexpr uint32_t kNoDirectory = 0xFFFFFFFFu;
 constexpr int kDirectoryEntrySize = 16;
 
 void StartGroup(FilterProc &proc) {

@@ -40,7 +40,6 @@ enum RecordType : uint16_t {
     kFillPattern = 0x112E,
     kObjectTransform = 0x1160,
     kEndOfGroup = 0x1FFF,
-    kEndOfData = 0xFFFF,
 };
 
 constexpr uint16_t kPenWidthOnEntry = 20;
