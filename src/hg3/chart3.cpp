@@ -2,6 +2,8 @@
 // chart in a file of several, and their section names.
 #include "hg3/chart3.h"
 
+#include <cstring>
+
 #include "base/chart_header.h"
 #include "base/fixed.h"
 #include "base/formats.h"
@@ -9,6 +11,7 @@
 #include "base/reader.h"
 #include "draw/items.h"
 #include "hg3/objects.h"
+#include "input/frame.h"
 
 namespace hgf {
 
@@ -109,14 +112,13 @@ void SendSectionName(FilterProc &proc) {
                proc.directoryOffset +
                    static_cast<uint32_t>(kDirectoryEntrySize) * proc.save.sectionIndex,
                0);
-    int stored = 0;
-    while (stored < kDirectoryEntrySize) {
-        const auto b = static_cast<char>(BufferGetByte(stream));
-        proc.chartFileName[stored++] = b;
-        if (b == '\0') break;
-    }
+    // The entry up to its 0 byte, 16 bytes at most (0xFF past the data).
+    WindowSource source{stream};
+    uint8_t scratch[kDirectoryEntrySize];
+    const Frame entry = FrameUntil(source, scratch, kDirectoryEntrySize, 0);
+    std::memcpy(proc.chartFileName, entry.bytes, entry.held);
     // A full 16-character entry has no terminator of its own.
-    proc.chartFileName[stored < kChartNameSize ? stored : kChartNameSize - 1] = '\0';
+    proc.chartFileName[entry.held] = '\0';
     CallSectionName(proc, proc.chartFileName);
     BufferSeek(stream, back, 0);
 }
