@@ -3,6 +3,7 @@
 // reads and skips built on them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "base/filter_proc.h"
@@ -33,6 +34,23 @@ inline Frame EnterFrame(FilterProc &proc, uint32_t n, uint8_t *scratch,
 inline uint16_t ReadWord(FilterProc &proc) {
     uint8_t scratch[2];
     return EnterFrame(proc, 2, scratch).Word(0);
+}
+
+// A signed word of a fixed layout: its offset in the frame and the member
+// of T it goes into.  A table of them describes a layout on disk.
+template <typename T>
+struct I16Field {
+    uint8_t at;
+    int16_t T::*member;
+};
+
+// Reads a fixed layout of `Size` bytes as one frame, each field of the
+// table into its member of `into`.
+template <uint32_t Size, typename T, size_t N>
+void ReadFields(FilterProc &proc, T &into, const I16Field<T> (&fields)[N]) {
+    uint8_t scratch[Size];
+    const Frame f = EnterFrame(proc, Size, scratch);
+    for (const I16Field<T> &field : fields) into.*field.member = f.I16(field.at);
 }
 
 // The n points (x, y: two signed words each) a frame of 4n bytes holds.

@@ -26,12 +26,14 @@ constexpr int kDirectoryEntrySize = 16;
 void StartGroup(FilterProc &proc) {
     proc.group.header.size = 12;
     SetResume(proc, kResumeInGroup);
-    uint8_t scratch[8];
-    const Frame box = EnterFrame(proc, 8, scratch);
-    proc.group.header.left = box.I16(0);
-    proc.group.header.bottom = box.I16(2);
-    proc.group.header.right = box.I16(4);
-    proc.group.header.top = box.I16(6);
+    // The group's box, in the file's order, then 8 bytes not used.
+    static constexpr I16Field<HgfGroupHeader> kBox[] = {
+        {0, &HgfGroupHeader::left},
+        {2, &HgfGroupHeader::bottom},
+        {4, &HgfGroupHeader::right},
+        {6, &HgfGroupHeader::top},
+    };
+    ReadFields<8>(proc, proc.group.header, kBox);
     SkipBytes(8, proc);
     EmitPen(proc);
     EmitBeginGroup(proc);
@@ -83,12 +85,14 @@ void ReadChart3RecordsOfSeveral(FilterProc &proc) { ReadRecords(proc, true); }
 
 // The chart start record: the chart's extents.
 void ReadChartStart(uint16_t length, FilterProc &proc) {
-    uint8_t scratch[8];
-    const Frame extents = EnterFrame(proc, 8, scratch);
-    proc.header.left = extents.I16(0);
-    proc.header.bottom = extents.I16(2);
-    proc.header.right = extents.I16(4);
-    proc.header.top = extents.I16(6);
+    // The extents, in the file's order.
+    static constexpr I16Field<SectionHeader> kExtents[] = {
+        {0, &SectionHeader::left},
+        {2, &SectionHeader::bottom},
+        {4, &SectionHeader::right},
+        {6, &SectionHeader::top},
+    };
+    ReadFields<8>(proc, proc.header, kExtents);
     // The rest of the body is read, not skipped.
     if (length > 8) DiscardBytes(proc, length - 8u);
 }

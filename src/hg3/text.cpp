@@ -139,11 +139,13 @@ void ReadTextFields(ObjectCall &call, TextFields &f) {
     const uint16_t stringAt = offsets.Word(0);   // H
     const uint16_t trailerAt = offsets.Word(2);  // E
     SkipBytes(kCornersAt - static_cast<int32_t>(kOffsetsSize), proc);
-    const Frame corners = EnterFrame(proc, kCornersSize, scratch);
-    f.frame.p1 = corners.I16(0);
-    f.frame.p2 = corners.I16(2);
-    f.frame.p3 = corners.I16(4);
-    f.frame.p4 = corners.I16(6);
+    static constexpr I16Field<HgfBeginText> kCorners[] = {
+        {0, &HgfBeginText::p1},
+        {2, &HgfBeginText::p2},
+        {4, &HgfBeginText::p3},
+        {6, &HgfBeginText::p4},
+    };
+    ReadFields<kCornersSize>(proc, f.frame, kCorners);
     SkipBytes(static_cast<int32_t>(stringAt) - kFrameEnd, proc);
 
     const int32_t consumed = ReadString(proc);
