@@ -85,6 +85,10 @@ void flushStandardOutput();
 // The status to exit with once standard output is flushed and closed: a
 // failed write is reported and makes a success a failure.
 int checkStandardOutput(int status);
+// When `error` is EPIPE (standard output's reader has gone): ends the
+// process quietly as SIGPIPE would have, the way the tools it is piped
+// with stop.  Other errors return: they are errors to report.
+void stopIfReaderGone(int error);
 
 // "hgfilter: " + message, on stderr.
 void complain(const std::string &message);

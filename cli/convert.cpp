@@ -17,6 +17,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <thread>
 
 #include "commands.h"
@@ -246,6 +247,11 @@ private:
         sink.finish();
         o.verdict = hgfhost::judge(report);
         if (!report.ok()) {
+            if (report.outsideTree) {
+                o.skipped = true;
+                o.messages.push_back(passedOverWarning(report));
+                return;
+            }
             // Files met in a folder that are not charts are passed over.
             if (report.outcome == hgfhost::ReadOutcome::NotRecognised && !job.input.named) {
                 o.skipped = true;
@@ -256,7 +262,11 @@ private:
             return;
         }
         for (const std::string &w : hgfhost::reportWarnings(report)) o.messages.push_back(w);
-        if (again) hgfrender::attachReplays(sink.sections, library_, job.input.path, read_);
+        {
+            std::lock_guard<std::mutex> lock(namedMutex_);
+            hgfhost::addNamedInputs(report, namedIds_);
+        }
+        if (again) hgfrender::attachReplays(sink.sections, library_, job.input.path, readOptionsFor(job.input, read_));
         // A presentation's sections are numbered by their charts' places
         // in its list: a chart that cannot be had leaves a gap.
         auto numberOf = [&report](const hgfrender::Section &s) {
@@ -324,35 +334,46 @@ private:
             if (hgfrender::formatHoldsPages(format_)) {
                 std::string path = single != nullptr ? *single : outputPath(job, format_, 1, 1);
                 refuseInput(path);
+                const std::string wrote = wroteMessage(path);
                 Gathered self{file, nullptr, usable, numbers};
                 noteLeftOut(writeDocument(format_, usable, path, charset_, outlineOf(file, {&self})), path);
                 ++o.outputs;
-                o.messages.push_back("wrote " + path);
+                o.messages.push_back(wrote);
                 return;
             }
             for (const hgfrender::Section *section : usable) {
                 std::string path = single != nullptr ? *single : outputPath(job, format_, slots, numberOf(*section));
                 refuseInput(path);
+                const std::string wrote = wroteMessage(path);
                 if (format_ == hgfrender::Format::Svg)
                     hgfrender::writeSvg(*section, path, output_, charset_);
                 else
                     noteLeftOut(hgfrender::writePng(*section, path, output_, charset_), path);
                 ++o.outputs;
-                o.messages.push_back("wrote " + path);
+                o.messages.push_back(wrote);
             }
         } catch (const hgfrender::OutputError &e) {
+            if (single != nullptr && *single == hgfrender::kStandardOutput) stopIfReaderGone(e.error());
             o.failed = true;
             o.messages.push_back("error: " + file + ": cannot write " + e.what());
         }
     }
 
-    // An output is never written over one of the inputs.
+public:
+    // An output is never written over one of the inputs, nor over a file
+    // that a chart read so far named and the filter opened.
     void refuseInput(const std::string &path) const {
         if (path == hgfrender::kStandardOutput) return;
         std::optional<FileId> id = fileIdOf(path);
-        if (id && plan_.inputIds.count(*id) != 0)
+        if (!id) return;
+        if (plan_.inputIds.count(*id) != 0)
             throw hgfrender::OutputError(path + ": it is one of the inputs; not replaced");
+        std::lock_guard<std::mutex> lock(namedMutex_);
+        if (namedIds_.count(*id) != 0)
+            throw hgfrender::OutputError(path + ": a chart read names it (it is an input); not replaced");
     }
+
+private:
 
     const hgfhost::FilterLibrary &library_;
     const ConvertOptions &options_;
@@ -361,6 +382,8 @@ private:
     const Plan &plan_;
     hgfhost::ReadOptions read_;
     hgfrender::OutputOptions output_;
+    mutable std::mutex namedMutex_;
+    mutable std::set<FileId> namedIds_;  // the files the reads opened by name
 };
 
 int usageError(const std::string &message) {
@@ -387,6 +410,10 @@ int convert(const hgfhost::FilterLibrary &library, const ConvertOptions &options
         target.kind = OutputKind::StandardOutput;
     }
     hgfrender::Format format = options.format ? *options.format : target.format.value_or(hgfrender::Format::Svg);
+    if (target.kind == OutputKind::File) {
+        const std::string mismatch = extensionMismatch(target.path, format);
+        if (!mismatch.empty()) return usageError("-o " + mismatch);
+    }
     if (hgfrender::formatHoldsPages(format) &&
         (options.width || options.height || options.dpi || options.background || options.transparent))
         return usageError(std::string("--width, --height, --dpi and --background apply to PNG and SVG; ") +
@@ -400,8 +427,10 @@ int convert(const hgfhost::FilterLibrary &library, const ConvertOptions &options
     std::vector<Input> inputs;
     size_t passedOver = 0;
     for (const Input &input : list.inputs) {
-        if (input.named || isChart(library, input)) inputs.push_back(input);
-        else ++passedOver;
+        std::string outside;
+        if (input.named || isChart(library, input, &outside)) inputs.push_back(input);
+        else if (outside.empty()) ++passedOver;
+        else if (!options.common.quiet) complain(outside);
     }
     const bool oneFile = target.kind == OutputKind::File || target.kind == OutputKind::StandardOutput;
     if (oneFile && !hgfrender::formatHoldsPages(format) && inputs.size() + list.problems.size() > 1)
@@ -415,6 +444,15 @@ int convert(const hgfhost::FilterLibrary &library, const ConvertOptions &options
         if (singleId && plan.inputIds.count(*singleId) != 0)
             plan.errors.push_back("error: -o " + target.path + " is one of the inputs; not replaced");
     }
+    // A name that holds what is not ours to replace (a folder, a socket)
+    // is refused before any work.
+    auto refused = [&](const std::string &path) {
+        const hgfrender::OutputDestination where = hgfrender::outputDestination(path);
+        if (where.kind == hgfrender::OutputDestination::Kind::Refused) plan.errors.push_back("error: " + where.refusal);
+    };
+    if (target.kind == OutputKind::File) refused(target.path);
+    if (!oneFile)
+        for (const PlannedInput &pi : plan.inputs) refused(outputPath(pi, format, 1, 1));
     for (const std::string &w : plan.warnings)
         if (!options.common.quiet) complain(w);
     if (!plan.errors.empty()) {
@@ -473,12 +511,15 @@ int convert(const hgfhost::FilterLibrary &library, const ConvertOptions &options
                                                                   : std::string("charts");
             try {
                 const std::string shown = single == "-" ? std::string("standard output") : single;
+                converter.refuseInput(single);
+                const std::string wrote = wroteMessage(single);
                 const hgfrender::WriteReport written =
                     writeDocument(format, pages, single, *charset, converter.outlineOf(title, files));
                 if (!options.common.quiet)
                     for (const std::string &w : writeWarnings(written, "", shown)) complain(w);
-                reporter.wrote(1, "wrote " + shown);
+                reporter.wrote(1, wrote);
             } catch (const hgfrender::OutputError &e) {
+                if (single == hgfrender::kStandardOutput) stopIfReaderGone(e.error());
                 complain(std::string("error: cannot write ") + e.what());
                 status = kExitFailed;
             }

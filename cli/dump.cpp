@@ -37,6 +37,7 @@ public:
         const std::string shown = hgfhost::printableLines(text);
         std::fwrite(shown.data(), 1, shown.size(), stdout);
         std::fputc('\n', stdout);
+        if (std::ferror(stdout) != 0) flushStandardOutput();  // a closed pipe stops the run
     }
 
 protected:
@@ -149,6 +150,10 @@ int dumpOne(const hgfhost::FilterLibrary &library, const DumpOptions &options, c
     }
     hgfhost::ItemVisitor items;  // the dump prints the calls themselves
     hgfhost::FileReport report = readInput(library, input, read, items);
+    if (report.outsideTree) {
+        if (!options.common.quiet) complain(passedOverWarning(report));
+        return kExitOk;
+    }
     if (report.outcome == hgfhost::ReadOutcome::CannotOpen) {
         complain(hgfhost::reportError(report));
         return kExitFailed;
@@ -201,8 +206,11 @@ int dump(const hgfhost::FilterLibrary &library, const DumpOptions &options) {
     int status = list.problems.empty() ? kExitOk : kExitFailed;
     const bool several = list.inputs.size() > 1 || options.common.recursive;
     for (const Input &input : list.inputs) {
-        if (!input.named && !isChart(library, input)) {  // found in a folder: charts only
-            if (options.common.verbose) complain(input.path + ": not a chart file the filter reads, passed over");
+        std::string passedOver;
+        if (!input.named && !isChart(library, input, &passedOver)) {  // found in a folder: charts only
+            if (!passedOver.empty()) {
+                if (!options.common.quiet) complain(passedOver);
+            } else if (options.common.verbose) complain(input.path + ": not a chart file the filter reads, passed over");
             continue;
         }
         int one = dumpOne(library, options, input, several);

@@ -70,6 +70,10 @@ int identify(const hgfhost::FilterLibrary &library, const IdentifyOptions &optio
             status = kExitFailed;
             continue;
         }
+        if (report.outsideTree) {
+            if (!options.common.quiet) complain(passedOverWarning(report));
+            continue;
+        }
         if (verdict.outcome == hgfhost::Outcome::NotAChart && !input.named) {
             // Found in a folder: only charts are listed.
             if (options.common.verbose) complain(file + ": not a chart file the filter reads, passed over");

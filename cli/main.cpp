@@ -1,9 +1,13 @@
 // hgfilter: identify chart files, dump what the filter makes of them, convert
 // them to pictures and documents, and print their text.
+#include <poll.h>
+#include <pthread.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -44,9 +48,29 @@ namespace {
 int gStandardOutputError = 0;  // the first failed flush's errno
 }
 
+void stopIfReaderGone(int error) {
+    if (error != EPIPE) return;
+    hgfrender::removeTemporaries();
+    ::signal(SIGPIPE, SIG_DFL);
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    ::pthread_sigmask(SIG_UNBLOCK, &pipe, nullptr);
+    ::raise(SIGPIPE);
+    std::_Exit(128 + SIGPIPE);
+}
+
+// True when standard output is a pipe whose reader has closed it.
+bool readerGone() {
+    struct pollfd out {STDOUT_FILENO, 0, 0};
+    return ::poll(&out, 1, 0) == 1 && (out.revents & POLLERR) != 0;
+}
+
 void flushStandardOutput() {
     errno = 0;
     if (std::fflush(stdout) != 0 && gStandardOutputError == 0) gStandardOutputError = errno != 0 ? errno : EIO;
+    // The errno of a write that stdio made on its own is gone by now.
+    if (gStandardOutputError == EPIPE || (std::ferror(stdout) != 0 && readerGone())) stopIfReaderGone(EPIPE);
 }
 
 // Every byte meant for standard output must have reached it: a failed write
@@ -56,6 +80,7 @@ int checkStandardOutput(int status) {
     bool failed = gStandardOutputError != 0 || std::ferror(stdout) != 0;
     errno = 0;
     if (std::fclose(stdout) != 0 && gStandardOutputError == 0) gStandardOutputError = errno != 0 ? errno : EIO;
+    stopIfReaderGone(gStandardOutputError);
     if (!failed && gStandardOutputError == 0) return status;
     complain(std::string("error: cannot write to standard output: ") +
              (gStandardOutputError != 0 ? std::strerror(gStandardOutputError) : "write error"));
@@ -81,7 +106,9 @@ void complain(const std::string &message) {
 }  // namespace hgfcli
 
 int main(int argc, char **argv) {
-    // A closed pipe is a write error to report, not a silent death.
+    // A write to a closed pipe fails with EPIPE instead of killing the
+    // process: standard output's then ends the run as SIGPIPE would
+    // (stopIfReaderGone), a FIFO named as an output is an error to report.
     ::signal(SIGPIPE, SIG_IGN);
     hgfcli::CommandLine line = hgfcli::parseCommandLine(argc, argv);
     if (line.version) {

@@ -34,7 +34,8 @@ const char kHelp[] =
     "                     special symbol, such as a bullet, as U+2022)\n"
     "  thumbnail -s SIZE INPUT OUTPUT\n"
     "                     draw the first chart of INPUT as a PNG whose longer\n"
-    "                     side is SIZE pixels (for desktop thumbnailers)\n"
+    "                     side is SIZE pixels (for desktop thumbnailers);\n"
+    "                     an OUTPUT of '-' is standard output\n"
     "\n"
     "A FILE or INPUT of '-' is standard input; files it names are then looked\n"
     "for only in the --search-dir folders.\n"
@@ -115,16 +116,23 @@ const char kHelp[] =
     "    several folders) keep their paths below the folder that holds them\n"
     "    all (OUT/a/chart.svg, OUT/b/chart.svg);\n"
     "  - an output that would replace one of the inputs, or a name that still\n"
-    "    clashes, is an error before any file is converted.\n"
+    "    clashes, is an error before any file is converted; so is an output\n"
+    "    over a file a chart read names (a palette, a presentation's chart).\n"
     "Each output is written under a temporary name in its folder and renamed\n"
     "into place when complete: an existing file is replaced whole or not at\n"
-    "all.\n"
+    "all.  A character device or a FIFO (/dev/null, a pipe) is written into\n"
+    "as it is; a symbolic link is kept and the file it leads to written (made\n"
+    "when the link leads nowhere; -v says so); a folder or anything else is\n"
+    "refused.  A name whose extension says another format than the one\n"
+    "written (-o x.png with --format svg) is refused.\n"
     "\n"
     "Exit status:\n"
     "  0  success: every file recognised and read to its end, every output\n"
     "     written\n"
     "  1  a file was not recognised, could not be read, was given up or could\n"
-    "     not be converted or written (also a failed write to standard output)\n"
+    "     not be converted or written (also a failed write to standard output;\n"
+    "     when its reader has gone, hgfilter stops quietly as if killed by\n"
+    "     SIGPIPE)\n"
     "  2  usage error\n"
     "  3  the filter library could not be loaded\n"
     "  4  everything was done, but some file was damaged or partial: its data\n"
@@ -342,7 +350,6 @@ CommandLine parseCommandLine(int argc, char **argv) {
     if (command == "thumbnail") {
         if (operands.size() != 2) return usageError(line, "thumbnail needs an input and an output file");
         if (line.thumbnail.size == 0) return usageError(line, "thumbnail needs -s SIZE");
-        if (operands[1] == "-") return usageError(line, "thumbnail writes to a file, not to standard output");
         line.thumbnail.input = operands[0];
         line.thumbnail.output = operands[1];
         line.thumbnail.common = common;

@@ -1,20 +1,21 @@
-// Where convert's outputs go: decided for the whole run, from the inputs
-// alone, before anything is read or written (see OUTPUT NAMES in --help).
+// Where convert's outputs go: -o read, and the plan of hgfhost/plan.h made
+// for the format written (see OUTPUT NAMES in --help).
 #pragma once
 
-#include <sys/types.h>
-
 #include <optional>
-#include <set>
 #include <string>
-#include <utility>
 #include <variant>
-#include <vector>
 
+#include "hgfhost/plan.h"
 #include "hgfrender/output.h"
 #include "inputs.h"
 
 namespace hgfcli {
+
+using hgfhost::FileId;
+using hgfhost::fileIdOf;
+using hgfhost::Plan;
+using hgfhost::PlannedInput;
 
 // What -o names.
 enum class OutputKind {
@@ -26,31 +27,20 @@ enum class OutputKind {
 
 struct OutputTarget {
     OutputKind kind = OutputKind::Beside;
-    std::string path;                       // Folder, File
+    std::string path;                         // Folder, File
     std::optional<hgfrender::Format> format;  // from the File's extension
 };
 
 // -o's meaning, or an error message (a usage error).
 std::variant<OutputTarget, std::string> outputTargetOf(const std::string &output);
 
-// One input's outputs: FOLDER/STEM.EXT, or FOLDER/STEM-N.EXT for section
-// N of a file of several sections (SVG, PNG).
-struct PlannedInput {
-    Input input;
-    std::string folder;
-    std::string stem;
-};
+// "wrote PATH", saying where a link led the output (taken before the
+// write: a dangling link's target is made by it).
+std::string wroteMessage(const std::string &path);
 
-// A file's identity on disk.
-using FileId = std::pair<dev_t, ino_t>;
-std::optional<FileId> fileIdOf(const std::string &path);
-
-struct Plan {
-    std::vector<PlannedInput> inputs;
-    std::vector<std::string> warnings;  // inputs given twice
-    std::vector<std::string> errors;    // names that clash or would replace an input
-    std::set<FileId> inputIds;          // every input's identity: never written over
-};
+// The error for an output whose name says another format than the one
+// written ("" when it does not).
+std::string extensionMismatch(const std::string &path, hgfrender::Format written);
 
 // The outputs of every input for Beside and Folder targets.
 Plan planOutputs(const std::vector<Input> &inputs, const OutputTarget &target, hgfrender::Format format);

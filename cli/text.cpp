@@ -43,6 +43,7 @@ void line(const std::string &text) {
     const std::string shown = hgfhost::printableLines(text);
     std::fwrite(shown.data(), 1, shown.size(), stdout);
     std::fputc('\n', stdout);
+    if (std::ferror(stdout) != 0) flushStandardOutput();  // a closed pipe stops the run
 }
 
 // With --json, each file's last line: the verdict on it.
@@ -67,6 +68,10 @@ int printFile(const hgfhost::FilterLibrary &library, const Input &input, const T
     const std::string file = shownName(input);
     const hgfhost::Verdict verdict = hgfhost::judge(report);
     if (!report.ok()) {
+        if (report.outsideTree) {
+            if (!options.common.quiet) complain(passedOverWarning(report));
+            return kExitOk;
+        }
         if (report.outcome == hgfhost::ReadOutcome::NotRecognised && !input.named) {
             // Found in a folder: not a chart, passed over.
             if (options.common.verbose) complain(file + ": not a chart file the filter reads, passed over");
@@ -90,7 +95,7 @@ int printFile(const hgfhost::FilterLibrary &library, const Input &input, const T
                  std::to_string(sink.sections.size()) + ")");
         return kExitFailed;
     }
-    if (again) hgfrender::attachReplays(sink.sections, library, input.path, read);
+    if (again) hgfrender::attachReplays(sink.sections, library, input.path, readOptionsFor(input, read));
     for (const hgfrender::Section &section : sink.sections) {
         if (section.noChart || !wanted.contains(numberOf(section))) continue;
         std::string number1 = std::to_string(numberOf(section));

@@ -1,10 +1,13 @@
 // hgfilter thumbnail -s SIZE INPUT OUTPUT: the first chart of a file as a
 // PNG whose longer side is SIZE pixels, for desktop thumbnailers (see
 // data/hgfilter.thumbnailer).  The PNG is written under a temporary name and
-// renamed into place, so a file manager never picks up half a picture.
+// renamed into place, so a file manager never picks up half a picture; "-"
+// writes it to standard output.  The output is never one of the inputs:
+// the chart, or a file it names that the filter opened.
 #include <algorithm>
 #include <cstdio>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "commands.h"
@@ -13,6 +16,7 @@
 #include "hgfrender/output.h"
 #include "hgfrender/render_sink.h"
 #include "inputs.h"
+#include "output_plan.h"
 
 namespace hgfcli {
 
@@ -23,6 +27,32 @@ int thumbnail(const hgfhost::FilterLibrary &library, const ThumbnailOptions &opt
     for (const std::string &problem : list.problems) complain(problem);
     if (list.inputs.empty()) return kExitFailed;
     const Input &input = list.inputs.front();
+
+    // Refused before any work: a name saying another format, a name that
+    // holds what is not ours to replace, the input itself.
+    const bool toStandardOutput = options.output == hgfrender::kStandardOutput;
+    if (!toStandardOutput) {
+        const std::string mismatch = extensionMismatch(options.output, hgfrender::Format::Png);
+        if (!mismatch.empty()) {
+            complain("error: " + mismatch);
+            return kExitUsage;
+        }
+        const hgfrender::OutputDestination where = hgfrender::outputDestination(options.output);
+        if (where.kind == hgfrender::OutputDestination::Kind::Refused) {
+            complain("error: " + where.refusal);
+            return kExitFailed;
+        }
+    }
+    std::set<FileId> inputIds;
+    if (!input.standardInput)
+        if (std::optional<FileId> id = fileIdOf(input.path)) inputIds.insert(*id);
+    auto refuseInput = [&](const char *what) {
+        std::optional<FileId> id = toStandardOutput ? std::nullopt : fileIdOf(options.output);
+        if (!id || inputIds.count(*id) == 0) return false;
+        complain("error: " + options.output + ": " + what + "; not replaced");
+        return true;
+    };
+    if (refuseInput("it is the input")) return kExitFailed;
 
     // Only the first section is read: a presentation of a hundred charts
     // costs no more than its first.
@@ -38,6 +68,8 @@ int thumbnail(const hgfhost::FilterLibrary &library, const ThumbnailOptions &opt
     }
     if (!options.common.quiet)
         for (const std::string &warning : hgfhost::reportWarnings(report)) complain(warning);
+    hgfhost::addNamedInputs(report, inputIds);
+    if (refuseInput("the chart names it (it is an input)")) return kExitFailed;
     const hgfrender::Section *first = nullptr;
     for (const hgfrender::Section &s : sink.sections) {
         if (!s.noChart) {
@@ -55,16 +87,18 @@ int thumbnail(const hgfhost::FilterLibrary &library, const ThumbnailOptions &opt
     hgfrender::PageSize page = hgfrender::pageSizeOf(*first);
     hgfrender::OutputOptions output;
     output.dpi = static_cast<double>(options.size) / std::max(page.widthInches, page.heightInches);
+    const std::string wrote = wroteMessage(options.output);
     try {
         hgfrender::WriteReport written = hgfrender::writePng(*first, options.output, output, *charset);
         if (written.textLeftOut != 0 && !options.common.quiet)
             complain("warning: " + shownName(input) + ": " + std::to_string(written.textLeftOut) +
                      " text(s) too large to draw left out of " + options.output);
     } catch (const hgfrender::OutputError &e) {
+        if (toStandardOutput) stopIfReaderGone(e.error());
         complain("error: " + shownName(input) + ": cannot write " + e.what());
         return kExitFailed;
     }
-    if (options.common.verbose) complain("wrote " + options.output);
+    if (options.common.verbose) complain(wrote);
     // The picture stands, but a damaged chart is not called clean.
     return hgfhost::exitStatus(hgfhost::judge(report).outcome);
 }

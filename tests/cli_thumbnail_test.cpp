@@ -133,7 +133,6 @@ TEST(Thumbnail, UsageErrorsExitTwo) {
         {"-s"},
         {"-s", "128", "--bogus", input, "out.png"},
         {"-s", "128", "-r", input, "out.png"},  // one file, never a folder
-        {"-s", "128", input, "-"},              // a file, not standard output
         {"--size=64", "--json", input, "out.png"},
     };
     for (const std::vector<std::string> &args : lines) {

@@ -239,10 +239,12 @@ std::unique_ptr<FileStream> openFile(const std::string &path, const ReadOptions 
     folders->extra = options.searchDirs;
     folders->listings = options.listings;
     try {
+        if (!options.tree.empty()) return FileStream::openInTree(options.tree, options.below, path, folders);
         return FileStream::open(path, folders);
     } catch (const HostError &error) {
         failure.path = path;
         failure.outcome = ReadOutcome::CannotOpen;
+        failure.outsideTree = dynamic_cast<const OutsideTree *>(&error) != nullptr;
         // HostError says "PATH: reason".
         std::string what = error.what();
         failure.reason = what.rfind(path + ": ", 0) == 0 ? what.substr(path.size() + 2) : what;

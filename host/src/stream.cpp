@@ -359,6 +359,26 @@ std::unique_ptr<FileStream> FileStream::adopt(int fd, const std::string &path,
     return std::unique_ptr<FileStream>(new FileStream(fd, path, std::move(folders)));
 }
 
+std::unique_ptr<FileStream> FileStream::openInTree(const std::string &tree, const std::string &below,
+                                                   const std::string &path,
+                                                   std::shared_ptr<const SearchFolders> folders) {
+    const std::string root = realPath(tree);
+    if (root.empty()) throw HostError(path + ": " + errnoText(errno));
+    int fd = openBeneath(root, root == "/" ? "/" + below : root + "/" + below);
+    if (fd < 0 && (errno == ELOOP || errno == ENOTDIR)) {
+        // A link on the way: followed only to a file inside the tree, and
+        // that opened by its real path, again following no link.
+        const std::string real = realPath(root + "/" + below);
+        if (real.empty()) throw HostError(path + ": " + errnoText(errno));
+        if (!isInside(real, root))
+            throw OutsideTree(path + " leads to " + real + ", outside " + tree + ": skipped");
+        fd = openBeneath(root, real);
+        if (fd < 0) throw HostError(path + ": changed while it was opened: " + errnoText(errno));
+    }
+    if (fd < 0) throw HostError(path + ": " + errnoText(errno));
+    return adopt(fd, path, std::move(folders));
+}
+
 std::unique_ptr<FileStream> FileStream::fromDescriptor(int fd, const std::string &name,
                                                        std::shared_ptr<const SearchFolders> folders) {
     std::unique_ptr<FileStream> stream = adopt(fd, name, std::move(folders));
@@ -376,6 +396,12 @@ FileStream::~FileStream() { FileStream::release(); }
 void FileStream::release() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
+}
+
+int FileStream::takeDescriptor() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
 }
 
 int32_t FileStream::read(void *destination, uint32_t count, uint32_t *delivered) {

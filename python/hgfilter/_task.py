@@ -15,18 +15,24 @@ import hashlib
 import json
 import os
 import sys
-import tempfile
 import warnings
-from typing import Any, Callable, Dict, List
+from typing import Any, Callable, Dict, List, Sequence
 
 import hgfilter
 
 _CHUNK = 1 << 20
 
 
-def sha256_of(path: str) -> str:
+def sha256_of(path: Any) -> str:
+    """The SHA-256 of a file: a path, or an input of the host's walk
+    (migrate.Input), read as the conversion reads it (beneath its tree)."""
     h = hashlib.sha256()
-    with open(path, "rb") as f:
+    if hasattr(path, "walked"):
+        hgfilter._load()
+        stream = os.fdopen(hgfilter._hgfilter.open_input(path.walked()), "rb")
+    else:
+        stream = open(path, "rb")
+    with stream as f:
         while True:
             block = f.read(_CHUNK)
             if not block:
@@ -34,32 +40,17 @@ def sha256_of(path: str) -> str:
             h.update(block)
 
 
-def _write(path: str, data: bytes) -> None:
-    """Writes through a temporary file in the same folder, renamed into
-    place once complete, so that no partial output stands under the name.
+def _write(path: str, data: bytes, inputs: Sequence[str] = ()) -> None:
+    """Writes as the command writes an output (the host's protocol: a
+    temporary file in the same folder, renamed into place once complete, so
+    that no partial output stands under the name; a device or FIFO written
+    into, a link's target written), never over one of `inputs`.
     The data reaches the disk at the sync that ends the file's batch
     (sync_folder), before the manifest records the file: one flush of the
     file system for a batch instead of a wait for every file."""
     folder = os.path.dirname(path) or "."
     os.makedirs(folder, exist_ok=True)
-    fd, temporary = tempfile.mkstemp(prefix="." + os.path.basename(path) + ".", suffix=".tmp", dir=folder)
-    try:
-        with os.fdopen(fd, "wb") as f:
-            f.write(data)
-        os.chmod(temporary, 0o666 & ~_umask())
-        os.replace(temporary, path)
-    except BaseException:
-        try:
-            os.unlink(temporary)
-        except FileNotFoundError:
-            pass
-        raise
-
-
-def _umask() -> int:
-    mask = os.umask(0)
-    os.umask(mask)
-    return mask
+    hgfilter._hgfilter.write_output(path, data, inputs)
 
 
 def output_path(folder: str, stem: str, fmt: str, sections: int, number: int) -> str:
@@ -110,10 +101,14 @@ def convert(job: Dict[str, Any]) -> Dict[str, Any]:
     path = job["path"]
     result: Dict[str, Any] = {"format": None, "sections": 0, "named_files": [], "damaged": False,
                               "outputs": [], "warnings": []}
-    if hgfilter.identify(path) is None:
+    # A file of the walk is opened beneath its tree (tree, below).
+    tree, below = job.get("tree", ""), job.get("below", "")
+    hgfilter._load()
+    if hgfilter._translate(lambda: hgfilter._hgfilter.identify(path, tree, below), path) is None:
         result["status"] = "not-a-chart"
         return result
-    doc = hgfilter.open(path, job.get("search_dirs", []), job.get("charset", "CP437"))
+    doc = hgfilter.Document(hgfilter._translate(lambda: hgfilter._hgfilter.open(
+        path, list(job.get("search_dirs", [])), job.get("charset", "CP437"), tree, below), path))
     result["format"] = doc.format
     charts = [s for s in doc.sections if not s.no_chart]
     result["sections"] = len(charts)
@@ -140,7 +135,7 @@ def convert(job: Dict[str, Any]) -> Dict[str, Any]:
                                                                                   result["warnings"])
                 pieces.append((out, data))
         for out, data in pieces:
-            _write(out, data)
+            _write(out, data, [path] + [f.path for f in doc.named_files if f.fate == "opened" and f.path])
             result["outputs"].append({"path": out, "format": fmt, "bytes": len(data),
                                       "sha256": hashlib.sha256(data).hexdigest()})
     result["status"] = "damaged" if result["damaged"] else "converted"

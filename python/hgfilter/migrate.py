@@ -57,103 +57,65 @@ DONE = {"converted", "damaged", "not-a-chart"}
 # ---- Inputs and output names ------------------------------------------------
 
 class Input:
-    __slots__ = ("path", "root", "folder", "stem", "size", "sha256")
+    __slots__ = ("path", "root", "below", "named", "folder", "stem", "size", "sha256")
 
-    def __init__(self, path: str, root: str):
+    def __init__(self, path: str, root: str, below: str = "", named: bool = True):
         self.path = path
         self.root = root
+        self.below = below
+        self.named = named
         self.folder = ""
         self.stem = ""
         self.size = 0
         self.sha256 = ""
 
-
-def _inside(path: str, folder: str) -> bool:
-    real, top = os.path.realpath(path), os.path.realpath(folder)
-    return real == top or real.startswith(top.rstrip(os.sep) + os.sep)
+    def walked(self) -> Dict[str, Any]:
+        """The input as the host's walk gave it."""
+        return {"path": self.path, "root": self.root, "below": self.below, "named": self.named}
 
 
 def collect(sources: Sequence[str], warn) -> Tuple[List[Input], List[str]]:
-    """Every regular file named or found below a named folder, in a stable
-    order.  Links to files outside the folder searched are passed over."""
+    """Every regular file named or found below a named folder, by the
+    host's walk (the command's -r): in a stable order, links to files
+    outside the folder searched passed over, every file opened later
+    beneath its folder."""
+    hgfilter._load()
+    walked, problems, warnings = hgfilter._hgfilter.expand_inputs(list(sources), True)
+    for m in warnings:
+        warn(m[len("warning: "):] if m.startswith("warning: ") else m)
     inputs: List[Input] = []
-    problems: List[str] = []
-    seen = set()
-    for src in sources:
-        if os.path.isdir(src):
-            found = []
-            for top, dirs, files in os.walk(src, followlinks=False):
-                dirs.sort()
-                for name in sorted(files):
-                    p = os.path.join(top, name)
-                    if os.path.islink(p) and not _inside(p, src):
-                        warn(f"{p}: a link to a file outside {src}: passed over")
-                        continue
-                    if os.path.isfile(p):
-                        found.append(p)
-            candidates = [(p, src) for p in found]
-        elif os.path.isfile(src):
-            candidates = [(src, os.path.dirname(src))]
-        else:
-            problems.append(f"{src}: no such file or folder")
+    for w in walked:
+        try:
+            st = os.stat(w["path"])
+        except OSError as e:
+            problems.append(f"error: {w['path']}: {e.strerror}")
             continue
-        for p, root in candidates:
-            st = os.stat(p)
-            key = (st.st_dev, st.st_ino)
-            if key in seen:
-                continue
-            seen.add(key)
-            i = Input(p, root)
-            i.size = st.st_size
-            inputs.append(i)
-    return inputs, problems
-
-
-def _common_folder(paths: List[str]) -> str:
-    return os.path.commonpath([os.path.dirname(p) for p in paths])
+        i = Input(w["path"], w["root"], w["below"], w["named"])
+        i.size = st.st_size
+        inputs.append(i)
+    return inputs, [m[len("error: "):] if m.startswith("error: ") else m for m in problems]
 
 
 def plan(inputs: List[Input], out: str, formats: Iterable[str]) -> None:
-    """Names every input's outputs by the command's rule: below OUT at the
-    place the input has below the folder given; the same file name from
-    several folders keeps its path below the folder holding them all; two
-    names equal in one folder, or one another's followed by -N, keep their
-    whole file names."""
-    for i in inputs:
-        rel = os.path.relpath(os.path.dirname(i.path), i.root) if i.root else "."
-        i.folder = os.path.normpath(os.path.join(out, rel))
-        i.stem = os.path.splitext(os.path.basename(i.path))[0]
-    by_name: Dict[Tuple[str, str], List[Input]] = {}
-    for i in inputs:
-        by_name.setdefault((i.folder, os.path.basename(i.path)), []).append(i)
-    for (folder, _), group in by_name.items():
-        if len(group) < 2:
-            continue
-        absolute = [os.path.abspath(i.path) for i in group]
-        common = _common_folder(absolute)
-        for i, a in zip(group, absolute):
-            i.folder = os.path.normpath(os.path.join(folder, os.path.relpath(os.path.dirname(a), common)))
-    sectioned = any(f != "pdf" for f in formats)
-    by_folder: Dict[str, List[Input]] = {}
-    for i in inputs:
-        by_folder.setdefault(i.folder, []).append(i)
-    for members in by_folder.values():
-        stems = {}
-        for i in members:
-            stems.setdefault(i.stem, []).append(i)
-        whole = set()
-        for stem, group in stems.items():
-            if len(group) > 1:
-                whole.update(id(i) for i in group)
-            if sectioned:
-                for other in stems:
-                    rest = other[len(stem) + 1:]
-                    if other.startswith(stem + "-") and rest.isdigit():
-                        whole.update(id(i) for i in group)
-                        whole.update(id(i) for i in stems[other])
-        for i in members:
-            if id(i) in whole:
-                i.stem = os.path.basename(i.path)
+    """Names every input's outputs by the command's rule (the host's plan:
+    ``hgfilter convert -r SRC... -o OUT``).  Inputs given twice are kept
+    once; a name that clashes or would replace an input ends the run
+    before anything is converted, as the command's does."""
+    formats = list(formats)
+    planned, warnings, errors = hgfilter._hgfilter.plan_outputs(
+        [i.walked() for i in inputs], out, formats, any(f != "pdf" for f in formats))
+    for m in warnings + errors:
+        print(f"hgfilter.migrate: {m}", file=sys.stderr)
+    if errors:
+        print("hgfilter.migrate: nothing converted", file=sys.stderr)
+        sys.exit(EXIT_FAILED)
+    by_walk = {(i.path, i.root, i.below): i for i in inputs}
+    kept = []
+    for p in planned:
+        i = by_walk[(p["path"], p["root"], p["below"])]
+        i.folder, i.stem = p["folder"], p["stem"]
+        kept.append(i)
+    inputs[:] = kept
 
 
 # ---- The manifest -------------------------------------------------------------
@@ -376,7 +338,7 @@ def main(argv: Optional[Sequence[str]] = None) -> int:
 
     records = read_manifest(args.manifest)
     with ThreadPoolExecutor(max_workers=8) as pool:
-        for i, digest in zip(inputs, pool.map(lambda i: sha256_of(i.path), inputs)):
+        for i, digest in zip(inputs, pool.map(sha256_of, inputs)):
             i.sha256 = digest
     todo = []
     for i in inputs:
@@ -454,7 +416,8 @@ def run(todo: List[Input], args, options: Dict[str, Any], key: str,
         slots = max(1, sum(client.nthreads().values()))
         size = max(1, min(16, len(todo) // (slots * 8)))
         groups = [todo[start:start + size] for start in range(0, len(todo), size)]
-        jobs = [[{"path": os.path.abspath(i.path), "folder": i.folder, "stem": i.stem, "out": args.out,
+        jobs = [[{"path": os.path.abspath(i.path), "tree": i.root, "below": i.below,
+                  "folder": i.folder, "stem": i.stem, "out": args.out,
                   "formats": args.formats, "search_dirs": options["search_dirs"], "charset": args.charset}
                  for i in group] for group in groups]
         # One submission for every batch: the client's cost per submission

@@ -45,9 +45,12 @@ std::string slurp(const std::string &path) {
 
 }  // namespace
 
-std::string identify(const hgfhost::FilterLibrary &library, const std::string &path) {
+std::string identify(const hgfhost::FilterLibrary &library, const std::string &path, const std::string &tree,
+                     const std::string &below) {
     hgfhost::ReadOptions options;
     options.openOnly = true;
+    options.tree = tree;
+    options.below = below;
     hgfhost::ItemVisitor none;
     hgfhost::FileReport report = hgfhost::readFile(library, path, options, none);
     if (report.outcome == hgfhost::ReadOutcome::CannotOpen ||
@@ -60,6 +63,8 @@ Document read(const hgfhost::FilterLibrary &library, const std::string &path,
               const ReadOptions &options) {
     hgfhost::ReadOptions read;
     read.searchDirs = options.searchDirs;
+    read.tree = options.tree;
+    read.below = options.below;
     hgfrender::RenderSink sink;
     hgfhost::FileReport report = hgfhost::readFile(library, path, read, sink);
     sink.finish();

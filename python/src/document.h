@@ -59,11 +59,15 @@ struct Document {
 struct ReadOptions {
     std::vector<std::string> searchDirs;
     std::string charset = "CP437";
+    // A file of a walk (hgfhost/inputs.h): opened beneath its tree.
+    std::string tree, below;
 };
 
 // The format's name, or "" when the filter does not read the file.
 // Throws DocumentError when the file cannot be opened.
-std::string identify(const hgfhost::FilterLibrary &library, const std::string &path);
+// A file of a walk is opened beneath `tree` (ReadOptions::tree).
+std::string identify(const hgfhost::FilterLibrary &library, const std::string &path,
+                     const std::string &tree = {}, const std::string &below = {});
 
 // Reads the whole file.  Throws DocumentError when it cannot be opened or
 // read, or is not a chart file.

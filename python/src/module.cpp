@@ -11,12 +11,15 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <type_traits>
 #include <variant>
 
 #include "document.h"
-#include "hgfhost/items.h"
 #include "hgfhost/error.h"
+#include "hgfhost/inputs.h"
+#include "hgfhost/items.h"
+#include "hgfhost/plan.h"
 #include "hgfrender/renderer.h"
 #include "hgfrender/text_content.h"
 
@@ -141,6 +144,38 @@ py::dict itemFields(const hgfhost::ItemView &view, const hgfrender::Charset &cha
     return d;
 }
 
+// A path as the file system has it: str through os.fsencode's rule
+// (surrogate escapes give back the bytes), or bytes as they are.
+std::string fsPath(const py::handle &path) {
+    py::object encoded = py::module_::import("os").attr("fsencode")(path);
+    return encoded.cast<std::string>();
+}
+
+// A path for Python: str as os.fsdecode gives it (bytes that are not UTF-8
+// as surrogate escapes).
+py::str fsName(const std::string &path) {
+    return py::reinterpret_steal<py::str>(
+        PyUnicode_DecodeFSDefaultAndSize(path.data(), static_cast<Py_ssize_t>(path.size())));
+}
+
+py::dict inputDict(const hgfhost::Input &input) {
+    py::dict d;
+    d["path"] = fsName(input.path);
+    d["root"] = fsName(input.root);
+    d["below"] = fsName(input.below);
+    d["named"] = input.named;
+    return d;
+}
+
+hgfhost::Input inputOf(const py::handle &d) {
+    hgfhost::Input input;
+    input.path = fsPath(d["path"]);
+    input.root = fsPath(d["root"]);
+    input.below = fsPath(d["below"]);
+    input.named = d["named"].cast<bool>();
+    return input;
+}
+
 py::dict namedFileDict(const hgfpy::NamedFile &f) {
     py::dict d;
     d["name"] = py::bytes(f.name);  // the bytes the chart stored
@@ -171,22 +206,115 @@ PYBIND11_MODULE(_hgfilter, m) {
     });
 
     m.def("load_filter", &loadFilter, py::arg("path"));
+
+    // The host's input walk and output plan, for the migration: the same
+    // inputs and names as the command's.
+    m.def(
+        "expand_inputs",
+        [](const std::vector<py::object> &operands, bool recursive) {
+            std::vector<std::string> paths;
+            for (const py::object &o : operands) paths.push_back(fsPath(o));
+            hgfhost::InputList list;
+            {
+                py::gil_scoped_release release;
+                list = hgfhost::expandInputs(paths, recursive);
+            }
+            py::list inputs;
+            for (const hgfhost::Input &input : list.inputs) inputs.append(inputDict(input));
+            return py::make_tuple(inputs, list.problems, list.warnings);
+        },
+        py::arg("operands"), py::arg("recursive") = true);
+    m.def(
+        "plan_outputs",
+        [](const py::list &inputs, const py::object &folder, std::vector<std::string> extensions,
+           bool sectionFiles) {
+            std::vector<hgfhost::Input> in;
+            for (const py::handle &d : inputs) in.push_back(inputOf(d));
+            hgfhost::OutputNaming naming;
+            naming.folder = fsPath(folder);
+            naming.extensions = std::move(extensions);
+            naming.sectionFiles = sectionFiles;
+            hgfhost::Plan plan = hgfhost::planOutputs(in, naming);
+            py::list planned;
+            for (const hgfhost::PlannedInput &p : plan.inputs) {
+                py::dict d = inputDict(p.input);
+                d["folder"] = fsName(p.folder);
+                d["stem"] = fsName(p.stem);
+                planned.append(d);
+            }
+            return py::make_tuple(planned, plan.warnings, plan.errors);
+        },
+        py::arg("inputs"), py::arg("folder"), py::arg("extensions"), py::arg("section_files"));
+    m.def(
+        "output_path",
+        [](const py::object &folder, const py::object &stem, const std::string &extension, bool numbered,
+           uint32_t number) {
+            hgfhost::PlannedInput p;
+            p.folder = fsPath(folder);
+            p.stem = fsPath(stem);
+            return fsName(hgfhost::outputPath(p, extension, numbered, number));
+        },
+        py::arg("folder"), py::arg("stem"), py::arg("extension"), py::arg("numbered"), py::arg("number"));
+    // A descriptor of the input opened for reading, as the read opens it (a
+    // file of a walk beneath its tree).
+    m.def(
+        "open_input",
+        [](const py::dict &d) {
+            hgfhost::Input input = inputOf(d);
+            int fd = -1;
+            {
+                py::gil_scoped_release release;
+                std::unique_ptr<hgfhost::FileStream> stream = hgfhost::openInput(input, {});
+                fd = stream->takeDescriptor();
+            }
+            return fd;
+        },
+        py::arg("input"));
+    // Bytes written as the command writes an output (what the name holds
+    // decides how: hgfrender/output.h), never over one of `inputs`.
+    m.def(
+        "write_output",
+        [](const py::object &path, const py::bytes &data, const std::vector<py::object> &inputs) {
+            const std::string target = fsPath(path);
+            std::set<hgfhost::FileId> ids;
+            for (const py::object &i : inputs)
+                if (auto id = hgfhost::fileIdOf(fsPath(i))) ids.insert(*id);
+            std::string_view bytes = data;
+            std::string error;
+            {
+                py::gil_scoped_release release;
+                try {
+                    auto id = hgfhost::fileIdOf(target);
+                    if (id && ids.count(*id) != 0) error = target + ": it is one of the inputs; not replaced";
+                    else hgfrender::writeFileAtomically(target, bytes);
+                } catch (const hgfrender::OutputError &e) {
+                    error = e.what();
+                }
+            }
+            if (!error.empty()) {
+                PyErr_SetString(PyExc_OSError, error.c_str());
+                throw py::error_already_set();
+            }
+        },
+        py::arg("path"), py::arg("data"), py::arg("inputs") = std::vector<py::object>{});
     m.def("filter_path", &filterPath);
     m.def(
         "identify",
-        [](const std::string &path) -> std::optional<std::string> {
+        [](const std::string &path, const std::string &tree,
+           const std::string &below) -> std::optional<std::string> {
             std::string name;
             {
                 py::gil_scoped_release release;
-                name = hgfpy::identify(filter(), path);
+                name = hgfpy::identify(filter(), path, tree, below);
             }
             if (name.empty()) return std::nullopt;
             return name;
         },
-        py::arg("path"));
+        py::arg("path"), py::arg("tree") = "", py::arg("below") = "");
     m.def(
         "open",
-        [](const std::string &path, std::vector<std::string> searchDirs, const std::string &charset) {
+        [](const std::string &path, std::vector<std::string> searchDirs, const std::string &charset,
+           const std::string &tree, const std::string &below) {
             std::shared_ptr<const hgfrender::Charset> cs;
             try {
                 cs = std::make_shared<const hgfrender::Charset>(charset);
@@ -196,6 +324,8 @@ PYBIND11_MODULE(_hgfilter, m) {
             hgfpy::ReadOptions options;
             options.searchDirs = std::move(searchDirs);
             options.charset = charset;
+            options.tree = tree;
+            options.below = below;
             std::shared_ptr<const hgfpy::Document> doc;
             {
                 py::gil_scoped_release release;
@@ -204,7 +334,7 @@ PYBIND11_MODULE(_hgfilter, m) {
             return PyDocument{doc, cs};
         },
         py::arg("path"), py::arg("search_dirs") = std::vector<std::string>{},
-        py::arg("charset") = "CP437");
+        py::arg("charset") = "CP437", py::arg("tree") = "", py::arg("below") = "");
 
     py::class_<PyDocument>(m, "_Document")
         .def_property_readonly("path", [](const PyDocument &d) { return d.doc->path; })

@@ -5,8 +5,10 @@ import json
 import os
 import shutil
 import signal
+import stat
 import subprocess
 import sys
+import threading
 import time
 
 import pytest
@@ -187,3 +189,49 @@ def test_drawing_left_out_is_a_warning_of_a_converted_file(huge_text, tmp_path):
     assert rec["warnings"] == notes
     for note in notes:
         assert f"warning: {src / 'huge.ch3'}: {note}" in r.stderr
+
+
+def test_outputs_replace_nothing_that_is_not_theirs(examples, tmp_path):
+    """The migration writes through the command's protocol: a FIFO is
+    written into and stays a FIFO, a link is kept and its target written,
+    an input or a folder is never replaced."""
+    from hgfilter import _task
+    fifo = tmp_path / "pipe"
+    os.mkfifo(fifo)
+    got = []
+    reader = threading.Thread(target=lambda: got.append(open(fifo, "rb").read()))
+    reader.start()
+    _task._write(str(fifo), b"picture")
+    reader.join()
+    assert got == [b"picture"] and stat.S_ISFIFO(os.lstat(fifo).st_mode)
+    (tmp_path / "target.svg").write_bytes(b"old")
+    os.symlink("target.svg", tmp_path / "link.svg")
+    _task._write(str(tmp_path / "link.svg"), b"new")
+    assert os.path.islink(tmp_path / "link.svg") and (tmp_path / "target.svg").read_bytes() == b"new"
+    chart = tmp_path / "c.ch3"
+    chart.write_bytes(b"chart")
+    (tmp_path / "folder.svg").mkdir()
+    for out, inputs in ((chart, [str(chart)]), (tmp_path / "folder.svg", [])):
+        with pytest.raises(OSError, match="not replaced|not written"):
+            _task._write(str(out), b"x", inputs)
+    assert chart.read_bytes() == b"chart"
+
+
+def test_the_walk_is_the_hosts_and_opens_beneath_the_tree(tmp_path):
+    """A link out of the tree is passed over with a warning; a file swapped
+    for such a link after the listing is not read through it."""
+    from hgfilter import migrate, _task
+    (tmp_path / "tree" / "sub").mkdir(parents=True)
+    (tmp_path / "tree" / "sub" / "a.ch3").write_bytes(b"inside")
+    (tmp_path / "secret.ch3").write_bytes(b"secret")
+    os.symlink("../secret.ch3", tmp_path / "tree" / "out.ch3")
+    warned = []
+    inputs, problems = migrate.collect([str(tmp_path / "tree")], warned.append)
+    assert [i.below for i in inputs] == ["sub/a.ch3"] and not problems
+    assert len(warned) == 1 and "outside" in warned[0]
+    assert _task.sha256_of(inputs[0]) == hashlib.sha256(b"inside").hexdigest()
+    os.rename(tmp_path / "tree" / "sub", tmp_path / "tree" / "old")
+    os.symlink("..", tmp_path / "tree" / "sub")
+    (tmp_path / "a.ch3").write_bytes(b"secret")
+    with pytest.raises(OSError, match="outside"):
+        _task.sha256_of(inputs[0])

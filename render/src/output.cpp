@@ -3,6 +3,7 @@
 #include <cairo-pdf.h>
 #include <cairo.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -94,30 +95,37 @@ public:
             file_ = stdout;
             return;
         }
-        int fd = ::open(folderOf(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        const OutputDestination where = outputDestination(path);
+        if (where.kind == OutputDestination::Kind::Refused) throw OutputError(where.refusal);
+        if (where.kind == OutputDestination::Kind::Stream) {
+            openStraight(path);
+            return;
+        }
+        final_ = where.file;
+        int fd = ::open(folderOf(final_).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
         if (fd >= 0) {
             unnamed_ = true;
         } else if (errno == ENOENT || errno == EACCES || errno == ENOTDIR || errno == EROFS ||
                    errno == ENOSPC || errno == EDQUOT) {
             // The folder itself is missing or unwritable: no fallback helps.
-            throw OutputError(path + ": cannot create a temporary file: " + std::strerror(errno));
+            throw OutputError(final_ + ": cannot create a temporary file: " + std::strerror(errno));
         } else {
             for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-                temp_ = temporaryName(path);
+                temp_ = temporaryName(final_);
                 slot_ = claimSlot(temp_);
                 fd = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
                 if (fd < 0) releaseSlot(slot_);
                 if (fd < 0 && errno != EEXIST) break;
             }
             if (fd < 0)
-                throw OutputError(path + ": cannot create a temporary file: " + std::strerror(errno));
+                throw OutputError(final_ + ": cannot create a temporary file: " + std::strerror(errno));
         }
         file_ = fdopen(fd, "wb");
         if (file_ == nullptr) {
             int e = errno;
             ::close(fd);
             discard();
-            throw OutputError(path + ": " + std::strerror(e));
+            throw OutputError(final_ + ": " + std::strerror(e));
         }
     }
     ~TemporaryFile() {
@@ -147,8 +155,20 @@ public:
         FILE *f = file_;
         file_ = nullptr;
         if (f == stdout) {
-            if (std::fflush(f) != 0 || std::ferror(f) != 0)
-                throw OutputError("standard output: " + std::string(std::strerror(errno)));
+            errno = 0;
+            if (std::fflush(f) != 0 || std::ferror(f) != 0) {
+                const int e = errno != 0 ? errno : EIO;
+                throw OutputError("standard output: " + std::string(std::strerror(e)), e);
+            }
+            committed_ = true;
+            return;
+        }
+        if (straight_) {
+            // A device or a FIFO: nothing to sync or rename.
+            errno = 0;
+            const bool failed = std::fflush(f) != 0 || std::ferror(f) != 0;
+            const int e = errno != 0 ? errno : EIO;
+            if (std::fclose(f) != 0 || failed) throw OutputError(final_ + ": " + std::strerror(e), e);
             committed_ = true;
             return;
         }
@@ -187,11 +207,29 @@ public:
 
     [[noreturn]] void fail(cairo_status_t status) const {
         const std::string &who = file_ == stdout ? std::string("standard output") : final_;
-        if (error_ != 0) throw OutputError(who + ": " + std::strerror(error_));
+        if (error_ != 0) throw OutputError(who + ": " + std::strerror(error_), error_);
         throw OutputError(who + ": " + cairo_status_to_string(status));
     }
 
 private:
+    // Writes into what the name holds, as it is: no temporary, no rename.
+    void openStraight(const std::string &path) {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0) throw OutputError(path + ": " + std::strerror(errno), errno);
+        struct stat info {};
+        if (::fstat(fd, &info) != 0 || !(S_ISCHR(info.st_mode) || S_ISFIFO(info.st_mode))) {
+            ::close(fd);
+            throw OutputError(path + ": changed while it was opened; not written");
+        }
+        file_ = fdopen(fd, "wb");
+        if (file_ == nullptr) {
+            const int e = errno;
+            ::close(fd);
+            throw OutputError(path + ": " + std::strerror(e), e);
+        }
+        straight_ = true;
+    }
+
     void discard() {
         if (!temp_.empty()) ::unlink(temp_.c_str());
         releaseSlot(slot_);
@@ -203,6 +241,7 @@ private:
     int error_ = 0;
     int slot_ = -1;
     bool unnamed_ = false;
+    bool straight_ = false;  // a device or FIFO written into
     bool committed_ = false;
 };
 
@@ -372,6 +411,55 @@ void finish(cairo_surface_t *surface, TemporaryFile &file) {
 }
 
 }  // namespace
+
+OutputDestination outputDestination(const std::string &path) {
+    OutputDestination d;
+    d.file = path;
+    struct stat info {};
+    // Nothing there: a new file (or the open says why it cannot be).
+    if (::lstat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode)) return d;
+    const auto refuse = [&](const std::string &why) {
+        d.kind = OutputDestination::Kind::Refused;
+        d.refusal = path + ": " + why + "; not written";
+        return d;
+    };
+    if (S_ISLNK(info.st_mode)) {
+        d.link = path;
+        if (::stat(path.c_str(), &info) != 0) {
+            if (errno != ENOENT) return refuse(std::strerror(errno));
+            // A dangling link: its target, at the end of the chain, is made.
+            std::string at = path;
+            for (int hop = 0; hop < 40; ++hop) {
+                struct stat step {};
+                if (::lstat(at.c_str(), &step) != 0) {
+                    d.file = at;
+                    d.created = true;
+                    return d;
+                }
+                char target[PATH_MAX];
+                const ssize_t n = ::readlink(at.c_str(), target, sizeof target - 1);
+                if (n <= 0) break;
+                const std::string to(target, static_cast<size_t>(n));
+                at = to.front() == '/' ? to : folderOf(at) + "/" + to;
+            }
+            return refuse("a link that leads nowhere it can be followed");
+        }
+        if (S_ISREG(info.st_mode)) {
+            char real[PATH_MAX];
+            struct stat named {};
+            if (::realpath(path.c_str(), real) == nullptr || ::lstat(real, &named) != 0 || !S_ISREG(named.st_mode))
+                return refuse("a link to a file without a name of its own");
+            d.file = real;
+            return d;
+        }
+    }
+    if (S_ISCHR(info.st_mode) || S_ISFIFO(info.st_mode)) {
+        d.kind = OutputDestination::Kind::Stream;
+        return d;
+    }
+    if (S_ISDIR(info.st_mode)) return refuse("is a directory");
+    return refuse("not a regular file, a character device or a FIFO");
+}
 
 void removeTemporaries() noexcept {
     for (Slot &slot : gSlots)

@@ -108,7 +108,9 @@ TEST(ConvertOutputs, OutputOptionMeansAFolderAFileOrAnError) {
         {"$D/a.ch3 $D/two.ch3 -o $D/out/x.png --format=png", 2, {}},
         {"$D/two.ch3 -o $D/out/x.svg", 1, {}},
         {"$D/two.ch3 -o $D/out/x.svg --section 2", 0, {"x.svg"}},
-        {"$D/a.ch3 -o $D/out/x.svg --format png", 0, {"x.svg"}},
+        {"$D/a.ch3 -o $D/out/x.svg --format png", 2, {}},  // the name says another format
+        {"$D/a.ch3 -o $D/out/x.png --format svg", 2, {}},
+        {"$D/a.ch3 -o $D/out/x.pdf --format pdf", 0, {"x.pdf"}},
         {"$D/a.ch3 -o $D/out/x.PNG", 0, {"x.PNG"}},
         {"$D/a.ch3 $D/two.ch3 -o $D/out/all.pdf", 0, {"all.pdf"}},
         {"$D/a.ch3 -o $D/out/", 0, {"a.svg"}},

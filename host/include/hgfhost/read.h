@@ -38,6 +38,11 @@ struct ReadOptions {
     // Folder listings to share between the files of a run (stream.h); when
     // null, each lookup that ignores case reads its folder again.
     std::shared_ptr<FolderListings> listings;
+    // A file found by walking the folder `tree`, at `below` in it (see
+    // inputs.h): opened beneath the tree (FileStream::openInTree), so that
+    // nothing swapped in since the walk leads the read outside.
+    std::string tree;
+    std::string below;
     // Most VwStreamRead calls for the whole file.
     uint32_t maxReadCalls = 100000;
     // Only open the file: what it is, no sections read.
@@ -72,6 +77,7 @@ struct FileReport {
     std::string path;
     ReadOutcome outcome = ReadOutcome::Read;
     std::string reason;                 // CannotOpen, ReadFailed: why
+    bool outsideTree = false;           // CannotOpen: a file of a walk leading outside its tree
     std::string format;                 // the filter's name of the format ("" if not recognised)
     uint32_t sections = 0;              // sections read
     uint32_t readCalls = 0;

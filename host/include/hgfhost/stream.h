@@ -30,6 +30,7 @@
 #include <string_view>
 #include <vector>
 
+#include "hgfhost/error.h"
 #include "hgfhost/event_sink.h"
 #include "hgfilter/hgfilter.h"
 
@@ -137,6 +138,16 @@ public:
     // extra folders.
     static std::unique_ptr<FileStream> fromDescriptor(int fd, const std::string &name,
                                                       std::shared_ptr<const SearchFolders> folders = {});
+    // Opens the file found at `below` (slash-separated) by walking the
+    // folder `tree`, one component at a time from the tree's descriptor,
+    // following no link: a file or folder swapped for a link since the walk
+    // cannot lead the open elsewhere.  A link met on the way is followed
+    // only to a file inside the tree (opened by its real path the same
+    // way); one leading outside throws OutsideTree.  `path` names the file
+    // in messages and gives its own folder.  Otherwise as open().
+    static std::unique_ptr<FileStream> openInTree(const std::string &tree, const std::string &below,
+                                                  const std::string &path,
+                                                  std::shared_ptr<const SearchFolders> folders = {});
     ~FileStream() override;
 
     int32_t read(void *destination, uint32_t count, uint32_t *delivered) override;
@@ -144,6 +155,9 @@ public:
     int32_t tell(uint32_t *position) override;
     void release() override;
     Resolution resolve(uint32_t code, std::string_view name) override;
+    // Hands the open descriptor to the caller (who closes it); the stream
+    // is then released.
+    int takeDescriptor();
 
 private:
     FileStream(int fd, std::string path, std::shared_ptr<const SearchFolders> folders);
@@ -154,6 +168,13 @@ private:
     int fd_ = -1;
     std::shared_ptr<const SearchFolders> folders_;
     bool ownFolder_ = true;  // names are looked for beside the file too
+};
+
+// A file of a walk found, when it was opened, to lead outside its tree:
+// "PATH leads to REAL, outside TREE: skipped".
+class OutsideTree : public HostError {
+public:
+    using HostError::HostError;
 };
 
 // A folder of named files held in memory, for tests and fuzzers.  Names are
