@@ -42,12 +42,8 @@ Frame FillBlockFrame(FilterProc &proc, uint32_t n, uint8_t *scratch, FrameEnd en
 // The next n bytes of a presentation's chart: in place when the held block
 // holds them all.
 inline Frame EnterBlockFrame(FilterProc &proc, uint32_t n, uint8_t *scratch, FrameEnd end) {
-    const auto offset = static_cast<int16_t>(proc.save.blockOffset);
-    if (proc.save.blockNumber == static_cast<uint16_t>(proc.loadedBlock) && offset >= 0 &&
-        int64_t{offset} + n <= proc.blockFill) {
-        proc.save.blockOffset = static_cast<uint16_t>(offset + static_cast<int32_t>(n));
-        return {proc.blockBuffer + offset, n};
-    }
+    BlockSource source{proc};
+    if (const uint8_t *at = TakeHeld(source, n)) return {at, n};
     return FillBlockFrame(proc, n, scratch, end);
 }
 

@@ -126,6 +126,16 @@ Frame FrameUntil(Source &source, uint8_t *scratch, uint32_t most, uint8_t stop) 
     return {scratch, FillUntil(source, scratch, most, stop)};
 }
 
+// The next n bytes of `source` in place when it holds them all, the source
+// moved past them; else null and nothing moved.
+template <typename Source>
+inline const uint8_t *TakeHeld(Source &source, uint32_t n) {
+    const HeldBytes held = source.Held();
+    if (held.count < n) return nullptr;
+    source.Advance(n);
+    return held.at;
+}
+
 // The stream window as a byte source.
 struct WindowSource {
     StreamBuffer &buffer;
@@ -146,12 +156,8 @@ Frame FillWindowFrame(StreamBuffer &buffer, uint32_t n, uint8_t *scratch, FrameE
 // The next n bytes of the stream window: in place when it holds them all.
 inline Frame EnterWindowFrame(StreamBuffer &buffer, uint32_t n, uint8_t *scratch,
                               FrameEnd end = FrameEnd::kAskEveryByte) {
-    if (buffer.remaining >= static_cast<int64_t>(n)) {
-        const uint8_t *at = buffer.cursor;
-        buffer.cursor = at + n;
-        buffer.remaining -= n;
-        return {at, n};
-    }
+    WindowSource source{buffer};
+    if (const uint8_t *at = TakeHeld(source, n)) return {at, n};
     return FillWindowFrame(buffer, n, scratch, end);
 }
 
