@@ -31,6 +31,14 @@ struct BlockSource {
             return {nullptr, 0};
         return {proc.blockBuffer + offset, static_cast<uint32_t>(proc.blockFill - offset)};
     }
+    bool Holds(uint32_t n) const {
+        const auto offset = static_cast<int16_t>(proc.save.blockOffset);
+        return proc.save.blockNumber == static_cast<uint16_t>(proc.loadedBlock) && offset >= 0 &&
+               int64_t{offset} + n <= proc.blockFill;
+    }
+    const uint8_t *At() const {
+        return proc.blockBuffer + static_cast<int16_t>(proc.save.blockOffset);
+    }
     void Advance(uint32_t k) {
         proc.save.blockOffset = static_cast<uint16_t>(proc.save.blockOffset + k);
     }

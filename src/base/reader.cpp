@@ -8,6 +8,8 @@ namespace {
 struct GetterSource {
     FilterProc &proc;
     HeldBytes Held() const { return {nullptr, 0}; }
+    bool Holds(uint32_t n) const { return n == 0; }
+    const uint8_t *At() const { return nullptr; }
     void Advance(uint32_t) {}
     uint16_t Next() { return proc.source.next(proc); }
 };

@@ -50,6 +50,9 @@ template <uint32_t Size, typename T, size_t N>
 void ReadFields(FilterProc &proc, T &into, const I16Field<T> (&fields)[N]) {
     uint8_t scratch[Size];
     const Frame f = EnterFrame(proc, Size, scratch);
+    // Unrolled, the table's entries are constants: each field is one load
+    // and one store, as if written out.
+#pragma GCC unroll 16
     for (const I16Field<T> &field : fields) into.*field.member = f.I16(field.at);
 }
 

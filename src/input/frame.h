@@ -8,8 +8,10 @@
 // 0xFF for every byte past the end of the data.  Either way the source ends
 // where the n calls would have left it, having made the same host calls.
 //
-// A byte source takes part by offering three operations (see FillFrame):
+// A byte source takes part by offering four operations (see FillFrame):
 // Held(), the bytes it can hand out in place from its read position on;
+// Holds(n), whether they are n or more, and At(), where they start (the
+// quick path of every frame);
 // Advance(k), which moves past k of them as k calls of its getter would;
 // and Next(), its byte getter (kEndOfData past the end).
 #pragma once
@@ -130,10 +132,10 @@ Frame FrameUntil(Source &source, uint8_t *scratch, uint32_t most, uint8_t stop) 
 // moved past them; else null and nothing moved.
 template <typename Source>
 inline const uint8_t *TakeHeld(Source &source, uint32_t n) {
-    const HeldBytes held = source.Held();
-    if (held.count < n) return nullptr;
+    if (!source.Holds(n)) return nullptr;
+    const uint8_t *at = source.At();
     source.Advance(n);
-    return held.at;
+    return at;
 }
 
 // The stream window as a byte source.
@@ -144,6 +146,8 @@ struct WindowSource {
         if (buffer.remaining <= 0) return {nullptr, 0};
         return {buffer.cursor, static_cast<uint32_t>(buffer.remaining)};
     }
+    bool Holds(uint32_t n) const { return buffer.remaining >= static_cast<int64_t>(n); }
+    const uint8_t *At() const { return buffer.cursor; }
     void Advance(uint32_t k) {
         buffer.cursor += k;
         buffer.remaining -= k;
