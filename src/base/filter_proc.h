@@ -22,9 +22,11 @@ struct FileFormat;
 using ByteGetter = uint16_t (*)(FilterProc &);
 
 // Where the decoders take the current chart's data from (base/reader.h):
-// a byte at a time from `next`, and `skip` for the moves of the read
-// position (negative: back) that the stream window cannot serve.  The file
-// format chosen at the open supplies it.
+// frames of it, which the stream window or the block reader hand out in
+// place when `next` is their getter and which are otherwise read a byte at
+// a time from `next`; and `skip` for the moves of the read position
+// (negative: back) that the stream window cannot serve.  The file format
+// chosen at the open supplies it.
 struct ByteSource {
     ByteGetter next;
     int16_t (*skip)(int32_t count, FilterProc &proc);
