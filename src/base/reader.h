@@ -6,9 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/block_reader.h"
 #include "base/filter_proc.h"
 #include "input/frame.h"
-#include "base/block_reader.h"
+#include "input/stream_buffer.h"
 
 namespace hgf {
 
@@ -102,21 +103,12 @@ bool DiscardBytes(FilterProc &proc, uint64_t count, FrameEnd end = FrameEnd::kAs
 
 // Moves the current chart data's read position by count bytes (negative
 // moves back): the block skip for presentations, a relative BufferSeek
-// otherwise.  A target inside the window of a chart opened directly is
-// reached here, exactly as BufferSeek's own in-window case reaches it
-// (same cursor, same remaining, no host call); the window must lie below
-// 4 GB so that BufferSeek's 32-bit offsets cannot wrap into it.
+// otherwise; a target inside the window of a chart opened directly is
+// reached without a call.
 inline int16_t SkipBytes(int32_t count, FilterProc &proc) {
-    StreamBuffer *buffer = proc.stream;
-    if (proc.source.next == GetStreamByte && buffer != nullptr && buffer->remaining >= 0 &&
-        static_cast<uint64_t>(buffer->baseOffset) + buffer->fillCount <= UINT32_MAX) {
-        const int64_t into = static_cast<int64_t>(buffer->fillCount) - buffer->remaining + count;
-        if (into >= 0 && into < static_cast<int64_t>(buffer->fillCount)) {
-            buffer->remaining = static_cast<int64_t>(buffer->fillCount) - into;
-            buffer->cursor = buffer->data + into;
-            return 0;
-        }
-    }
+    if (proc.source.next == GetStreamByte && proc.stream != nullptr &&
+        BufferSkipInWindow(*proc.stream, count))
+        return 0;
     return SkipBytesBeyondWindow(count, proc);
 }
 
