@@ -51,7 +51,7 @@ Frame FillBlockFrame(FilterProc &proc, uint32_t n, uint8_t *scratch, FrameEnd en
 // holds them all.
 inline Frame EnterBlockFrame(FilterProc &proc, uint32_t n, uint8_t *scratch, FrameEnd end) {
     BlockSource source{proc};
-    if (const uint8_t *at = TakeHeld(source, n)) return {at, n};
+    if (source.Holds(n)) return TakeHeld(source, n);
     return FillBlockFrame(proc, n, scratch, end);
 }
 

@@ -29,15 +29,21 @@ bool IsSymbolCode(uint8_t c) {
     return c == 0xF9 || c == 0xFA || c == 0xFB || c == 0xFE;
 }
 
-// The character the payload shows for a stored one: a soft hyphen, a
+// The characters the payload shows for the stored ones: a soft hyphen, a
 // bullet and a line break become '-', '*' and a space; every other
-// character stands for itself.  Written as selects, so that the loop over
-// a string can go many characters at a time.
-uint8_t Shown(uint8_t c) {
-    c = c == 0xFD ? static_cast<uint8_t>('-') : c;
-    c = c == 0xFC ? static_cast<uint8_t>('*') : c;
-    return c == 0x0A ? static_cast<uint8_t>(' ') : c;
+// character stands for itself.
+struct CharTable {
+    uint8_t to[256];
+};
+constexpr CharTable MakeCharTable() {
+    CharTable t{};
+    for (int c = 0; c < 256; ++c) t.to[c] = static_cast<uint8_t>(c);
+    t.to[0xFD] = '-';
+    t.to[0xFC] = '*';
+    t.to[0x0A] = ' ';
+    return t;
 }
+constexpr CharTable kShown = MakeCharTable();
 
 // Reads the zero-terminated string into the text payload and returns the
 // number of bytes consumed.  The payload holds 1021 characters and its 0
@@ -54,7 +60,7 @@ int32_t ReadString(FilterProc &proc) {
     const uint32_t consumed = string.held;
     const bool ended = string.bytes[consumed - 1] == 0;
     const auto length = static_cast<uint16_t>(ended ? consumed - 1 : kMaxChars);
-    for (uint32_t i = 0; i < length; ++i) chars[i] = Shown(string.bytes[i]);
+    for (uint32_t i = 0; i < length; ++i) chars[i] = kShown.to[string.bytes[i]];
     chars[length] = 0;
     std::memcpy(proc.work, &length, sizeof length);
     return static_cast<int32_t>(consumed);
@@ -133,13 +139,11 @@ void ReadTextFields(ObjectCall &call, TextFields &f) {
     const uint16_t stringAt = offsets.Word(0);   // H
     const uint16_t trailerAt = offsets.Word(2);  // E
     SkipBytes(kCornersAt - static_cast<int32_t>(kOffsetsSize), proc);
-    static constexpr I16Field<HgfBeginText> kCorners[] = {
-        {0, &HgfBeginText::p1},
-        {2, &HgfBeginText::p2},
-        {4, &HgfBeginText::p3},
-        {6, &HgfBeginText::p4},
-    };
-    ReadFields<kCornersSize>(proc, f.frame, kCorners);
+    const Frame corners = EnterFrame(proc, kCornersSize, scratch);
+    f.frame.p1 = corners.I16(0);
+    f.frame.p2 = corners.I16(2);
+    f.frame.p3 = corners.I16(4);
+    f.frame.p4 = corners.I16(6);
     SkipBytes(static_cast<int32_t>(stringAt) - kFrameEnd, proc);
 
     const int32_t consumed = ReadString(proc);

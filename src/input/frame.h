@@ -128,14 +128,13 @@ Frame FrameUntil(Source &source, uint8_t *scratch, uint32_t most, uint8_t stop) 
     return {scratch, FillUntil(source, scratch, most, stop)};
 }
 
-// The next n bytes of `source` in place when it holds them all, the source
-// moved past them; else null and nothing moved.
+// The next n bytes of `source` when it holds them all (source.Holds(n)),
+// in place, the source moved past them.
 template <typename Source>
-inline const uint8_t *TakeHeld(Source &source, uint32_t n) {
-    if (!source.Holds(n)) return nullptr;
+inline Frame TakeHeld(Source &source, uint32_t n) {
     const uint8_t *at = source.At();
     source.Advance(n);
-    return at;
+    return {at, n};
 }
 
 // The stream window as a byte source.
@@ -161,7 +160,7 @@ Frame FillWindowFrame(StreamBuffer &buffer, uint32_t n, uint8_t *scratch, FrameE
 inline Frame EnterWindowFrame(StreamBuffer &buffer, uint32_t n, uint8_t *scratch,
                               FrameEnd end = FrameEnd::kAskEveryByte) {
     WindowSource source{buffer};
-    if (const uint8_t *at = TakeHeld(source, n)) return {at, n};
+    if (source.Holds(n)) return TakeHeld(source, n);
     return FillWindowFrame(buffer, n, scratch, end);
 }
 
