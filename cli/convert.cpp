@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <list>
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
@@ -28,9 +29,7 @@
 #include "hgfrender/render_sink.h"
 #include "inputs.h"
 #include "output_plan.h"
-#ifdef HGF_HAVE_REVENGE
-#include "hgfrevenge/documents.h"
-#endif
+#include "drawings.h"
 
 namespace hgfcli {
 
@@ -43,17 +42,8 @@ hgfrender::WriteReport writeDocument(hgfrender::Format format,
                                      const std::vector<const hgfrender::Section *> &sections,
                                      const std::string &path, const hgfrender::Charset &charset,
                                      const hgfrender::PdfOutline &outline) {
-    switch (format) {
-    case hgfrender::Format::Pdf: return hgfrender::writePdf(sections, path, charset, outline);
-#ifdef HGF_HAVE_REVENGE
-    case hgfrender::Format::Odg: return hgfrevenge::writeOdg(sections, path, charset);
-    case hgfrender::Format::Fodg: return hgfrevenge::writeFodg(sections, path, charset);
-    case hgfrender::Format::Raw: return hgfrevenge::writeRaw(sections, path, charset);
-#endif
-    default: break;
-    }
-    throw hgfrender::OutputError(path + ": this build of hgfilter cannot write " +
-                                 hgfrender::formatExtension(format) + " (built without librevenge)");
+    if (format == hgfrender::Format::Pdf) return hgfrender::writePdf(sections, path, charset, outline);
+    return writeDrawing(format, sections, path, charset);
 }
 
 // The warnings of what a writer drew short of or otherwise than asked.
@@ -181,6 +171,7 @@ private:
 struct Gathered {
     std::string file;                       // as shown in messages
     std::unique_ptr<hgfrender::RenderSink> sink;
+    std::shared_ptr<std::list<hgfrender::Section>> gapPages;  // missingChartPage()s
     std::vector<const hgfrender::Section *> sections;
     std::vector<uint32_t> numbers;          // each section's number, from 1
 };
@@ -298,10 +289,18 @@ private:
             return;
         }
         o.sections = static_cast<uint32_t>(usable.size());
+        // A PDF of a presentation keeps its numbers: a page names each chart
+        // that cannot be had, in its place.
+        auto gapPages = std::make_shared<std::list<hgfrender::Section>>();
+        if (format_ == hgfrender::Format::Pdf)
+            hgfrender::insertMissingChartPages(
+                usable, numbers, report.gaps, [this](uint32_t n) { return options_.common.sections.contains(n); },
+                *gapPages);
 
         if (gathered != nullptr) {
             gathered->file = file;
             gathered->sections = usable;
+            gathered->gapPages = gapPages;
             gathered->numbers = numbers;
             gathered->sink = std::move(sinkOwner);
             return;
@@ -335,7 +334,7 @@ private:
                 std::string path = single != nullptr ? *single : outputPath(job, format_, 1, 1);
                 refuseInput(path);
                 const std::string wrote = wroteMessage(path);
-                Gathered self{file, nullptr, usable, numbers};
+                Gathered self{file, nullptr, gapPages, usable, numbers};
                 noteLeftOut(writeDocument(format_, usable, path, charset_, outlineOf(file, {&self})), path);
                 ++o.outputs;
                 o.messages.push_back(wrote);

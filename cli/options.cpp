@@ -34,8 +34,10 @@ const char kHelp[] =
     "                     special symbol, such as a bullet, as U+2022)\n"
     "  thumbnail -s SIZE INPUT OUTPUT\n"
     "                     draw the first chart of INPUT as a PNG whose longer\n"
-    "                     side is SIZE pixels (for desktop thumbnailers);\n"
-    "                     an OUTPUT of '-' is standard output\n"
+    "                     side is SIZE pixels (for desktop thumbnailers),\n"
+    "                     within a fixed budget of drawing (past it: what\n"
+    "                     was drawn, called partial); an OUTPUT of '-' is\n"
+    "                     standard output\n"
     "\n"
     "A FILE or INPUT of '-' is standard input; files it names are then looked\n"
     "for only in the --search-dir folders.\n"
@@ -282,8 +284,10 @@ CommandLine parseCommandLine(int argc, char **argv) {
             break;
         }
         case kDpi: {
-            auto n = positive(v, 1600);
-            if (!n) return usageError(line, "--dpi needs a number from 1 to 1600");
+            auto n = positive(v, static_cast<long>(hgfrender::kMaxDpi));
+            if (!n)
+                return usageError(line, "--dpi needs a number from 1 to " +
+                                            std::to_string(static_cast<int>(hgfrender::kMaxDpi)));
             c.dpi = static_cast<double>(*n);
             break;
         }

@@ -5,6 +5,7 @@
 // writes it to standard output.  The output is never one of the inputs:
 // the chart, or a file it names that the filter opened.
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <set>
@@ -19,6 +20,16 @@
 #include "output_plan.h"
 
 namespace hgfcli {
+
+namespace {
+
+// The drawing a thumbnail may cost, in the renderer's units (drawCost):
+// about 2 s on the machine the project is measured on, whatever the input,
+// so that a file manager never waits long on one file.  What is left over
+// is not drawn; the picture is then partial.
+constexpr uint64_t kThumbnailBudget = 600000;
+
+}  // namespace
 
 int thumbnail(const hgfhost::FilterLibrary &library, const ThumbnailOptions &options) {
     std::optional<hgfrender::Charset> charset = charsetNamed(options.charset);
@@ -87,20 +98,30 @@ int thumbnail(const hgfhost::FilterLibrary &library, const ThumbnailOptions &opt
     hgfrender::PageSize page = hgfrender::pageSizeOf(*first);
     hgfrender::OutputOptions output;
     output.dpi = static_cast<double>(options.size) / std::max(page.widthInches, page.heightInches);
+    output.drawBudget = kThumbnailBudget;
+    hgfhost::Verdict verdict = hgfhost::judge(report);
     const std::string wrote = wroteMessage(options.output);
     try {
         hgfrender::WriteReport written = hgfrender::writePng(*first, options.output, output, *charset);
         if (written.textLeftOut != 0 && !options.common.quiet)
             complain("warning: " + shownName(input) + ": " + std::to_string(written.textLeftOut) +
                      " text(s) too large to draw left out of " + options.output);
+        if (written.itemsNotDrawn != 0) {
+            const std::string note = "the thumbnail is partial: " + std::to_string(written.itemsNotDrawn) + " of " +
+                                     std::to_string(first->itemsKept ? first->items.size() : first->itemCount) +
+                                     " items not drawn, past what a thumbnail may cost";
+            if (!options.common.quiet) complain("warning: " + shownName(input) + ": " + note);
+            verdict.add(hgfhost::ReasonKind::OutputLeftOut, note);
+        }
     } catch (const hgfrender::OutputError &e) {
         if (toStandardOutput) stopIfReaderGone(e.error());
         complain("error: " + shownName(input) + ": cannot write " + e.what());
         return kExitFailed;
     }
     if (options.common.verbose) complain(wrote);
-    // The picture stands, but a damaged chart is not called clean.
-    return hgfhost::exitStatus(hgfhost::judge(report).outcome);
+    // The picture stands, but a damaged chart or a partial picture is not
+    // called clean.
+    return hgfhost::exitStatus(verdict.outcome);
 }
 
 }  // namespace hgfcli

@@ -17,8 +17,7 @@
 #include <vector>
 
 #include "harness.h"
-#include "hgfhost/items.h"
-#include "hgfhost/session.h"
+#include "read_sections.h"
 #include "hgfrender/output.h"
 #include "hgfrender/render_sink.h"
 
@@ -49,18 +48,8 @@ constexpr size_t kMostSections = 4;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const hgfz::Controls controls = hgfz::TakeControls(data, size);
-    auto stream = std::make_unique<hgfhost::MemoryStream>(hgfz::Bytes(data, data + size),
-                                                          "FUZZ.CH3");
     hgfrender::RenderSink sink;
-    hgfhost::SessionOptions options;
-    options.maxReadCalls = 4000;
-    {
-        hgfhost::ItemReader reader(sink);
-        hgfhost::Session session(hgfz::Filter(), std::move(stream), reader, options);
-        session.readAll();
-        reader.finish();
-    }
-    sink.finish();
+    hgfz::ReadSections(data, size, sink);
 
     const hgfrender::Charset charset;
     hgfrender::OutputOptions output;

@@ -98,6 +98,42 @@ TEST(Thumbnail, ADamagedChartIsDrawnButNotCalledClean) {
     EXPECT_EQ(pngSize(output).first, 64);
 }
 
+// A thumbnail draws within a budget of the renderer's cost units (a text
+// costs about 500): a chart of 1000 texts is drawn whole, one of 1250 up to
+// the budget, written, and called partial (exit 4).
+TEST(Thumbnail, DrawsWithinABudgetAndCallsTheRestPartial) {
+    TempDir dir;
+    for (const int texts : {1000, 1250}) {
+        hgfw::ChartWriter w;
+        w.chart3();
+        w.chartStart({0, 0, 1000, 600});
+        w.group({0, 0, 100, 100});
+        for (int i = 0; i < texts; ++i) {
+            hgfw::Text3 text;
+            text.p1 = 100;
+            text.p2 = static_cast<int16_t>(i % 500);
+            text.p3 = 900;
+            text.p4 = static_cast<int16_t>(i % 500 + 20);
+            text.text = "Hi";
+            w.text(text);
+        }
+        w.endGroup();
+        w.endRecord();
+        const std::string name = std::to_string(texts);
+        std::string input = dir.write(name + ".ch3", w.bytes());
+        std::string output = dir.path() + "/" + name + ".png";
+        hgftest::RunResult r = run({cliPath(), "thumbnail", "-s", "64", input, output});
+        EXPECT_EQ(pngSize(output).first, 64) << texts;
+        if (texts == 1000) {
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_EQ(r.err, "");
+        } else {
+            EXPECT_EQ(r.status, 4) << r.err;
+            EXPECT_NE(r.err.find("the thumbnail is partial: "), std::string::npos) << r.err;
+        }
+    }
+}
+
 TEST(Thumbnail, BadInputsFailAndLeaveTheOutputAlone) {
     TempDir dir;
     const std::string kept = "an earlier thumbnail";

@@ -1,10 +1,13 @@
 // readFile: what the report says of whole, damaged and missing files.
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "hgfhost/read.h"
+#include "hgfhost/verdict.h"
 #include "hgfwriter/writer.h"
 #include "support/test_support.h"
 
@@ -173,4 +176,114 @@ TEST(ReadFile, NamesTheFilesAChartNamesAndWhatBecameOfThem) {
               "warning: " + path + " names \"NOPE.PAL\": not found: no such file in " + dir.path());
 }
 
+// A presentation reads its chart a block at a time, opening the file again
+// for each: the report holds one entry per kind of request, with its count,
+// however many blocks there are.
+TEST(ReadFile, RequestsAlikeAreOneNamedFileWithACount) {
+    hgfw::ChartWriter chart;
+    chart.chart3();
+    chart.chartStart({0, 0, 1000, 600});
+    for (int16_t i = 100; i < 500; ++i) chart.ellipse(500, 300, i, 50);
+    chart.endRecord();
+    ASSERT_GT(chart.size(), 4096u);
+    hgfw::ChartWriter show;
+    show.presentation();
+    show.chartEntry("BIG.CH3").chartEntry("C:\\HG\\GONE.CH3").chartEntry("BIG.CH3");
+    show.endRecord();
+    hgftest::TempDir dir;
+    dir.write("BIG.CH3", chart.bytes());
+    hgfhost::ItemVisitor none;
+    hgfhost::FileReport r = hgfhost::readFile(hgftest::filter(), dir.write("show.prs", show.bytes()), {}, none);
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(r.sections, 2u);  // the missing chart makes no section
+    std::vector<std::pair<std::string, hgfhost::SiblingOutcome>> kinds;
+    uint32_t bigOpens = 0;
+    for (const hgfhost::SiblingEvent &e : r.namedFiles) {
+        kinds.emplace_back(std::to_string(e.code) + " " + e.name, e.outcome);
+        if (e.name == "BIG.CH3") bigOpens += e.count;
+    }
+    using O = hgfhost::SiblingOutcome;
+    EXPECT_EQ(kinds, (decltype(kinds){{"1 BIG.CH3", O::Opened},
+                                      {"1 C:\\HG\\GONE.CH3", O::NotFound},
+                                      {"9 GONE.CH3", O::NotFound}}));
+    // Every block of both readings of the chart.
+    EXPECT_GE(bigOpens, 2 * chart.size() / 1024);
+    EXPECT_EQ(hgfhost::reportWarnings(r).size(), 1u);
+}
+
 }  // namespace
+
+namespace {
+
+// The MIME types data/hgfilter.xml registers, in its order, with the glob
+// patterns of each.
+std::vector<std::string> registeredTypes() {
+    std::ifstream in(std::string(HGF_TEST_EXAMPLES) + "/../data/hgfilter.xml");
+    std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::string> types;
+    const std::string tag = "<mime-type type=\"";
+    for (size_t at = xml.find(tag); at != std::string::npos; at = xml.find(tag, at + 1)) {
+        const size_t from = at + tag.size();
+        types.push_back(xml.substr(from, xml.find('"', from) - from));
+    }
+    return types;
+}
+
+}  // namespace
+
+// Every tool takes a format's kind and MIME type from the host's one table:
+// it names every format the filter reports, and the MIME types the desktop
+// registers are the table's.
+TEST(Formats, TheTableNamesEveryFormatAndTheRegisteredTypes) {
+    std::vector<std::string> types;
+    for (const hgfhost::FormatFacts &f : hgfhost::allFormats()) {
+        EXPECT_EQ(hgfhost::formatFacts(f.name), &f);
+        EXPECT_EQ(std::string(f.mimeType), "application/x-hgfilter-" + std::string(f.kind));
+        types.push_back(f.mimeType);
+    }
+    EXPECT_EQ(types, registeredTypes());
+    EXPECT_EQ(hgfhost::formatFacts("no such format"), nullptr);
+    for (const char *name : {HGF_NAME_CHART3, HGF_NAME_CHART2, HGF_NAME_PRESENTATION})
+        EXPECT_NE(hgfhost::formatFacts(name), nullptr) << name;
+}
+
+// The one pairing of a stored name with its bare name's retry: one fate
+// per stored name, the stored name's refusal kept whatever the retry found.
+TEST(MissingFiles, PairsEachStoredNameWithItsRetryOnce) {
+    using hgfhost::SiblingOutcome;
+    auto ask = [](uint32_t code, const char *name, SiblingOutcome o) {
+        hgfhost::SiblingEvent e;
+        e.code = code;
+        e.name = name;
+        e.outcome = o;
+        if (o == SiblingOutcome::Opened) e.path = std::string("/d/") + name;
+        else e.reason = "why";
+        return e;
+    };
+    struct Case {
+        std::vector<hgfhost::SiblingEvent> requests;
+        SiblingOutcome fate;
+        const char *path;
+    };
+    const Case cases[] = {
+        {{ask(1, "A.PAL", SiblingOutcome::Opened)}, SiblingOutcome::Opened, "/d/A.PAL"},
+        {{ask(1, "C:\\A.PAL", SiblingOutcome::NotFound), ask(9, "A.PAL", SiblingOutcome::Opened)},
+         SiblingOutcome::Opened, "/d/A.PAL"},
+        {{ask(1, "/etc/A.PAL", SiblingOutcome::Refused), ask(9, "A.PAL", SiblingOutcome::Opened)},
+         SiblingOutcome::Refused, ""},
+        {{ask(1, "C:\\A.PAL", SiblingOutcome::NotFound), ask(9, "A.PAL", SiblingOutcome::NotFound)},
+         SiblingOutcome::NotFound, ""},
+        // Asked again at a later search: still one file.
+        {{ask(1, "C:\\A.PAL", SiblingOutcome::NotFound), ask(9, "A.PAL", SiblingOutcome::NotFound),
+          ask(1, "C:\\A.PAL", SiblingOutcome::NotFound), ask(9, "A.PAL", SiblingOutcome::NotFound)},
+         SiblingOutcome::NotFound, ""},
+    };
+    for (const Case &c : cases) {
+        hgfhost::MissingFiles m;
+        for (const hgfhost::SiblingEvent &e : c.requests) m.sibling(e);
+        ASSERT_EQ(m.files().size(), 1u) << c.requests.front().name;
+        EXPECT_EQ(m.files().front().name, c.requests.front().name);
+        EXPECT_EQ(m.files().front().fate, c.fate) << c.requests.front().name;
+        EXPECT_EQ(m.files().front().path, c.path);
+    }
+}

@@ -167,43 +167,87 @@ TEST(FileResolution, OpensOnlyTheFileBesideTheChartForThreeHostileNames) {
     EXPECT_EQ(requests.events.back().kind, hgfhost::EventKind::SiblingClose);
 }
 
-// A folder on the name's path swapped, over and over, with a link to a
-// folder outside (renameat2 RENAME_EXCHANGE): whatever moment the swap
-// falls on, the file opened is the one checked, never the one outside.
-// Bounded in time; without the guard most runs read outside within a few
-// hundred tries.
-TEST(FileResolution, FolderSwappedForALinkOutsideIsNeverOpened) {
+// A folder on the name's path, or the file itself, swapped over and over
+// with a link to one outside (renameat2 RENAME_EXCHANGE): whatever moment
+// the swap falls on, and though the name was resolved before the racing
+// began (a name asked for again is checked against what was found, not
+// looked up afresh), the file opened is the one checked, never the one
+// outside.  Bounded in time; without the guard most runs read outside
+// within a few hundred tries.
+struct SwapCase {
+    const char *stored;   // the name asked for
+    const char *swapped;  // what is swapped, below charts/
+};
+
+class Swapped : public ::testing::TestWithParam<SwapCase> {};
+
+TEST_P(Swapped, ForALinkOutsideNeverOpensTheFileOutside) {
+    const SwapCase &c = GetParam();
     TempDir dir;
     std::string chart = dir.write("charts/chart.ch3", std::string("HGB3"));
     dir.write("charts/sub/x.pal", std::string("inside"));
+    dir.write("charts/x.pal", std::string("inside"));
     dir.write("outside/x.pal", std::string("secret"));
-    const std::string sub = dir.path() + "/charts/sub";
+    const std::string target = dir.path() + "/charts/" + c.swapped;
     const std::string swap = dir.path() + "/charts/swap";
-    ASSERT_EQ(::symlink((dir.path() + "/outside").c_str(), swap.c_str()), 0);
+    const std::string outside = dir.path() + (std::string(c.swapped) == "sub" ? "/outside" : "/outside/x.pal");
+    ASSERT_EQ(::symlink(outside.c_str(), swap.c_str()), 0);
     auto stream = hgfhost::FileStream::open(chart);
     Requests requests(*stream);
-    ASSERT_EQ(requests.read("SUB\\X.PAL"), "inside");
+    ASSERT_EQ(requests.read(c.stored), "inside");
 
     std::atomic<bool> stop{false};
     std::atomic<int> swaps{0};
     std::thread swapper([&] {
         while (!stop) {
-            if (::renameat2(AT_FDCWD, sub.c_str(), AT_FDCWD, swap.c_str(), RENAME_EXCHANGE) == 0) ++swaps;
+            if (::renameat2(AT_FDCWD, target.c_str(), AT_FDCWD, swap.c_str(), RENAME_EXCHANGE) == 0) ++swaps;
         }
     });
-    int inside = 0, outside = 0, tries = 0;
+    int inside = 0, outsideReads = 0, tries = 0;
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
     while (tries < 20000 && std::chrono::steady_clock::now() < until) {
         ++tries;
-        const std::string got = requests.read("SUB\\X.PAL");
+        const std::string got = requests.read(c.stored);
         if (got == "inside") ++inside;
-        if (got == "secret") ++outside;
+        if (got == "secret") ++outsideReads;
     }
     stop = true;
     swapper.join();
     if (swaps == 0) GTEST_SKIP() << "renameat2(RENAME_EXCHANGE) is not available here";
-    EXPECT_EQ(outside, 0) << "of " << tries << " tries, " << swaps << " swaps";
+    EXPECT_EQ(outsideReads, 0) << "of " << tries << " tries, " << swaps << " swaps";
     EXPECT_GT(inside, 0) << "of " << tries << " tries";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Swapped,
+                         ::testing::Values(SwapCase{"SUB\\X.PAL", "sub"}, SwapCase{"X.PAL", "x.pal"}));
+
+// A name asked for again leads to what its file is now: a file put in its
+// place is read (not the one found first), a link outside put there is
+// refused, and a file back there is found again.
+TEST(FileResolution, ANameAskedForAgainIsCheckedAgainstWhatItLeadsToNow) {
+    TempDir dir;
+    std::string chart = dir.write("charts/chart.ch3", std::string("HGB3"));
+    dir.write("charts/sub/x.pal", std::string("first"));
+    dir.write("outside/x.pal", std::string("secret"));
+    auto stream = hgfhost::FileStream::open(chart);
+    Requests requests(*stream);
+    for (const char *stored : {"X.PAL", "SUB\\X.PAL"}) {
+        const std::string file = dir.path() + (stored[0] == 'X' ? "/charts/x.pal" : "/charts/sub/x.pal");
+        dir.write(stored[0] == 'X' ? "charts/x.pal" : "charts/sub/x.pal", std::string("first"));
+        ASSERT_EQ(requests.read(stored), "first") << stored;
+        ASSERT_EQ(requests.read(stored), "first") << stored;
+        const std::string fresh = file + ".new";
+        dir.write(fresh.substr(dir.path().size() + 1), std::string("second"));
+        ASSERT_EQ(::rename(fresh.c_str(), file.c_str()), 0);
+        EXPECT_EQ(requests.read(stored), "second") << stored;
+        ASSERT_EQ(::unlink(file.c_str()), 0);
+        ASSERT_EQ(::symlink((dir.path() + "/outside/x.pal").c_str(), file.c_str()), 0);
+        EXPECT_EQ(requests.read(stored), "") << stored;
+        EXPECT_EQ(requests.lastRequest().outcome, SiblingOutcome::Refused) << stored;
+        ASSERT_EQ(::unlink(file.c_str()), 0);
+        dir.write(file.substr(dir.path().size() + 1), std::string("third"));
+        EXPECT_EQ(requests.read(stored), "third") << stored;
+    }
 }
 
 struct FileCase {

@@ -5,7 +5,7 @@
 #   install_check.sh install BUILD PREFIX   install BUILD afresh into PREFIX
 #   install_check.sh CASE PREFIX SOURCE     one check of the installed files
 #
-# CASE: magic, mime, thumbnailer, desktop, c_host, cxx_host.  The examples and other
+# CASE: magic, mime, thumbnailer, desktop, c_host, cxx_host, python, drawings.  The examples and other
 # files come from the source tree SOURCE.  HGF_CC, HGF_CXX and
 # HGF_HOST_FLAGS give the compilers and extra flags (the sanitizers) for
 # the hosts built against the installed files.
@@ -220,6 +220,11 @@ check_c_host() {
     grep -q '^section 1 "MARKET SHARE"' "$scratch/out.txt" || fail "no first section"
     grep -q '^section 2 "MONTHLY VISITS"' "$scratch/out.txt" || fail "no second section"
     grep -qx '2 sections' "$scratch/out.txt" || fail "not two sections"
+    # A chart that names its palette: the open request's code is looked at
+    # before its name (under the sanitizers, reading a code 1 name as a
+    # SiblingRequest is a misaligned access).
+    "$scratch/host" "$source/examples/bars.ch3" >"$scratch/out.txt" || fail "the host failed on bars.ch3"
+    grep -qx '1 sections' "$scratch/out.txt" || fail "bars.ch3: not one section"
 }
 
 check_cxx_host() {
@@ -247,7 +252,47 @@ check_cxx_host() {
     grep -q '^  opens "OCEAN.PAL": opened$' "$scratch/out.txt" || fail "the palette not opened"
 }
 
+# The Python package where the interpreter's sysconfig says for the
+# prefix (HGF_PYTHON_DIR, relative to it; HGF_PYTHON the interpreter): it
+# imports from there and runs the README's example; for the prefix the
+# build was configured with (HGF_CONFIGURED_PREFIX) that folder is one the
+# interpreter looks in without being told.
+check_python() {
+    local dir=$prefix/$HGF_PYTHON_DIR
+    [ -f "$dir/hgfilter/__init__.py" ] || fail "no package in $dir"
+    PYTHONPATH=$dir "$HGF_PYTHON" "$source/python/tests/readme_example.py" "$source" >"$scratch/out.txt" 2>&1 ||
+        fail "the README example failed: $(cat "$scratch/out.txt")"
+    grep -q "^README example ran with $dir/hgfilter\$" "$scratch/out.txt" ||
+        fail "the example did not use $dir: $(tail -n 1 "$scratch/out.txt")"
+    local looked
+    looked=$(env -u PYTHONPATH "$HGF_PYTHON" -c 'import sys; print("\n".join(sys.path))')
+    if grep -qxF "$HGF_CONFIGURED_PREFIX/$HGF_PYTHON_DIR" <<<"$looked"; then
+        echo "$HGF_PYTHON looks in $HGF_CONFIGURED_PREFIX/$HGF_PYTHON_DIR by itself"
+    elif [ "$HGF_CONFIGURED_PREFIX" = /usr/local ]; then
+        fail "$HGF_PYTHON does not look in /usr/local/$HGF_PYTHON_DIR: $looked"
+    else
+        echo "$HGF_CONFIGURED_PREFIX is no prefix $HGF_PYTHON looks in: PYTHONPATH=$HGF_CONFIGURED_PREFIX/$HGF_PYTHON_DIR"
+    fi
+    tail -n 1 "$scratch/out.txt"
+}
+
+# The installed command writes a drawing through the installed drawing
+# writer (lib/hgfilter/hgfilter-odg.so below the prefix), not the build
+# tree's, and maps librevenge only then.
+check_drawings() {
+    local cli=$prefix/bin/hgfilter
+    LD_DEBUG=libs "$cli" convert -q --format odg -o "$scratch/bars.odg" "$source/examples/bars.ch3" \
+        2>"$scratch/loaded.txt" || fail "convert --format odg failed: $(grep -v '^ *[0-9]*:' "$scratch/loaded.txt")"
+    [ "$(head -c 2 "$scratch/bars.odg")" = PK ] || fail "bars.odg is no zip package"
+    grep -q "calling init: $prefix/bin/\.\./lib[^ ]*/hgfilter/hgfilter-odg\.so\$" "$scratch/loaded.txt" ||
+        fail "the drawing writer was not loaded from $prefix: $(grep 'calling init:.*odg' "$scratch/loaded.txt")"
+    LD_DEBUG=libs "$cli" convert -q --format svg -o "$scratch/bars.svg" "$source/examples/bars.ch3" \
+        2>"$scratch/loaded.txt" || fail "convert --format svg failed"
+    ! grep -q "calling init: .*librevenge" "$scratch/loaded.txt" || fail "an SVG run loaded librevenge"
+    echo "the installed command wrote bars.odg through $prefix's drawing writer; its SVG run loaded no librevenge"
+}
+
 case $case_name in
-    magic | mime | thumbnailer | desktop | c_host | cxx_host) "check_$case_name" ;;
+    magic | mime | thumbnailer | desktop | c_host | cxx_host | python | drawings) "check_$case_name" ;;
     *) fail "unknown case $case_name" ;;
 esac

@@ -5,13 +5,17 @@
 //                                                         files
 //               {type: "clear"}                           forget every file
 //               {type: "open", id, path}                  read one file
+//               {type: "size", id, index, dpi, width}     a PNG's size in pixels
+//                                                         for a section of the last open
 // Messages out: {type: "ready"}
 //               {type: "identified", id, kinds: {path: kind}}  what each file
 //                                                         given is ("" not a chart)
 //               {type: "opened", id, result}               the file's summary
 //               {type: "section", id, index, svg, text}    one section drawn:
 //                                                         svg as UTF-8 bytes
+//               {type: "section", id, index, failed}      one that could not be
 //               {type: "done", id}
+//               {type: "size", id, width, height}
 //               {type: "failed", id, message}              the module stopped; it
 //                                                          is started afresh
 import createViewer from "./hgfviewer.js";
@@ -34,7 +38,21 @@ async function start() {
   for (const [path, bytes] of files) viewer.addFile(path, bytes);
 }
 
+// The largest file the page reads.  Past it a drawing has hundreds of
+// thousands of elements, which the browser can neither hold nor show in
+// reasonable time; the command converts such files.
+const PAGE_HOLDS = 8 << 20;
+
+function megabytes(n) { return `${(n / (1 << 20)).toFixed(1)} MB`; }
+
+function tooLarge(path, size) {
+  return `${path}: failed: ${megabytes(size)}, more than the page can hold (files of up to ${megabytes(PAGE_HOLDS)}); ` +
+         "convert it with the hgfilter command";
+}
+
 function describe(error) {
+  if (typeof WebAssembly.Exception === "function" && error instanceof WebAssembly.Exception)
+    return "the file needs more memory than the page can have";
   const text = error && error.message ? error.message : String(error);
   if (/memory|Cannot enlarge|out of bounds/i.test(text)) return "the file needs more memory than the page can have";
   return text;
@@ -59,14 +77,35 @@ async function handle(message) {
     break;
   case "open": {
     const { id, path } = message;
+    const size = files.get(path)?.length ?? 0;
+    if (size > PAGE_HOLDS) {
+      postMessage({ type: "opened", id, result: { recognised: false, kind: "", outcome: "failed", reasons: [],
+                                                  errors: [tooLarge(path, size)], warnings: [], sections: [] } });
+      postMessage({ type: "done", id });
+      break;
+    }
     const result = viewer.open(path);
     postMessage({ type: "opened", id, result });
     for (let i = 0; i < result.sections.length; i++) {
-      const svg = viewer.svg(i);
-      const text = viewer.text(i);
+      let svg, text;
+      try {
+        svg = viewer.svg(i);
+        text = viewer.text(i);
+      } catch (error) {
+        // A drawing too large for the module's memory: the other sections
+        // are still shown.
+        postMessage({ type: "section", id, index: i, svg: null, text: [],
+                      failed: `${path}: section ${i + 1} could not be drawn: ${describe(error)}; convert it with the hgfilter command` });
+        continue;
+      }
       postMessage({ type: "section", id, index: i, svg, text }, [svg.buffer]);
     }
     postMessage({ type: "done", id });
+    break;
+  }
+  case "size": {
+    const { id, index, dpi, width } = message;
+    postMessage({ type: "size", id, ...viewer.pixelSize(index, dpi, width) });
     break;
   }
   }

@@ -63,16 +63,21 @@ static int32_t fileTell(HostStream *self, uint32_t *position) {
 
 static int32_t fileOpen(HostStream **newStream, uint32_t code, const void *name,
                         uint32_t flags) {
-    const SiblingRequest *request = (const SiblingRequest *)name;
-    const char *bare = request->name;
+    const SiblingRequest *request;
+    const char *bare;
     (void)flags;
     *newStream = NULL;
     /* Code 1 carries the name as the chart stored it, perhaps with a DOS
      * drive and folders: refused, so the filter asks again with code 9 and
-     * the bare name, looked for beside the file the host opened.  A bare
-     * name holding a separator, or naming a folder, would lead elsewhere. */
-    if (code != HGF_OPEN_SIBLING || strchr(bare, '/') != NULL || strcmp(bare, ".") == 0 ||
-        strcmp(bare, "..") == 0 || bare[0] == '\0')
+     * the bare name, looked for beside the file the host opened.  Only a
+     * code 9 request is a SiblingRequest: the code is checked before the
+     * request is read.  A bare name holding a separator, or naming a
+     * folder, would lead elsewhere. */
+    if (code != HGF_OPEN_SIBLING || name == NULL) return -1;
+    request = (const SiblingRequest *)name;
+    bare = request->name;
+    if (memchr(bare, '\0', sizeof request->name) == NULL || strchr(bare, '/') != NULL ||
+        strcmp(bare, ".") == 0 || strcmp(bare, "..") == 0 || bare[0] == '\0')
         return -1;
     *newStream = (HostStream *)openFile(((FileStream *)request->base)->folder, bare);
     return *newStream != NULL ? 0 : -1;

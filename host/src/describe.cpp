@@ -451,7 +451,7 @@ Json EventFormatter::jsonValue(const Event &event, uint64_t seq) {
     case EventKind::SiblingRequest:
         j["code"] = event.sibling.code;
         j["name"] = storedBytes(event.sibling.name);
-        j["outcome"] = outcomeName(event.sibling.outcome);
+        j["fate"] = outcomeName(event.sibling.outcome);
         if (!event.sibling.path.empty()) putHostText(j, "path", event.sibling.path);
         if (!event.sibling.reason.empty()) putHostText(j, "reason", event.sibling.reason);
         break;

@@ -59,10 +59,16 @@ public:
         int32_t answer = options_.breakAnswer ? options_.breakAnswer(code) : 0;
         if (code == HGF_BREAK_DATA_END || code == HGF_BREAK_SECTION) {
             // The last section of a file of several charts ends with the
-            // search for another chart, which reads to the end.
-            bool searchedOn = severalCharts && code == HGF_BREAK_DATA_END;
-            if (pastEnd_ && !searchedOn) report_.damaged = true;
+            // search for another chart, which reads to the end: there the
+            // data ran out inside the chart when the filter still drew
+            // after it met the end (the group it was in closed, the point
+            // list it was in filled out).
+            // A file marked as holding several charts whose first chart
+            // is its last has lost the others.
+            bool searchedOn = severalCharts && code == HGF_BREAK_DATA_END && report_.sectionNumbers.size() > 1;
+            if (pastEnd_ && (!searchedOn || drewAfterEnd_)) report_.damaged = true;
             pastEnd_ = false;
+            drewAfterEnd_ = false;
             // The search at the chart's end found no further chart: an
             // entry it opened last was no chart.
             if (code == HGF_BREAK_DATA_END) endSearch();
@@ -74,6 +80,7 @@ public:
     void onSectionStart(int32_t t) override {
         if (options_.observer) options_.observer->onSectionStart(t);
         pastEnd_ = false;
+        drewAfterEnd_ = false;
         phase_ = Phase::Searching;
         searchFrom_ = position_;
         searched_ = 0;
@@ -110,6 +117,7 @@ public:
     }
     void onSectionHeader(const SectionHeader &h) override {
         if (options_.observer) options_.observer->onSectionHeader(h);
+        if (pastEnd_) drewAfterEnd_ = true;  // the header itself ran out
         if (!presentation) position_ = static_cast<uint32_t>(report_.sectionNumbers.size()) + 1;
         else if (phase_ == Phase::Searching) position_ = searchFrom_ + std::max<uint32_t>(searched_, 1);
         report_.sectionNumbers.push_back(position_);
@@ -130,7 +138,7 @@ public:
     }
     void onSiblingRequest(const SiblingEvent &event) override {
         if (options_.observer) options_.observer->onSiblingRequest(event);
-        report_.namedFiles.push_back(event);
+        record(event);
         named(event);
     }
     void onSiblingClose(std::string_view path) override {
@@ -171,13 +179,34 @@ public:
     }
 
 private:
+    // One entry per kind of request, counted (FileReport::namedFiles).
+    void record(const SiblingEvent &event) {
+        std::string key = std::to_string(event.code);
+        for (const std::string *part : {&event.name, &event.path, &event.reason}) {
+            key += '\0';
+            key += *part;
+        }
+        key += '\0';
+        key += outcomeName(event.outcome);
+        // A bare name's request belongs to the stored name's before it.
+        if (event.code == HGF_OPEN_SIBLING) key += '\0' + std::to_string(lastStored_);
+        auto [at, added] = namedIndex_.try_emplace(std::move(key), report_.namedFiles.size());
+        if (added) report_.namedFiles.push_back(event);
+        else if (report_.namedFiles[at->second].count < UINT32_MAX) ++report_.namedFiles[at->second].count;
+        if (event.code != HGF_OPEN_SIBLING) lastStored_ = at->second;
+    }
+
     enum class Phase { Searching, Palette, Reading };
 
     // One request of the filter for a named file: a palette, a block of
     // the current chart, or an entry of a presentation's list.
     void named(const SiblingEvent &event) {
         const bool retry = event.code == HGF_OPEN_SIBLING;
-        const bool ownBlock = retry ? lastWasOwnBlock_ : (!chart_.empty() && event.name == chart_);
+        // The search that starts a section asks for entries only (the same
+        // chart may be listed twice); later, the chart's own name loads a
+        // block of it.
+        const bool ownBlock = retry ? lastWasOwnBlock_
+                                    : phase_ != Phase::Searching && !chart_.empty() && event.name == chart_;
         if (!retry) lastWasOwnBlock_ = ownBlock;
         if (!presentation || (phase_ == Phase::Palette && !ownBlock)) {
             if (!retry) palette_ = event.name;
@@ -209,6 +238,7 @@ private:
 
     void item(int32_t id, uint16_t size, const uint8_t *payload, bool object) {
         if (!reader_.sectionOpen()) return;
+        if (pastEnd_) drewAfterEnd_ = true;
         if (object) reader_.onObjectItem(id, size, payload);
         else reader_.onAttributeItem(id, size, payload);
     }
@@ -218,6 +248,9 @@ private:
     FileReport &report_;
     MissingFiles missing_;
     bool pastEnd_ = false;  // a read at the end in the open section
+    bool drewAfterEnd_ = false;  // and an item after it
+    std::map<std::string, size_t> namedIndex_;  // a request's kind -> its entry
+    size_t lastStored_ = SIZE_MAX;              // the entry of the last code 1 request
     Phase phase_ = Phase::Reading;
     uint32_t position_ = 0;    // the current section's number
     uint32_t searchFrom_ = 0;  // the search goes on from the entry after this one

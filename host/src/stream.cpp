@@ -68,6 +68,18 @@ static int32_t streamClose(HostStream *self) {
     return 0;
 }
 
+// The filter asked for bytes at the end of the stream's file: the sink
+// hears of it (EventSink::onReadPastEnd).
+static void tellPastEnd(HostStream *self) {
+    OpenScope *scope = OpenScope::current();
+    if (scope == nullptr || scope->sink() == nullptr) return;
+    try {
+        scope->sink()->onReadPastEnd(Stream::fromHost(self)->name());
+    } catch (...) {
+        scope->sink()->onRoutineError(std::current_exception());
+    }
+}
+
 static int32_t streamRead(HostStream *self, void *destination, uint32_t count,
                           uint32_t *delivered) {
     uint32_t got = 0;
@@ -78,16 +90,13 @@ static int32_t streamRead(HostStream *self, void *destination, uint32_t count,
                                                       : stream->read(destination, count, &got);
     }
     if (delivered != nullptr) *delivered = got;
-    if (self != nullptr && result == 0 && count > 0 && got == 0) {
-        OpenScope *scope = OpenScope::current();
-        if (scope != nullptr && scope->sink() != nullptr) {
-            try {
-                scope->sink()->onReadPastEnd(Stream::fromHost(self)->name());
-            } catch (...) {
-                scope->sink()->onRoutineError(std::current_exception());
-            }
-        }
-    }
+    // The filter can address no byte past offset 2^32 - 1: a read that
+    // reaches it is the end of what the filter can read, as a read that
+    // finds nothing is.
+    uint32_t at = 0;
+    const bool atLimit = self != nullptr && result == 0 && got > 0 &&
+                         Stream::fromHost(self)->tell(&at) == 0 && at == UINT32_MAX;
+    if (self != nullptr && result == 0 && count > 0 && (got == 0 || atLimit)) tellPastEnd(self);
     return result;
 }
 
@@ -95,7 +104,10 @@ static int32_t streamSeek(HostStream *self, int32_t origin, uint32_t offset) {
     if (self == nullptr) return 1;
     Stream *stream = Stream::fromHost(self);
     if (origin != 0) return 1;
-    return stream->seek(offset);
+    const int32_t result = stream->seek(offset);
+    // Nothing the filter can read lies at or past offset 2^32 - 1.
+    if (result == 0 && offset == UINT32_MAX) tellPastEnd(self);
+    return result;
 }
 
 static int32_t streamTell(HostStream *self, uint32_t *position) {
@@ -253,31 +265,54 @@ std::string matchEntry(const std::string &folder, const std::string &component,
 // large folders must not hold every name it has seen.
 constexpr size_t kMaxListedNames = size_t{1} << 20;
 
-// Opens real, a path without links inside root (both real paths), one
-// component at a time from root's descriptor and following no link.  A
-// folder on the way swapped for a link since real was checked makes the
-// open fail (ELOOP, ENOTDIR) instead of leading elsewhere: what is opened
-// is what was checked.  A descriptor, or -1 with errno set.
-int openBeneath(const std::string &root, const std::string &real) {
-    const std::string rest = root == "/" ? real.substr(1) : real.substr(root.size() + 1);
-    int dir = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0) return -1;
-    size_t at = 0;
+// Opens rest, a path without links below the folder open as dir, one
+// component at a time following no link.  A folder on the way swapped for
+// a link since the path was checked makes the open fail (ELOOP, ENOTDIR)
+// instead of leading elsewhere: what is opened is what was checked.  dir
+// stays open.  A descriptor, or -1 with errno set.
+int openBelow(int dir, const std::string &rest) {
+    int at = dir;
+    size_t from = 0;
     for (;;) {
-        const size_t slash = rest.find('/', at);
+        const size_t slash = rest.find('/', from);
         const bool last = slash == std::string::npos;
-        const std::string part = rest.substr(at, last ? std::string::npos : slash - at);
+        const std::string part = rest.substr(from, last ? std::string::npos : slash - from);
         const int flags = O_RDONLY | O_CLOEXEC | O_NOFOLLOW |
                           (last ? O_NONBLOCK | O_NOCTTY : O_DIRECTORY);
-        const int next = ::openat(dir, part.c_str(), flags);
+        const int next = ::openat(at, part.c_str(), flags);
         const int error = errno;
-        ::close(dir);
+        if (at != dir) ::close(at);
         errno = error;
         if (next < 0 || last) return next;
-        dir = next;
-        at = slash + 1;
+        at = next;
+        from = slash + 1;
     }
 }
+
+// real (a real path inside root, itself a real path) relative to root.
+std::string below(const std::string &root, const std::string &real) {
+    return root == "/" ? real.substr(1) : real.substr(root.size() + 1);
+}
+
+// Opens real, a path without links inside root (both real paths), from
+// root's descriptor as openBelow does.  A descriptor, or -1 with errno set.
+int openBeneath(const std::string &root, const std::string &real) {
+    const int dir = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return -1;
+    const int fd = openBelow(dir, below(root, real));
+    const int error = errno;
+    ::close(dir);
+    errno = error;
+    return fd;
+}
+
+// Names kept by one FileStream::Resolved before it starts again, and
+// folders whose descriptors it holds.
+constexpr size_t kMaxResolvedNames = 4096;
+constexpr size_t kMaxHeldFolders = 64;
+// Files it keeps open: a presentation alternates between a chart and the
+// palette the chart names.
+constexpr size_t kMaxHeldFiles = 16;
 
 }  // namespace
 
@@ -321,6 +356,74 @@ size_t FolderListings::folderReads() const {
     return reads_;
 }
 
+// An open file's descriptor, closed when the last stream over the file
+// (or the last name that holds it) lets it go.
+struct FileStream::Descriptor {
+    explicit Descriptor(int descriptor) : fd(descriptor) {}
+    Descriptor(const Descriptor &) = delete;
+    Descriptor &operator=(const Descriptor &) = delete;
+    ~Descriptor() { ::close(fd); }
+    const int fd;
+};
+
+// What the names asked of a file stream and of the streams opened beneath
+// it were found to be (stream.h): for each name that led to a file, the
+// allowed folder's descriptor, the path below it and the file's identity.
+// One read uses it at a time.
+class FileStream::Resolved {
+public:
+    struct Name {
+        int folder = -1;   // held in folders_
+        std::string rest;  // below the folder, without links
+        std::string real;  // the file's real path
+        dev_t device = 0;
+        ino_t inode = 0;
+        std::shared_ptr<const Descriptor> file;  // the file, for the last few names
+    };
+
+    Resolved() = default;
+    Resolved(const Resolved &) = delete;
+    Resolved &operator=(const Resolved &) = delete;
+    ~Resolved() { forget(); }
+
+    const Name *find(const std::string &key) const {
+        auto found = names_.find(key);
+        return found == names_.end() ? nullptr : &found->second;
+    }
+    void erase(const std::string &key) { names_.erase(key); }
+
+    // The held descriptor of the folder at real path root, opened the
+    // first time; -1 (errno set) when it cannot be opened.
+    int folder(const std::string &root) {
+        auto found = folders_.find(root);
+        if (found != folders_.end()) return found->second;
+        if (folders_.size() >= kMaxHeldFolders) forget();
+        const int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd >= 0) folders_.emplace(root, fd);
+        return fd;
+    }
+
+    void remember(const std::string &key, Name name) {
+        if (names_.size() >= kMaxResolvedNames) names_.clear();
+        if (name.file && ++heldFiles_ > kMaxHeldFiles) {
+            for (auto &entry : names_) entry.second.file.reset();
+            heldFiles_ = 1;
+        }
+        names_[key] = std::move(name);
+    }
+
+private:
+    void forget() {
+        names_.clear();
+        for (const auto &held : folders_) ::close(held.second);
+        folders_.clear();
+    }
+
+    std::map<std::string, Name> names_;
+    std::map<std::string, int> folders_;  // real path -> descriptor
+    size_t heldFiles_ = 0;                // names given a file since files were let go
+};
+
 std::unique_ptr<FileStream> FileStream::open(const std::string &path,
                                              std::shared_ptr<const SearchFolders> folders) {
     // O_NONBLOCK: opening a FIFO or a device must not wait for a writer or
@@ -328,11 +431,12 @@ std::unique_ptr<FileStream> FileStream::open(const std::string &path,
     // same with or without the flag.
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) throw HostError(path + ": " + errnoText(errno));
-    return adopt(fd, path, std::move(folders));
+    return adopt(fd, path, std::move(folders), std::make_shared<Resolved>());
 }
 
 std::unique_ptr<FileStream> FileStream::adopt(int fd, const std::string &path,
-                                              std::shared_ptr<const SearchFolders> folders) {
+                                              std::shared_ptr<const SearchFolders> folders,
+                                              std::shared_ptr<Resolved> resolved) {
     struct stat info {};
     if (::fstat(fd, &info) != 0) {
         int error = errno;
@@ -356,7 +460,10 @@ std::unique_ptr<FileStream> FileStream::adopt(int fd, const std::string &path,
     }
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    return std::unique_ptr<FileStream>(new FileStream(fd, path, std::move(folders)));
+    const off_t at = ::lseek(fd, 0, SEEK_CUR);
+    return std::unique_ptr<FileStream>(new FileStream(std::make_shared<const Descriptor>(fd),
+                                                      at > 0 ? static_cast<uint64_t>(at) : 0, path,
+                                                      std::move(folders), std::move(resolved)));
 }
 
 std::unique_ptr<FileStream> FileStream::openInTree(const std::string &tree, const std::string &below,
@@ -376,75 +483,115 @@ std::unique_ptr<FileStream> FileStream::openInTree(const std::string &tree, cons
         if (fd < 0) throw HostError(path + ": changed while it was opened: " + errnoText(errno));
     }
     if (fd < 0) throw HostError(path + ": " + errnoText(errno));
-    return adopt(fd, path, std::move(folders));
+    return adopt(fd, path, std::move(folders), std::make_shared<Resolved>());
 }
 
 std::unique_ptr<FileStream> FileStream::fromDescriptor(int fd, const std::string &name,
                                                        std::shared_ptr<const SearchFolders> folders) {
-    std::unique_ptr<FileStream> stream = adopt(fd, name, std::move(folders));
+    std::unique_ptr<FileStream> stream = adopt(fd, name, std::move(folders), std::make_shared<Resolved>());
     stream->ownFolder_ = false;
     return stream;
 }
 
-FileStream::FileStream(int fd, std::string path, std::shared_ptr<const SearchFolders> folders)
-    : fd_(fd), folders_(std::move(folders)) {
+FileStream::FileStream(std::shared_ptr<const Descriptor> file, uint64_t position, std::string path,
+                       std::shared_ptr<const SearchFolders> folders, std::shared_ptr<Resolved> resolved)
+    : file_(std::move(file)), position_(position), folders_(std::move(folders)),
+      resolved_(std::move(resolved)) {
     setName(std::move(path));
 }
 
 FileStream::~FileStream() { FileStream::release(); }
 
-void FileStream::release() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-}
+void FileStream::release() { file_.reset(); }
 
 int FileStream::takeDescriptor() {
-    const int fd = fd_;
-    fd_ = -1;
+    // The descriptor may be shared with other streams over the file: the
+    // caller gets one of its own.
+    const int fd = file_ ? ::fcntl(file_->fd, F_DUPFD_CLOEXEC, 0) : -1;
+    file_.reset();
     return fd;
 }
 
 int32_t FileStream::read(void *destination, uint32_t count, uint32_t *delivered) {
     *delivered = 0;
-    if (fd_ < 0) return 1;
+    if (!file_) return 1;
     auto *out = static_cast<uint8_t *>(destination);
     uint32_t total = 0;
     while (total < count) {
-        ssize_t got = ::read(fd_, out + total, count - total);
+        ssize_t got = ::pread(file_->fd, out + total, count - total,
+                              static_cast<off_t>(position_ + total));
         if (got < 0) {
             if (errno == EINTR) continue;
             noteError("read failed: " + errnoText(errno));
+            position_ += total;
             *delivered = total;
             return 1;
         }
         if (got == 0) break;
         total += static_cast<uint32_t>(got);
     }
+    position_ += total;
     *delivered = total;
     return 0;
 }
 
 int32_t FileStream::seek(uint32_t offset) {
-    if (fd_ < 0) return 1;
-    if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) {
-        noteError("seek failed: " + errnoText(errno));
-        return 1;
-    }
+    if (!file_) return 1;
+    position_ = offset;
     return 0;
 }
 
 int32_t FileStream::tell(uint32_t *position) {
-    if (fd_ < 0) return 1;
-    off_t at = ::lseek(fd_, 0, SEEK_CUR);
-    if (at < 0 || static_cast<uint64_t>(at) > UINT32_MAX) {
+    if (!file_) return 1;
+    if (position_ > UINT32_MAX) {
         noteError("position not available");
         return 1;
     }
-    *position = static_cast<uint32_t>(at);
+    *position = static_cast<uint32_t>(position_);
     return 0;
 }
 
 Resolution FileStream::resolve(uint32_t code, std::string_view name) {
+    // Names are resolved relative to this stream's folder and the extra
+    // folders, which every stream sharing resolved_ shares.
+    std::string key = std::to_string(code);
+    key += '\0';
+    if (ownFolder_) key += folderOf(this->name());
+    key += '\0';
+    key += name;
+    if (const Resolved::Name *known = resolved_->find(key)) {
+        // The file found before, if the name still leads to it: the same
+        // file (device and inode) seen from the same folder's descriptor,
+        // following no link.  A name in a subfolder is opened one
+        // component at a time (fstatat would follow a link on the way).
+        std::shared_ptr<const Descriptor> file = known->file;
+        struct stat info {};
+        bool same = false;
+        if (file && known->rest.find('/') == std::string::npos) {
+            same = ::fstatat(known->folder, known->rest.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+        } else {
+            const int fd = openBelow(known->folder, known->rest);
+            if (fd >= 0) {
+                // O_NONBLOCK stays set: it changes nothing for a regular file.
+                file = std::make_shared<const Descriptor>(fd);
+                same = ::fstat(fd, &info) == 0;
+            }
+        }
+        same = same && S_ISREG(info.st_mode) && info.st_dev == known->device &&
+               info.st_ino == known->inode && static_cast<uint64_t>(info.st_size) <= UINT32_MAX;
+        if (same) {
+            Resolution result;
+            result.outcome = SiblingOutcome::Opened;
+            result.path = known->real;
+            result.stream.reset(new FileStream(std::move(file), 0, known->real, folders_, resolved_));
+            return result;
+        }
+        resolved_->erase(key);
+    }
+    return lookUp(code, name, key);
+}
+
+Resolution FileStream::lookUp(uint32_t code, std::string_view name, const std::string &key) {
     Resolution result;
     std::vector<std::string> components;
     if (code == HGF_OPEN_SIBLING) {
@@ -507,18 +654,26 @@ Resolution FileStream::resolve(uint32_t code, std::string_view name) {
             if (notRegular.empty()) notRegular = candidate + " is not a regular file";
             continue;
         }
-        const int fd = openBeneath(*within, real);
+        const int folder = resolved_->folder(*within);
+        const std::string rest = below(*within, real);
+        const int fd = folder < 0 ? -1 : openBelow(folder, rest);
         if (fd < 0) {
             if (notRegular.empty())
                 notRegular = candidate + " changed while it was opened: " + errnoText(errno);
             continue;
         }
+        struct stat opened {};
+        const bool known = ::fstat(fd, &opened) == 0;
+        std::unique_ptr<FileStream> stream;
         try {
-            result.stream = FileStream::adopt(fd, real, folders_);
+            stream = FileStream::adopt(fd, real, folders_, resolved_);
         } catch (const HostError &error) {
             if (notRegular.empty()) notRegular = error.what();
             continue;
         }
+        if (known)
+            resolved_->remember(key, {folder, rest, real, opened.st_dev, opened.st_ino, stream->file_});
+        result.stream = std::move(stream);
         result.outcome = SiblingOutcome::Opened;
         result.path = real;
         return result;

@@ -10,6 +10,12 @@
     >>> png = doc.sections[0].png(width=800) # bytes
     >>> pdf = doc.pdf()                      # bytes, a page per section
 
+Paths are taken as ``str``, ``bytes`` or path-like objects and reach the
+file system as the bytes they stand for (``os.fsencode``), so names from
+old disks in a DOS code page work; paths given back are ``str`` as
+``os.fsdecode`` gives them (bytes that are not UTF-8 kept as surrogate
+escapes: ``os.fsencode(doc.path)`` is the file's name as it is on disk).
+
 The filter library is loaded from this package's folder (or from the file
 named by the HGFILTER_LIB environment variable).  Reading and drawing
 release the interpreter's lock, so threads convert files in parallel.
@@ -24,7 +30,8 @@ from typing import Any, Dict, List, Optional, Sequence, Tuple
 
 from . import _hgfilter
 
-__all__ = ["Error", "OutputWarning", "Document", "Section", "NamedFile", "Item", "identify", "open", "__version__"]
+__all__ = ["Error", "OutputWarning", "Document", "Section", "NamedFile", "Item", "identify", "open", "versions",
+           "__version__"]
 
 __version__ = "0.1.0"
 
@@ -70,7 +77,28 @@ def _load() -> None:
         return
     path = _os.environ.get("HGFILTER_LIB") or _os.path.join(
         _os.path.dirname(_os.path.abspath(__file__)), "libhgfilter.so")
-    _hgfilter.load_filter(path)
+    _hgfilter.load_filter(_os.fsencode(path))
+
+
+def _fspath(path: Any) -> bytes:
+    """A path given as str, bytes or path-like, as the bytes the file
+    system gets."""
+    return _os.fsencode(path)
+
+
+def _shown(path: Any) -> str:
+    return _os.fsdecode(path)
+
+
+def versions() -> Dict[str, str]:
+    """The package's, the renderer's and the loaded filter library's
+    versions (the library's is its build date and time), and the library's
+    file: what a record of a conversion names as the code that made it."""
+    _load()
+    v = dict(_hgfilter.versions())
+    v["package"] = __version__
+    v["filter_path"] = _hgfilter.filter_path()
+    return v
 
 
 def _translate(call, path: str):
@@ -202,6 +230,12 @@ class Document:
         return list(self._raw.reasons)
 
     @property
+    def section_count(self) -> int:
+        """The highest section number: in a presentation a chart that
+        cannot be had still counts, so outputs keep their names."""
+        return self._raw.section_count
+
+    @property
     def damaged(self) -> bool:
         """True when the data ended before the chart said it was complete,
         or a presentation names charts that could not be read."""
@@ -247,14 +281,15 @@ class Document:
         return f"<hgfilter.Document {self.path!r}: {self.format}, {len(self.sections)} sections>"
 
 
-def identify(path: str) -> Optional[str]:
+def identify(path: Any) -> Optional[str]:
     """The format of the file (the filter's name for it), or None when it is
     not a chart file the filter reads.  Raises Error when it cannot be read."""
     _load()
-    return _translate(lambda: _hgfilter.identify(_os.fspath(path)), str(path))
+    p = _fspath(path)
+    return _translate(lambda: _hgfilter.identify(p), _shown(p))
 
 
-def open(path: str, search_dirs: Sequence[str] = (), charset: str = "CP437") -> Document:  # noqa: A001
+def open(path: Any, search_dirs: Sequence[Any] = (), charset: str = "CP437") -> Document:  # noqa: A001
     """Reads a chart file or presentation whole.
 
     Files the chart names (a palette, a presentation's charts) are looked for
@@ -263,6 +298,7 @@ def open(path: str, search_dirs: Sequence[str] = (), charset: str = "CP437") -> 
     Raises Error when the file cannot be read or is not a chart.
     """
     _load()
-    p = _os.fspath(path)
-    raw = _translate(lambda: _hgfilter.open(p, [_os.fspath(d) for d in search_dirs], charset), p)
+    p = _fspath(path)
+    dirs = [_fspath(d) for d in search_dirs]
+    raw = _translate(lambda: _hgfilter.open(p, dirs, charset), _shown(p))
     return Document(raw)

@@ -7,6 +7,9 @@ memory limit can stop one file without harming the worker (the child is
 killed and a new one started for the next file), and so that a crash in one
 file is only that file's failure.  The child ends after a file that ran out
 of memory, since what it holds then is not to be trusted.
+
+Paths travel as ``str`` with surrogate escapes (``os.fsdecode``), which JSON
+carries as ``\\udcXX``: the bytes of a name from an old disk arrive intact.
 """
 
 from __future__ import annotations
@@ -14,9 +17,10 @@ from __future__ import annotations
 import hashlib
 import json
 import os
+import socket
 import sys
 import warnings
-from typing import Any, Callable, Dict, List, Sequence
+from typing import Any, Callable, Dict, List, Optional, Sequence, Tuple
 
 import hgfilter
 
@@ -26,18 +30,110 @@ _CHUNK = 1 << 20
 def sha256_of(path: Any) -> str:
     """The SHA-256 of a file: a path, or an input of the host's walk
     (migrate.Input), read as the conversion reads it (beneath its tree)."""
+    return digest_of(path)[0]
+
+
+def digest_of(path: Any) -> Tuple[str, os.stat_result]:
+    """The SHA-256 of a file, and its state when read: a path, or an input
+    of the host's walk (a dict as migrate.Input.walked() gives, or the
+    Input), read as the conversion reads it (beneath its tree)."""
     h = hashlib.sha256()
-    if hasattr(path, "walked"):
+    walked = path.walked() if hasattr(path, "walked") else path if isinstance(path, dict) else None
+    if walked is not None:
         hgfilter._load()
-        stream = os.fdopen(hgfilter._hgfilter.open_input(path.walked()), "rb")
+        stream = os.fdopen(hgfilter._hgfilter.open_input(walked), "rb")
     else:
         stream = open(path, "rb")
     with stream as f:
+        st = os.fstat(f.fileno())
         while True:
             block = f.read(_CHUNK)
             if not block:
-                return h.hexdigest()
+                return h.hexdigest(), st
             h.update(block)
+
+
+def fingerprint(st: os.stat_result) -> Tuple[int, int, int, int]:
+    """What says a file is still the one read: its identity, size and
+    modification time."""
+    return (st.st_ino, st.st_size, st.st_mtime_ns, st.st_ctime_ns)
+
+
+def host_text(record: Dict[str, Any], key: str, path: Optional[str]) -> None:
+    """record[key] = the path as UTF-8; when its bytes are not UTF-8, each
+    byte outside a well-formed sequence is U+FFFD there and the exact bytes
+    go beside it in hex under key + "_bytes", as the command's JSON does."""
+    if path is None:
+        record[key] = None
+        return
+    raw = os.fsencode(path)
+    try:
+        record[key] = raw.decode("utf-8")
+    except UnicodeDecodeError:
+        record[key] = raw.decode("utf-8", "replace")
+        record[key + "_bytes"] = raw.hex()
+
+
+def path_of(record: Dict[str, Any], key: str = "path") -> Optional[str]:
+    """The path host_text() wrote, as os.fsdecode() gives it."""
+    raw = record.get(key + "_bytes")
+    if raw:
+        return os.fsdecode(bytes.fromhex(raw))
+    return record.get(key)
+
+
+def printable(text: str) -> str:
+    """Text with surrogate escapes (bytes that are not UTF-8) shown as
+    \\xNN, so that it can go to any terminal or JSON."""
+    return text.encode("utf-8", "surrogateescape").decode("utf-8", "backslashreplace")
+
+
+def _temporaries(folder: str, start: str) -> List[Tuple[str, int]]:
+    """(name, writer's process id) of the output temporaries in `folder`
+    whose names begin with `start` (the writer names them
+    ".NAME.tmp-PID-N-RANDOM")."""
+    found = []
+    try:
+        with os.scandir(folder or ".") as entries:
+            for entry in entries:
+                if not entry.name.startswith(start) or ".tmp-" not in entry.name:
+                    continue
+                pid = entry.name.rsplit(".tmp-", 1)[1].split("-", 1)[0]
+                if pid.isdigit():
+                    found.append((entry.name, int(pid)))
+    except OSError:
+        pass
+    return found
+
+
+def _unlink(path: str) -> None:
+    try:
+        os.unlink(path)
+    except OSError:
+        pass
+
+
+def remove_temporaries(folder: str, pid: int) -> None:
+    """Removes what converting process `pid`, stopped, left in `folder`."""
+    for name, writer in _temporaries(folder, "."):
+        if writer == pid:
+            _unlink(os.path.join(folder, name))
+
+
+def remove_stale_temporaries(path: str) -> None:
+    """Removes the temporaries of output `path` that a converting process
+    no longer alive left (killed with its whole machine or cluster, it
+    could not remove them itself)."""
+    folder, base = os.path.split(path)
+    for name, writer in _temporaries(folder, "." + base + ".tmp-"):
+        if writer == os.getpid():
+            continue
+        try:
+            os.kill(writer, 0)  # alive: its own
+        except ProcessLookupError:
+            _unlink(os.path.join(folder, name))
+        except OSError:
+            pass
 
 
 def _write(path: str, data: bytes, inputs: Sequence[str] = ()) -> None:
@@ -50,16 +146,8 @@ def _write(path: str, data: bytes, inputs: Sequence[str] = ()) -> None:
     file system for a batch instead of a wait for every file."""
     folder = os.path.dirname(path) or "."
     os.makedirs(folder, exist_ok=True)
+    remove_stale_temporaries(path)
     hgfilter._hgfilter.write_output(path, data, inputs)
-
-
-def output_path(folder: str, stem: str, fmt: str, sections: int, number: int) -> str:
-    """FOLDER/STEM.EXT, or FOLDER/STEM-N.EXT for section N of a file of
-    several sections (SVG, PNG); a PDF holds every section."""
-    name = stem
-    if fmt != "pdf" and sections > 1:
-        name += f"-{number}"
-    return os.path.join(folder, f"{name}.{fmt}")
 
 
 def sync_folder(folder: str) -> None:
@@ -95,16 +183,39 @@ def _drawn(draw: Callable[[], bytes], out: str, notes: List[str]) -> bytes:
     return data
 
 
+class Changed(Exception):
+    """The input changed while it was converted."""
+
+
+def provenance() -> Dict[str, Any]:
+    """Where and with what a file is converted."""
+    v = hgfilter.versions()
+    return {"host": socket.gethostname(),
+            "versions": {"package": v["package"], "filter": v["filter"], "renderer": v["renderer"]}}
+
+
 def convert(job: Dict[str, Any]) -> Dict[str, Any]:
-    """Converts one file: job has path, folder, stem, formats, search_dirs,
-    charset.  Returns the result fields of the file's manifest line."""
+    """Converts one file: job has path, tree, below, named, folder, stem,
+    formats, search_dirs, charset.  Returns the result fields of the file's
+    manifest line: the SHA-256 and size of the bytes read here, what was
+    made of them."""
     path = job["path"]
-    result: Dict[str, Any] = {"format": None, "sections": 0, "named_files": [], "damaged": False,
-                              "outputs": [], "warnings": []}
+    result: Dict[str, Any] = {"sha256": None, "size": None, "format": None, "sections": 0, "named_files": [],
+                              "damaged": False, "outputs": [], "warnings": []}
     # A file of the walk is opened beneath its tree (tree, below).
     tree, below = job.get("tree", ""), job.get("below", "")
     hgfilter._load()
+    walked = {"path": path, "root": tree, "below": below, "named": job.get("named", True)}
+    result["sha256"], before = digest_of(walked if tree else path)
+    result["size"] = before.st_size
+
+    def unchanged() -> None:
+        # Nothing is recorded of an input that changed under the read.
+        if fingerprint(os.stat(path)) != fingerprint(before):
+            raise Changed("the file changed while it was converted")
+
     if hgfilter._translate(lambda: hgfilter._hgfilter.identify(path, tree, below), path) is None:
+        unchanged()
         result["status"] = "not-a-chart"
         return result
     doc = hgfilter.Document(hgfilter._translate(lambda: hgfilter._hgfilter.open(
@@ -112,32 +223,45 @@ def convert(job: Dict[str, Any]) -> Dict[str, Any]:
     result["format"] = doc.format
     charts = [s for s in doc.sections if not s.no_chart]
     result["sections"] = len(charts)
-    result["named_files"] = [{"name": f.name, "fate": f.fate, "role": f.role, "path": f.path, "reason": f.reason}
-                             for f in doc.named_files]
+    named = [{"name": f.name, "fate": f.fate, "role": f.role, "path": f.path, "reason": f.reason, "sha256": None}
+             for f in doc.named_files]
+    for entry in named:
+        if entry["path"] is not None and entry["fate"] == "opened":
+            try:
+                entry["sha256"] = sha256_of(entry["path"])
+            except OSError:
+                pass
+    result["named_files"] = named
     result["warnings"] = doc.warnings
     # The verdict is the host's (Document.outcome): clean, partial or damaged.
     result["outcome"] = doc.outcome
     result["reasons"] = [{"kind": k, "detail": d} for k, d in doc.reasons]
     result["damaged"] = doc.outcome in ("partial", "damaged")
     if not charts or doc.outcome == "failed":
+        unchanged()
         result["status"] = "failed"
         result["reason"] = "no chart to convert"
         return result
+    pieces: List[Tuple[str, str, bytes]] = []
     for fmt in job["formats"]:
+        # Named as the command names them (the host's rule): a section's
+        # own number, so a missing chart leaves a gap.
         if fmt == "pdf":
-            out = output_path(job["folder"], job["stem"], fmt, len(charts), 1)
-            pieces = [(out, _drawn(doc.pdf, out, result["warnings"]))]
+            out = hgfilter._hgfilter.output_path(job["folder"], job["stem"], fmt, False, 1)
+            pieces.append((out, fmt, _drawn(doc.pdf, out, result["warnings"])))
         else:
-            pieces = []
-            for number, section in enumerate(charts, 1):
-                out = output_path(job["folder"], job["stem"], fmt, len(charts), number)
+            for section in charts:
+                out = hgfilter._hgfilter.output_path(job["folder"], job["stem"], fmt, doc.section_count > 1,
+                                                     section.index)
                 data = section.svg().encode("utf-8") if fmt == "svg" else _drawn(section.png, out,
                                                                                   result["warnings"])
-                pieces.append((out, data))
-        for out, data in pieces:
-            _write(out, data, [path] + [f.path for f in doc.named_files if f.fate == "opened" and f.path])
-            result["outputs"].append({"path": out, "format": fmt, "bytes": len(data),
-                                      "sha256": hashlib.sha256(data).hexdigest()})
+                pieces.append((out, fmt, data))
+    unchanged()
+    inputs = [path] + [f.path for f in doc.named_files if f.fate == "opened" and f.path]
+    for out, fmt, data in pieces:
+        _write(out, data, inputs)
+        result["outputs"].append({"path": out, "format": fmt, "bytes": len(data),
+                                  "sha256": hashlib.sha256(data).hexdigest()})
     result["status"] = "damaged" if result["damaged"] else "converted"
     return result
 
@@ -152,6 +276,8 @@ def main() -> int:
             result = convert(job)
         except hgfilter.Error as e:
             result = {"status": "failed", "reason": e.cause}
+        except Changed as e:
+            result = {"status": "failed", "reason": str(e), "retry": True}
         except MemoryError:
             result = {"status": "failed", "reason": "ran out of memory"}
             spent = True

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -82,6 +83,7 @@ Document read(const hgfhost::FilterLibrary &library, const std::string &path,
         d.named.push_back({f.name, hgfhost::fateWord(f.fate), f.role == hgfhost::NamedRole::Chart ? "chart" : "palette",
                            f.path, f.reason});
     d.numbers = report.sectionNumbers;
+    d.gaps = report.gaps;
     // The command's warnings, without the leading "warning: PATH ".
     for (std::string w : hgfhost::reportWarnings(report)) {
         for (const std::string &prefix : {"warning: " + path + ": ", "warning: " + path + " "})
@@ -93,6 +95,7 @@ Document read(const hgfhost::FilterLibrary &library, const std::string &path,
     }
     if (report.noChart) d.warnings.push_back("the presentation lists no chart that could be opened");
     d.sections = std::move(sink.sections);
+    d.sectionCount = std::max<uint32_t>(report.sectionSlots, static_cast<uint32_t>(d.sections.size()));
     for (const hgfrender::Section &s : d.sections)
         if (s.truncated)
             d.warnings.push_back("section " +

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "hgfhost/filter_library.h"
+#include "hgfhost/read.h"
 #include "hgfrender/charset.h"
 #include "hgfrender/output.h"
 #include "hgfrender/section.h"
@@ -53,6 +54,8 @@ struct Document {
     std::string outcome;                      // the verdict: "clean", "partial", ...
     std::vector<Reason> reasons;
     std::vector<uint32_t> numbers;            // each section's number, from 1
+    uint32_t sectionCount = 0;                // the highest number (missing charts count)
+    std::vector<hgfhost::FileReport::Gap> gaps;  // a presentation's charts that cannot be had
     uint32_t readCalls = 0;
 };
 

@@ -8,6 +8,7 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <cmath>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -61,11 +62,31 @@ struct PySection {
     const hgfrender::Section &section() const { return doc->sections[index]; }
 };
 
-hgfrender::OutputOptions outputOptions(std::optional<int> width, double dpi) {
-    if (width && *width <= 0) throw py::value_error("width must be a positive number of pixels");
-    if (!(dpi > 0)) throw py::value_error("dpi must be positive");
+// The command's limits (--width, --dpi), as ValueError: a width of 1 to
+// kMaxPixels whole pixels, a dpi from 1 to kMaxDpi, both finite.
+hgfrender::OutputOptions outputOptions(const py::object &width, double dpi) {
+    const std::string widthRange =
+        "width must be a whole number of pixels from 1 to " + std::to_string(hgfrender::kMaxPixels);
     hgfrender::OutputOptions o;
-    o.width = width;
+    if (!width.is_none()) {
+        long long pixels = 0;
+        if (py::isinstance<py::float_>(width)) {
+            const double v = width.cast<double>();
+            if (!std::isfinite(v) || v != std::floor(v) || v < 1 || v > hgfrender::kMaxPixels)
+                throw py::value_error(widthRange);
+            pixels = static_cast<long long>(v);
+        } else if (py::isinstance<py::int_>(width) && !py::isinstance<py::bool_>(width)) {
+            int overflow = 0;
+            pixels = PyLong_AsLongLongAndOverflow(width.ptr(), &overflow);
+            if (overflow != 0) pixels = 0;
+        } else {
+            throw py::type_error(widthRange);
+        }
+        if (pixels < 1 || pixels > hgfrender::kMaxPixels) throw py::value_error(widthRange);
+        o.width = static_cast<int>(pixels);
+    }
+    if (!std::isfinite(dpi) || dpi < 1 || dpi > hgfrender::kMaxDpi)
+        throw py::value_error("dpi must be a number from 1 to " + std::to_string(static_cast<int>(hgfrender::kMaxDpi)));
     o.dpi = dpi;
     return o;
 }
@@ -154,8 +175,16 @@ std::string fsPath(const py::handle &path) {
 // A path for Python: str as os.fsdecode gives it (bytes that are not UTF-8
 // as surrogate escapes).
 py::str fsName(const std::string &path) {
-    return py::reinterpret_steal<py::str>(
-        PyUnicode_DecodeFSDefaultAndSize(path.data(), static_cast<Py_ssize_t>(path.size())));
+    PyObject *text = PyUnicode_DecodeFSDefaultAndSize(path.data(), static_cast<Py_ssize_t>(path.size()));
+    if (!text) throw py::error_already_set();
+    return py::reinterpret_steal<py::str>(text);
+}
+
+// Host text that holds paths (warnings, reasons) by the same rule.
+py::list fsNames(const std::vector<std::string> &texts) {
+    py::list out;
+    for (const std::string &s : texts) out.append(fsName(s));
+    return out;
 }
 
 py::dict inputDict(const hgfhost::Input &input) {
@@ -181,8 +210,8 @@ py::dict namedFileDict(const hgfpy::NamedFile &f) {
     d["name"] = py::bytes(f.name);  // the bytes the chart stored
     d["fate"] = f.fate;
     d["role"] = f.role;
-    d["path"] = f.path.empty() ? py::object(py::none()) : py::object(py::str(f.path));
-    d["reason"] = f.reason.empty() ? py::object(py::none()) : py::object(py::str(f.reason));
+    d["path"] = f.path.empty() ? py::object(py::none()) : py::object(fsName(f.path));
+    d["reason"] = f.reason.empty() ? py::object(py::none()) : py::object(fsName(f.reason));
     return d;
 }
 
@@ -196,12 +225,12 @@ PYBIND11_MODULE(_hgfilter, m) {
         try {
             if (p) std::rethrow_exception(p);
         } catch (const hgfpy::DocumentError &e) {
-            py::tuple args = py::make_tuple(e.path(), e.cause());
+            py::tuple args = py::make_tuple(fsName(e.path()), fsName(e.cause()));
             PyErr_SetObject(documentError.ptr(), args.ptr());
         } catch (const hgfrender::OutputError &e) {
-            PyErr_SetString(documentError.ptr(), e.what());
+            PyErr_SetObject(documentError.ptr(), fsName(e.what()).ptr());
         } catch (const hgfhost::HostError &e) {
-            PyErr_SetString(PyExc_OSError, e.what());
+            PyErr_SetObject(PyExc_OSError, fsName(e.what()).ptr());
         }
     });
 
@@ -221,7 +250,7 @@ PYBIND11_MODULE(_hgfilter, m) {
             }
             py::list inputs;
             for (const hgfhost::Input &input : list.inputs) inputs.append(inputDict(input));
-            return py::make_tuple(inputs, list.problems, list.warnings);
+            return py::make_tuple(inputs, fsNames(list.problems), fsNames(list.warnings));
         },
         py::arg("operands"), py::arg("recursive") = true);
     m.def(
@@ -242,7 +271,7 @@ PYBIND11_MODULE(_hgfilter, m) {
                 d["stem"] = fsName(p.stem);
                 planned.append(d);
             }
-            return py::make_tuple(planned, plan.warnings, plan.errors);
+            return py::make_tuple(planned, fsNames(plan.warnings), fsNames(plan.errors));
         },
         py::arg("inputs"), py::arg("folder"), py::arg("extensions"), py::arg("section_files"));
     m.def(
@@ -292,16 +321,25 @@ PYBIND11_MODULE(_hgfilter, m) {
                 }
             }
             if (!error.empty()) {
-                PyErr_SetString(PyExc_OSError, error.c_str());
+                PyErr_SetObject(PyExc_OSError, fsName(error).ptr());
                 throw py::error_already_set();
             }
         },
         py::arg("path"), py::arg("data"), py::arg("inputs") = std::vector<py::object>{});
-    m.def("filter_path", &filterPath);
+    m.def("filter_path", [] { return fsName(filterPath()); });
+    m.def("versions", [] {
+        // What a record of a conversion names as the code that made it.
+        py::dict d;
+        d["renderer"] = HGF_VERSION;
+        const hgfhost::FilterLibrary &lib = filter();
+        d["filter"] = lib.buildDate() + " " + lib.buildTime();
+        return d;
+    });
     m.def(
         "identify",
-        [](const std::string &path, const std::string &tree,
-           const std::string &below) -> std::optional<std::string> {
+        [](const py::object &pathName, const py::object &treeName,
+           const py::object &belowName) -> std::optional<std::string> {
+            const std::string path = fsPath(pathName), tree = fsPath(treeName), below = fsPath(belowName);
             std::string name;
             {
                 py::gil_scoped_release release;
@@ -310,11 +348,14 @@ PYBIND11_MODULE(_hgfilter, m) {
             if (name.empty()) return std::nullopt;
             return name;
         },
-        py::arg("path"), py::arg("tree") = "", py::arg("below") = "");
+        py::arg("path"), py::arg("tree") = py::bytes(), py::arg("below") = py::bytes());
     m.def(
         "open",
-        [](const std::string &path, std::vector<std::string> searchDirs, const std::string &charset,
-           const std::string &tree, const std::string &below) {
+        [](const py::object &pathName, const std::vector<py::object> &searchDirNames, const std::string &charset,
+           const py::object &treeName, const py::object &belowName) {
+            const std::string path = fsPath(pathName), tree = fsPath(treeName), below = fsPath(belowName);
+            std::vector<std::string> searchDirs;
+            for (const py::object &d : searchDirNames) searchDirs.push_back(fsPath(d));
             std::shared_ptr<const hgfrender::Charset> cs;
             try {
                 cs = std::make_shared<const hgfrender::Charset>(charset);
@@ -333,23 +374,25 @@ PYBIND11_MODULE(_hgfilter, m) {
             }
             return PyDocument{doc, cs};
         },
-        py::arg("path"), py::arg("search_dirs") = std::vector<std::string>{},
-        py::arg("charset") = "CP437", py::arg("tree") = "", py::arg("below") = "");
+        py::arg("path"), py::arg("search_dirs") = std::vector<py::object>{},
+        py::arg("charset") = "CP437", py::arg("tree") = py::bytes(), py::arg("below") = py::bytes());
 
     py::class_<PyDocument>(m, "_Document")
-        .def_property_readonly("path", [](const PyDocument &d) { return d.doc->path; })
+        .def_property_readonly("path", [](const PyDocument &d) { return fsName(d.doc->path); })
         .def_property_readonly("format", [](const PyDocument &d) { return d.doc->format; })
         .def_property_readonly("charset", [](const PyDocument &d) { return d.charset->name(); })
         .def_property_readonly("damaged", [](const PyDocument &d) { return d.doc->damaged; })
         .def_property_readonly("outcome", [](const PyDocument &d) { return d.doc->outcome; })
+        .def_property_readonly("section_count", [](const PyDocument &d) { return d.doc->sectionCount; })
         .def_property_readonly("reasons",
                                [](const PyDocument &d) {
                                    py::list out;
-                                   for (const auto &r : d.doc->reasons) out.append(py::make_tuple(r.kind, r.detail));
+                                   for (const auto &r : d.doc->reasons)
+                                       out.append(py::make_tuple(r.kind, fsName(r.detail)));
                                    return out;
                                })
         .def_property_readonly("read_calls", [](const PyDocument &d) { return d.doc->readCalls; })
-        .def_property_readonly("warnings", [](const PyDocument &d) { return d.doc->warnings; })
+        .def_property_readonly("warnings", [](const PyDocument &d) { return fsNames(d.doc->warnings); })
         .def_property_readonly("named_files",
                                [](const PyDocument &d) {
                                    py::list out;
@@ -368,13 +411,21 @@ PYBIND11_MODULE(_hgfilter, m) {
             {
                 py::gil_scoped_release release;
                 std::vector<const hgfrender::Section *> pages;
+                std::vector<uint32_t> numbers;
                 for (const hgfrender::Section &s : d.doc->sections)
-                    if (!s.noChart) pages.push_back(&s);
+                    if (!s.noChart) {
+                        pages.push_back(&s);
+                        numbers.push_back(s.index < d.doc->numbers.size() ? d.doc->numbers[s.index] : s.index + 1);
+                    }
                 if (pages.empty())
                     throw hgfpy::DocumentError(d.doc->path, "no chart to convert");
+                // As the command's: a page names each chart that cannot be had.
+                std::list<hgfrender::Section> gapPages;
+                hgfrender::insertMissingChartPages(pages, numbers, d.doc->gaps, [](uint32_t) { return true; },
+                                                   gapPages);
                 written = hgfpy::pdf(pages, *d.charset);
             }
-            return py::make_tuple(py::bytes(written.bytes), written.warnings);
+            return py::make_tuple(py::bytes(written.bytes), fsNames(written.warnings));
         });
 
     py::class_<PySection>(m, "_Section")
@@ -434,7 +485,7 @@ PYBIND11_MODULE(_hgfilter, m) {
              })
         .def(
             "svg",
-            [](const PySection &s, std::optional<int> width, double dpi) {
+            [](const PySection &s, const py::object &width, double dpi) {
                 hgfrender::OutputOptions o = outputOptions(width, dpi);
                 std::string text;
                 {
@@ -446,14 +497,14 @@ PYBIND11_MODULE(_hgfilter, m) {
             py::arg("width") = py::none(), py::arg("dpi") = 96.0)
         .def(
             "png",
-            [](const PySection &s, std::optional<int> width, double dpi) {
+            [](const PySection &s, const py::object &width, double dpi) {
                 hgfrender::OutputOptions o = outputOptions(width, dpi);
                 hgfpy::Output written;
                 {
                     py::gil_scoped_release release;
                     written = hgfpy::png(s.section(), o, *s.charset);
                 }
-                return py::make_tuple(py::bytes(written.bytes), written.warnings);
+                return py::make_tuple(py::bytes(written.bytes), fsNames(written.warnings));
             },
             py::arg("width") = py::none(), py::arg("dpi") = 96.0);
 }

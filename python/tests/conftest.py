@@ -8,6 +8,10 @@ EXAMPLES = os.environ.get("HGF_EXAMPLES") or os.path.join(os.path.dirname(__file
 BUILD = os.environ.get("HGF_BUILD") or os.path.join(os.path.dirname(__file__), "..", "..", "build")
 
 
+def pytest_configure(config):
+    config.addinivalue_line("markers", "cluster: the migration on separate hosts (ctest python_migrate_cluster)")
+
+
 @pytest.fixture(scope="session")
 def examples():
     return os.path.abspath(EXAMPLES)

@@ -87,7 +87,8 @@ def test_migration_records_every_input_once_and_resumes(archive):
 
     before = {p: os.stat(p).st_mtime_ns for p in written}
     again = migrate(str(src), "--out", str(out), "--manifest", str(log), "--formats", "svg,pdf", "--workers", "2")
-    assert again.returncode == 0, again.stderr
+    # Nothing converted, but the manifest still records damaged inputs.
+    assert again.returncode == 4, again.stderr
     assert "nothing to convert" in again.stderr
     assert len(manifest(log)) == len(lines)
     assert {p: os.stat(p).st_mtime_ns for p in written} == before

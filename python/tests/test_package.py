@@ -63,8 +63,27 @@ def test_png_width_and_pdf_pages(examples):
     info = subprocess.run(["pdfinfo", "-"], input=pdf, capture_output=True)
     if info.returncode == 0:
         assert re.search(rb"Pages:\s+2\n", info.stdout)
+
+
+# Sizes outside what the command takes (--width 1 to 16384, --dpi 1 to
+# 1600) are ValueError in every drawing method, never a 1 x 1 picture.
+@pytest.mark.parametrize("method", ["svg", "png"])
+@pytest.mark.parametrize("size", [dict(width=0), dict(width=16385), dict(width=10**30),
+                                  dict(width=float("inf")), dict(width=float("nan")), dict(width=2.5),
+                                  dict(dpi=float("inf")), dict(dpi=float("nan")), dict(dpi=1e18),
+                                  dict(dpi=0), dict(dpi=-96), dict(dpi=1601)])
+def test_sizes_past_the_commands_limits_are_value_errors(examples, method, size):
+    section = hgfilter.open(os.path.join(examples, "bars.ch3")).sections[0]
     with pytest.raises(ValueError):
-        doc.sections[0].png(width=0)
+        getattr(section, method)(**size)
+
+
+def test_sizes_at_the_commands_limits_are_drawn(examples):
+    section = hgfilter.open(os.path.join(examples, "bars.ch3")).sections[0]
+    assert png_size(section.png(width=1))[0] == 1
+    assert png_size(section.png(width=64.0))[0] == 64
+    assert png_size(section.png(dpi=1))[0] == 10
+    assert section.svg(dpi=1600).startswith("<?xml")
 
 
 def test_drawing_left_out_is_an_output_warning(huge_text):
@@ -141,3 +160,40 @@ def test_threads_convert_alike(charts):
         t.join()
     assert not errors
     assert got == expected
+
+
+@pytest.mark.parametrize("given", [
+    lambda p: p,                         # str with surrogate escapes, as os.fsdecode gives
+    lambda p: os.fsencode(p),            # bytes
+    lambda p: __import__("pathlib").Path(p),
+])
+def test_names_from_old_disks_as_str_bytes_or_path(examples, tmp_path, given):
+    """A folder and a chart named in DOS code page and Latin-1 bytes, the
+    palette the chart names in a search folder of such a name: every path
+    reaches the file system as its bytes and comes back as os.fsdecode()
+    gives it."""
+    top = os.fsencode(tmp_path)
+    folder = os.path.join(top, b"\x8e\x99 old disk")
+    palettes = os.path.join(top, b"palettes \xe9")
+    os.makedirs(folder)
+    os.makedirs(palettes)
+    chart = os.path.join(folder, b"caf\xe9.ch3")
+    with open(os.path.join(examples, "bars.ch3"), "rb") as f, open(chart, "wb") as g:
+        g.write(f.read())
+    with open(os.path.join(examples, "ocean.pal"), "rb") as f, open(os.path.join(palettes, b"OCEAN.PAL"), "wb") as g:
+        g.write(f.read())
+    name = os.fsdecode(chart)
+    assert hgfilter.identify(given(name)) == hgfilter.identify(os.path.join(examples, "bars.ch3"))
+    doc = hgfilter.open(given(name), search_dirs=[given(os.fsdecode(palettes))])
+    assert os.fsencode(doc.path) == chart
+    (palette,) = [f for f in doc.named_files if f.fate == "opened"]
+    assert os.fsencode(palette.path) == os.path.join(palettes, b"OCEAN.PAL")
+    assert not doc.damaged and doc.sections[0].svg().startswith("<?xml")
+    missing = os.path.join(folder, b"gone \x82.ch3")
+    with pytest.raises(hgfilter.Error) as e:
+        hgfilter.open(given(os.fsdecode(missing)))
+    assert os.fsencode(e.value.path) == missing
+    with pytest.raises(hgfilter.Error):
+        hgfilter.identify(given(os.fsdecode(missing)))
+    plain = hgfilter.open(given(name))
+    assert any(os.fsencode(w).find(folder) >= 0 for w in plain.warnings), plain.warnings

@@ -103,3 +103,89 @@ def test_the_manifest_holds_the_verdict(cases, tmp_path):
         assert rec[-1]["status"] == status[outcome], (case, rec[-1])
         if outcome != "not a chart":
             assert rec[-1]["outcome"] == outcome, (case, rec[-1])
+
+
+def outcomes_of_cuts(folder, name, data, opened, start=1):
+    """The outcome of `opened` (in `folder`) for each cut of `data` written
+    as `name`, from `start` bytes to all of them."""
+    out = {}
+    for n in range(start, len(data) + 1):
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(data[:n])
+        out[n] = hgfilter.open(os.path.join(folder, opened)).outcome
+    return out
+
+
+def test_a_cut_anywhere_in_a_presentations_chart_or_a_palette_is_seen(examples, tmp_path):
+    from verdict_fixtures import presentation
+    with open(os.path.join(examples, "bars.ch3"), "rb") as f:
+        bars = f.read()
+    with open(os.path.join(examples, "ocean.pal"), "rb") as f:
+        pal = f.read()
+    (tmp_path / "show.prs").write_bytes(presentation(b"bars.ch3"))
+    (tmp_path / "ocean.pal").write_bytes(pal)
+    # Past one block, so that cuts fall in a full block and in the short last one.
+    assert len(bars) > 1024
+    cuts = outcomes_of_cuts(str(tmp_path), "bars.ch3", bars, "show.prs", start=4)
+    assert {n for n, o in cuts.items() if o != "damaged"} == {len(bars)}
+    assert cuts[len(bars)] == "clean"
+    (tmp_path / "bars.ch3").write_bytes(bars)
+    cuts = outcomes_of_cuts(str(tmp_path), "ocean.pal", pal, "bars.ch3", start=0)
+    # The palette's own fault: the chart is partial, never damaged.
+    assert {n for n, o in cuts.items() if o != "partial"} == {len(pal)}
+    assert cuts[len(pal)] == "clean"
+
+
+def test_a_cut_inside_either_chart_of_a_file_of_two_is_seen(examples, tmp_path):
+    with open(os.path.join(examples, "two-charts.ch3"), "rb") as f:
+        two = f.read()
+    cuts = outcomes_of_cuts(str(tmp_path), "two.ch3", two, "two.ch3", start=12)
+    assert cuts[len(two)] == "clean"
+    # A cut among the records that follow a chart's drawing (its end
+    # records, the next chart's start record before its drawing) leaves
+    # nothing the host can tell from a whole file; every other cut is seen,
+    # the cut that loses the whole second chart among them.
+    last_group_end = two.rindex(b"\xff\x1f\x00\x00")
+    second = two.index(b"\x04\x02\x08\x00", two.index(b"\x05\x02\x00\x00"))  # the second chart's start
+    second_group = two.index(b"\x64\x02", second)
+    unseen = {n for n, o in cuts.items() if o != "damaged" and n < len(two)}
+    allowed = set(range(last_group_end + 3, len(two))) | {second_group, second_group + 1}
+    assert unseen <= allowed, sorted(unseen)
+    assert cuts[second] == "damaged"  # the second chart gone
+
+
+def test_a_pdf_of_a_presentation_names_its_missing_chart_in_its_place(cases, command, tmp_path):
+    if shutil.which("pdftotext") is None:
+        pytest.skip("no pdftotext")
+    path, _ = cases["show-missing-chart"]
+    (tmp_path / "py.pdf").write_bytes(hgfilter.open(os.fsdecode(path)).pdf())
+    assert run(command, "-q", "convert", path, "-o", str(tmp_path / "cli.pdf")).returncode == 4
+    for pdf in ("py.pdf", "cli.pdf"):
+        first = run("pdftotext", "-l", "1", str(tmp_path / pdf), "-").stdout.decode()
+        assert 'chart "GONE.CH3": not found' in first, pdf
+
+
+def test_a_chart_that_reaches_the_last_offset_without_its_end_is_damaged(tmp_path):
+    """The filter can address no byte past 2^32 - 1: a chart of exactly
+    4 GiB - 1 bytes without its end record ends there, damaged.  The file
+    is sparse: record headers that skip 64 KiB each, written every 64 KiB."""
+    import struct
+    size = 2 ** 32 - 1
+    path = tmp_path / "edge.ch3"
+    fd = os.open(path, os.O_CREAT | os.O_WRONLY, 0o644)
+    try:
+        os.write(fd, b"HGB3" + bytes(8) + struct.pack("<HH4h", 0x204, 8, 0, 0, 100, 100))
+        at = 24
+        while at + 4 <= size:
+            length = min(65535, size - at - 4)
+            os.pwrite(fd, struct.pack("<HH", 0x7777, length), at)
+            at += 4 + length
+        os.ftruncate(fd, size)
+    except OSError as e:
+        pytest.skip(f"no room for a sparse file of 4 GiB: {e}")
+    finally:
+        os.close(fd)
+    try:
+        assert hgfilter.open(str(path)).outcome == "damaged"
+    finally:
+        path.unlink()

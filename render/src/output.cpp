@@ -15,6 +15,7 @@
 #include <random>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <filesystem>
@@ -34,23 +35,36 @@ namespace {
 // Where the file system cannot make an unnamed file (O_TMPFILE), a
 // temporary has a name from its creation to its rename.  Its name is kept
 // in a fixed table so that removeTemporaries() can unlink it from a signal
-// handler: the table is preallocated, each slot claimed and released with
-// an atomic flag, and unlink() is async-signal-safe.
+// handler: each slot claimed and released with an atomic flag, and
+// unlink() is async-signal-safe.  The flags are static; the 2 MB of names
+// are allocated the first time a name is needed, zeroed by the system and
+// touched only slot by slot (most runs use one slot, if any).
 
 constexpr int kSlots = 512;
-struct Slot {
-    std::atomic<int> state{0};  // 0 free, 1 being filled, 2 holds a live name
-    char path[PATH_MAX];
-};
-Slot gSlots[kSlots];
+// 0 free, 1 being filled, 2 holds a live name.
+std::atomic<int> gSlotStates[kSlots] = {};
+using SlotPath = char[PATH_MAX];
+std::atomic<SlotPath *> gSlotPaths{nullptr};
+
+SlotPath *slotPaths() {
+    SlotPath *paths = gSlotPaths.load(std::memory_order_acquire);
+    if (paths != nullptr) return paths;
+    auto *fresh = static_cast<SlotPath *>(std::calloc(kSlots, sizeof(SlotPath)));
+    if (fresh == nullptr) return nullptr;
+    if (gSlotPaths.compare_exchange_strong(paths, fresh, std::memory_order_acq_rel)) return fresh;
+    std::free(fresh);  // another thread's table came first
+    return paths;
+}
 
 int claimSlot(const std::string &path) {
     if (path.size() >= PATH_MAX) return -1;
+    SlotPath *paths = slotPaths();
+    if (paths == nullptr) return -1;
     for (int i = 0; i < kSlots; ++i) {
         int expected = 0;
-        if (gSlots[i].state.compare_exchange_strong(expected, 1)) {
-            std::memcpy(gSlots[i].path, path.c_str(), path.size() + 1);
-            gSlots[i].state.store(2);
+        if (gSlotStates[i].compare_exchange_strong(expected, 1)) {
+            std::memcpy(paths[i], path.c_str(), path.size() + 1);
+            gSlotStates[i].store(2);
             return i;
         }
     }
@@ -58,7 +72,7 @@ int claimSlot(const std::string &path) {
 }
 
 void releaseSlot(int &slot) {
-    if (slot >= 0) gSlots[slot].state.store(0);
+    if (slot >= 0) gSlotStates[slot].store(0);
     slot = -1;
 }
 
@@ -331,7 +345,7 @@ using ContextPtr = std::unique_ptr<cairo_t, ContextDeleter>;
 
 // Returns the text runs left out.
 unsigned drawSection(cairo_surface_t *surface, const Section &section, double width, double height,
-                     const OutputOptions &options, const Charset &charset) {
+                     const OutputOptions &options, const Charset &charset, uint64_t *notDrawn = nullptr) {
     ContextPtr owned(cairo_create(surface));
     cairo_t *cr = owned.get();
     unsigned leftOut = 0;
@@ -339,8 +353,10 @@ unsigned drawSection(cairo_surface_t *surface, const Section &section, double wi
         CairoPainter painter(cr, width, height);
         SectionRenderer renderer(section, charset);
         renderer.setPageColour(options.background, options.transparent);
+        renderer.setBudget(options.drawBudget);
         renderer.draw(painter, Frame{width, height, 1.0});
         leftOut = painter.textLeftOut();
+        if (notDrawn != nullptr) *notDrawn = renderer.itemsNotDrawn();
     }
     cairo_status_t status = cairo_status(cr);
     owned.reset();
@@ -360,13 +376,11 @@ std::atomic<uint64_t> gPdfVectorItems{kPdfVectorItemsDefault};
 constexpr double kPdfImageDpi = 200;
 constexpr double kPdfImagePixels = 24.0 * 1024 * 1024;
 
-uint64_t itemsOf(const Section &section) {
-    return section.itemsKept ? section.items.size() : section.itemCount;
-}
-
-// Draws the section as an image filling the PDF page of w x h points.
-unsigned drawPageAsImage(cairo_t *page, const Section &section, double w, double h,
-                         const Charset &charset, const std::string &path) {
+// Draws the section as an image for a page of w x h points: at
+// kPdfImageDpi, less for pages so large that their pixels would pass
+// kPdfImagePixels.  The caller destroys the surface.
+cairo_surface_t *pageImageOf(const Section &section, double w, double h, const Charset &charset,
+                             const std::string &path, unsigned &leftOut) {
     double dpi = kPdfImageDpi;
     const double inches = (w / 72) * (h / 72);
     if (inches * dpi * dpi > kPdfImagePixels) dpi = std::sqrt(kPdfImagePixels / inches);
@@ -374,7 +388,6 @@ unsigned drawPageAsImage(cairo_t *page, const Section &section, double w, double
                          std::max(1, static_cast<int>(std::ceil(h / 72 * dpi)))};
     SurfaceReservation reservation(shown(path), size);
     cairo_surface_t *image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, size.width, size.height);
-    unsigned leftOut = 0;
     try {
         if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS)
             throw OutputError(cairo_status_to_string(cairo_surface_status(image)));
@@ -392,8 +405,18 @@ unsigned drawPageAsImage(cairo_t *page, const Section &section, double w, double
         cairo_surface_destroy(image);
         throw;
     }
+    return image;
+}
+
+// Draws the section as an image filling the PDF page of w x h points.
+unsigned drawPageAsImage(cairo_t *page, const Section &section, double w, double h,
+                         const Charset &charset, const std::string &path) {
+    unsigned leftOut = 0;
+    cairo_surface_t *image = pageImageOf(section, w, h, charset, path, leftOut);
+    cairo_surface_flush(image);
+    double pw = cairo_image_surface_get_width(image), ph = cairo_image_surface_get_height(image);
     cairo_save(page);
-    cairo_scale(page, w / size.width, h / size.height);
+    cairo_scale(page, w / pw, h / ph);
     cairo_set_source_surface(page, image, 0, 0);
     cairo_paint(page);
     cairo_restore(page);
@@ -462,14 +485,38 @@ OutputDestination outputDestination(const std::string &path) {
 }
 
 void removeTemporaries() noexcept {
-    for (Slot &slot : gSlots)
-        if (slot.state.load() == 2) ::unlink(slot.path);
+    SlotPath *paths = gSlotPaths.load(std::memory_order_acquire);
+    if (paths == nullptr) return;
+    for (int i = 0; i < kSlots; ++i)
+        if (gSlotStates[i].load() == 2) ::unlink(paths[i]);
 }
 
 uint64_t surfaceBudget() { return SurfaceBudget::instance().total(); }
 void setSurfaceBudget(uint64_t bytes) { SurfaceBudget::instance().set(bytes); }
 uint64_t surfaceBudgetPeak() { return SurfaceBudget::instance().peak(); }
 uint64_t pdfVectorItemLimit() { return gPdfVectorItems.load(); }
+
+uint64_t itemsOf(const Section &section) {
+    return section.itemsKept ? section.items.size() : section.itemCount;
+}
+
+std::string pageImagePng(const Section &section, double w, double h, const Charset &charset,
+                         const std::string &path, unsigned *textLeftOut) {
+    unsigned leftOut = 0;
+    cairo_surface_t *image = pageImageOf(section, w, h, charset, path, leftOut);
+    std::string png;
+    cairo_status_t status = detail::writePngStream(
+        image,
+        [](void *closure, const unsigned char *data, unsigned int length) {
+            static_cast<std::string *>(closure)->append(reinterpret_cast<const char *>(data), length);
+            return CAIRO_STATUS_SUCCESS;
+        },
+        &png);
+    cairo_surface_destroy(image);
+    if (status != CAIRO_STATUS_SUCCESS) throw OutputError(shown(path) + ": " + cairo_status_to_string(status));
+    if (textLeftOut != nullptr) *textLeftOut += leftOut;
+    return png;
+}
 void setPdfVectorItemLimit(uint64_t items) { gPdfVectorItems.store(items); }
 
 const char *formatExtension(Format format) {
@@ -524,7 +571,8 @@ WriteReport writePng(const Section &section, const std::string &path, const Outp
         throw OutputError(shown(path) + ": " + why);
     }
     try {
-        report.textLeftOut = drawSection(surface, section, size.width, size.height, options, charset);
+        report.textLeftOut = drawSection(surface, section, size.width, size.height, options, charset,
+                                         &report.itemsNotDrawn);
     } catch (const OutputError &e) {
         cairo_surface_destroy(surface);
         throw OutputError(shown(path) + ": " + e.what());

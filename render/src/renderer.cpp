@@ -150,17 +150,45 @@ Affine affineOf(const TransformRecord &t) {
     return {m.xx, m.yx, m.xy, m.yy, m.x0, m.y0};
 }
 
-uint32_t visitItems(const Section &section, hgfhost::ItemVisitor &visitor) {
+namespace {
+
+// visitItems with at most `budget` units of drawCost (0: no bound); the
+// items past it are counted in *notVisited.
+uint32_t visitItemsWithin(const Section &section, hgfhost::ItemVisitor &visitor, uint64_t budget,
+                          double side, uint64_t *notVisited) {
     hgfhost::ItemDispatcher items(visitor);
+    uint64_t spent = 0;
+    uint64_t left = 0;
+    auto pass = [&](int32_t id, uint16_t size, const uint8_t *payload) {
+        if (budget != 0 && spent >= budget) {
+            ++left;
+            return;
+        }
+        if (budget != 0) spent += drawCost(id, size, side);
+        items.item(id, size, payload);
+    };
     items.startSection(section.index);
     if (section.itemsKept)
-        for (const ItemRef &item : section.items) items.item(item.id, item.size, section.payload(item));
+        for (const ItemRef &item : section.items) pass(item.id, item.size, section.payload(item));
     else if (section.replay)
-        section.replay([&items](int32_t id, const uint8_t *p, uint16_t size) { items.item(id, size, p); });
+        section.replay([&pass](int32_t id, const uint8_t *p, uint16_t size) { pass(id, size, p); });
     else
         throw std::logic_error("a section without its items and without a replay");
     items.endSection();
+    if (notVisited != nullptr) *notVisited = left;
     return items.malformedItems() + items.unknownItems();
+}
+
+}  // namespace
+
+uint32_t visitItems(const Section &section, hgfhost::ItemVisitor &visitor) {
+    return visitItemsWithin(section, visitor, 0, 0, nullptr);
+}
+
+uint64_t drawCost(int32_t id, uint16_t size, double side) {
+    const bool text = id == HGF_ITEM_PLACED_TEXT || id == HGF_ITEM_TEXT_STRING;
+    const double reach = std::isfinite(side) && side > 256 ? std::min(side, 1e6) / 256 : 1;
+    return static_cast<uint64_t>((1 + size / 16) * reach) + (text ? 500 : 0);
 }
 
 ChartBox chartBoxOf(const Section &section) {
@@ -218,7 +246,7 @@ void SectionRenderer::draw(Painter &painter, const Frame &frame) {
     symbol_.reset();
     markers_.clear();
     seen_[0] = seen_[1] = Seen{};
-    skipped_ = visitItems(section_, *this);
+    skipped_ = visitItemsWithin(section_, *this, budget_, std::max(frame.width, frame.height), &notDrawn_);
     flushMarkers();
     if (symbol_) endSymbol();
     if (inGroup_) painter_->endGroup();

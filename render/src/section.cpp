@@ -1,6 +1,9 @@
 #include "hgfrender/section.h"
 
+#include <algorithm>
 #include <cstring>
+
+#include "hgfilter/hgfilter_items.h"
 
 namespace hgfrender {
 
@@ -22,16 +25,26 @@ bool Section::framed() const {
 }
 
 uint64_t SectionBuilder::hashItem(uint64_t hash, int32_t id, uint16_t size, const uint8_t *payload) {
-    // FNV-1a over the id, the size and the payload.
-    auto mix = [&hash](uint8_t byte) {
-        hash ^= byte;
-        hash *= 1099511628211ull;
+    // A multiply-xorshift over eight bytes at a time: the id and size, the
+    // payload's whole words, then its last bytes with their count.  It
+    // tells a second read of a file from the first, and costs a small part
+    // of the read (a byte at a time it was a sixth of `text`'s time).
+    auto mix = [&hash](uint64_t word) {
+        hash ^= word;
+        hash *= 0x9E3779B97F4A7C15ull;
+        hash ^= hash >> 29;
     };
-    for (int shift = 0; shift < 32; shift += 8) mix(static_cast<uint8_t>(static_cast<uint32_t>(id) >> shift));
-    mix(static_cast<uint8_t>(size));
-    mix(static_cast<uint8_t>(size >> 8));
-    if (payload != nullptr)
-        for (uint16_t i = 0; i < size; ++i) mix(payload[i]);
+    mix(static_cast<uint64_t>(static_cast<uint32_t>(id)) | (static_cast<uint64_t>(size) << 32));
+    if (payload == nullptr) return hash;
+    uint16_t i = 0;
+    for (; size - i >= 8; i = static_cast<uint16_t>(i + 8)) {
+        uint64_t word = 0;
+        std::memcpy(&word, payload + i, sizeof word);
+        mix(word);
+    }
+    uint64_t tail = static_cast<uint64_t>(size - i) << 56;
+    for (unsigned k = 0; i + k < size; ++k) tail |= static_cast<uint64_t>(payload[i + k]) << (8 * k);
+    mix(tail);
     return hash;
 }
 
@@ -105,6 +118,38 @@ void SectionBuilder::endSection() {
     Section done = std::move(current_);
     current_ = Section{};
     if (onSection) onSection(std::move(done));
+}
+
+Section missingChartPage(const hgfhost::FileReport::Gap &gap) {
+    Section page;
+    page.sectionType = HGF_SECTION_TYPE;
+    page.name = gap.name;
+    page.hasHeader = true;
+    page.header = {20, 0, 7500, 10000, 0, 2978, 2978, HGF_SECTION_TYPE, 0xFFFFFF};
+    HgfFont font{};
+    font.height = 300;
+    font.weight = 400;
+    page.addItem(HGF_ITEM_FONT, &font, sizeof font, false);
+    // "not found", "refused" or "not a chart", without the folder searched.
+    const std::string text = "chart \"" + gap.name + "\": " + gap.why.substr(0, gap.why.find(':'));
+    HgfPlacedTextHead head{5000, 3900, HGF_TEXT_CENTRE, static_cast<int16_t>(std::min<size_t>(text.size(), 200))};
+    std::vector<uint8_t> payload(sizeof head + static_cast<size_t>(head.count));
+    std::memcpy(payload.data(), &head, sizeof head);
+    std::memcpy(payload.data() + sizeof head, text.data(), static_cast<size_t>(head.count));
+    page.addItem(HGF_ITEM_PLACED_TEXT, payload.data(), static_cast<uint16_t>(payload.size()));
+    return page;
+}
+
+void insertMissingChartPages(std::vector<const Section *> &pages, std::vector<uint32_t> &numbers,
+                             const std::vector<hgfhost::FileReport::Gap> &gaps,
+                             const std::function<bool(uint32_t)> &wanted, std::list<Section> &store) {
+    for (const hgfhost::FileReport::Gap &gap : gaps) {
+        if (!wanted(gap.position)) continue;
+        const Section &page = store.emplace_back(missingChartPage(gap));
+        const auto at = std::lower_bound(numbers.begin(), numbers.end(), gap.position) - numbers.begin();
+        pages.insert(pages.begin() + at, &page);
+        numbers.insert(numbers.begin() + at, gap.position);
+    }
 }
 
 }  // namespace hgfrender

@@ -159,7 +159,8 @@ namespace {
 
 // A presentation becomes one PDF with a page per chart that could be had;
 // the entry whose chart is missing is named in a warning.
-TEST(Convert, PresentationPdfHasAPagePerUsableChart) {
+// A page per chart of the list, in its place: the missing one's names it.
+TEST(Convert, PresentationPdfHasAPagePerChartOfItsList) {
     if (std::string(HGF_PDFINFO).empty()) GTEST_SKIP() << "pdfinfo not installed";
     std::string dir = tempFolder("convert-show");
     Outcome r = convert(quote(std::string(HGF_EXAMPLES) + "/slides.prs") + " -o " +
@@ -169,7 +170,11 @@ TEST(Convert, PresentationPdfHasAPagePerUsableChart) {
         << r.out;
     CommandResult info = run(std::string(HGF_PDFINFO) + " " + quote(dir + "/slides.pdf"));
     ASSERT_EQ(info.status, 0);
-    EXPECT_NE(info.out.find("Pages:           3"), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find("Pages:           4"), std::string::npos) << info.out;
+    if (!std::string(HGF_PDFTOTEXT).empty()) {
+        CommandResult page = run(std::string(HGF_PDFTOTEXT) + " -f 4 -l 4 " + quote(dir + "/slides.pdf") + " -");
+        EXPECT_NE(page.out.find("chart \"C:\\HG\\CHARTS\\MISSING.CH2\": not found"), std::string::npos) << page.out;
+    }
     fs::remove_all(dir);
 }
 

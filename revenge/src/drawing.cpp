@@ -169,6 +169,32 @@ Shape shapeOf(const Path &path) {
     return s;
 }
 
+// The path without the lines that end where they start: they draw
+// nothing, and a damaged chart can hold tens of thousands of them (the
+// points due after its data ends are all one point), each of which would
+// cost a property list here, in librevenge and in libodfgen (a 1.3 KB
+// chart took 107 MB).  A line right after its figure's start is kept, so
+// that a figure of one point still draws its dot.
+Path withoutRepeats(const Path &path) {
+    Path out;
+    Point current{}, start{};
+    for (const PathOp &op : path.ops) {
+        switch (op.kind) {
+        case PathOp::Move: start = current = op.p[0]; break;
+        case PathOp::Line:
+            if (op.p[0].x == current.x && op.p[0].y == current.y && !out.ops.empty() &&
+                out.ops.back().kind != PathOp::Move)
+                continue;
+            current = op.p[0];
+            break;
+        case PathOp::Curve: current = op.p[2]; break;
+        case PathOp::Close: current = start; break;
+        }
+        out.ops.push_back(op);
+    }
+    return out;
+}
+
 RVNGPropertyListVector pointsOf(const std::vector<Point> &points) {
     RVNGPropertyListVector v;
     for (const Point &p : points) {
@@ -242,14 +268,15 @@ public:
         page.close();
         emitOnPage(page, &f, nullptr);
     }
-    void fill(const Path &path, const Fill &f) override {
+    void fill(const Path &drawn, const Fill &f) override {
         flush();
-        if (path.empty()) return;
-        pendingPath_ = path;
+        if (drawn.empty()) return;
+        pendingPath_ = withoutRepeats(drawn);
         pendingFill_ = f;
     }
-    void stroke(const Path &path, const Stroke &s) override {
-        if (path.empty()) return;
+    void stroke(const Path &drawn, const Stroke &s) override {
+        if (drawn.empty()) return;
+        const Path path = withoutRepeats(drawn);
         if (pendingFill_ && samePath(pendingPath_, path)) {
             Fill f = *pendingFill_;
             pendingFill_.reset();
@@ -508,11 +535,29 @@ hgfrender::WriteReport drawDocument(const std::vector<const hgfrender::Section *
         page.insert("svg:height", pageHeight, RVNG_INCH);
         page.insert("draw:name", pageName(*section, charset).c_str());
         drawing.startPage(page);
-        RevengePainter painter(drawing, pageWidth * kPointsPerInch, pageHeight * kPointsPerInch, w, h);
-        hgfrender::SectionRenderer renderer(*section, charset);
-        renderer.draw(painter, hgfrender::Frame{w, h, kPointsPerInch / hgfrender::choice::kDefaultDpi});
-        painter.finish();
-        report.textLeftOut += painter.textLeftOut();
+        if (hgfrender::itemsOf(*section) > hgfrender::pdfVectorItemLimit()) {
+            // The generator holds every element of the document until its
+            // end (some 600 bytes an item of a record-heavy chart): a page
+            // past the PDF's bound is one image of the page, as there.
+            std::string png = hgfrender::pageImagePng(*section, w, h, charset, "the page", &report.textLeftOut);
+            RVNGPropertyList image;
+            image.insert("svg:x", inches((pageWidth * kPointsPerInch - w) / 2), RVNG_INCH);
+            image.insert("svg:y", inches((pageHeight * kPointsPerInch - h) / 2), RVNG_INCH);
+            image.insert("svg:width", inches(w), RVNG_INCH);
+            image.insert("svg:height", inches(h), RVNG_INCH);
+            image.insert("librevenge:mime-type", "image/png");
+            image.insert("office:binary-data",
+                         librevenge::RVNGBinaryData(reinterpret_cast<const unsigned char *>(png.data()),
+                                                    png.size()));
+            drawing.drawGraphicObject(image);
+            ++report.pagesAsImages;
+        } else {
+            RevengePainter painter(drawing, pageWidth * kPointsPerInch, pageHeight * kPointsPerInch, w, h);
+            hgfrender::SectionRenderer renderer(*section, charset);
+            renderer.draw(painter, hgfrender::Frame{w, h, kPointsPerInch / hgfrender::choice::kDefaultDpi});
+            painter.finish();
+            report.textLeftOut += painter.textLeftOut();
+        }
         drawing.endPage();
     }
     drawing.endDocument();

@@ -141,6 +141,29 @@ TEST(Documents, DamagedChartGivesADrawingOfWhatWasRead) {
     fs::remove_all(folder);
 }
 
+// The points due after a damaged chart's data ends are all one point: a
+// polyline and a polygon of 60,000 of them after three real ones go into
+// the drawing with the real ones and one repeat each (a point list of a
+// property list per point would take hundreds of megabytes in librevenge
+// and libodfgen).  A figure that is one point kept as a dot.
+TEST(Documents, RepeatedPointsGoIntoTheDrawingOnce) {
+    std::vector<HgfPoint> points = {{100, 100}, {500, 500}, {900, 100}};
+    points.resize(60003, HgfPoint{-1, -1});
+    SectionMaker m;
+    m.brush(HGF_BRUSH_HOLLOW, 0).poly(1, points);
+    m.brush(HGF_BRUSH_SOLID, 1).poly(2, points);
+    m.poly(1, {{300, 300}, {300, 300}, {300, 300}});
+    const hgfrender::Charset charset;
+    const std::string dump = hgfrevenge::rawBytes({&m.section()}, charset);
+    size_t xs = 0;
+    for (size_t at = dump.find("svg:x: "); at != std::string::npos; at = dump.find("svg:x: ", at + 1)) ++xs;
+    // 3 + 1 for the polyline, 3 + 1 and the closing first point for the
+    // polygon (however the adapter writes it), 2 for the dot.
+    EXPECT_GE(xs, 10u) << dump;
+    EXPECT_LE(xs, 13u) << dump;
+    EXPECT_NE(dump.find("drawPolyline"), std::string::npos);
+}
+
 TEST(Documents, RawDumpsTheCallsOfEveryPage) {
     std::string out = rtest::tempFolder("raw");
     ASSERT_EQ(convert(example("two-charts.ch3"), "raw", out).status, 0);
@@ -184,6 +207,31 @@ TEST(Documents, HugeTextIsLeftOutAndTheRestDrawn) {
         w.bytes({&m.section()}, charset, &report);
         EXPECT_EQ(report.textLeftOut, 0u) << w.format;
     }
+}
+
+// A page of more items than the bound is one PNG image of the page, its
+// text gone and counted in the report; a page within it stays vector.
+TEST(Documents, PagesOfTooManyItemsAreImages) {
+    SectionMaker big;
+    big.brush(HGF_BRUSH_SOLID, HGF_PALETTE_INDEX(1)).box(HGF_ITEM_RECTANGLE, 100, 500, 400, 100)
+        .textColour(0x02000000).font(60).placedText(100, 300, 0, "Big page");
+    SectionMaker small;
+    small.textColour(0x02000000).font(60).placedText(100, 300, 0, "Small page");
+    const uint64_t limit = hgfrender::pdfVectorItemLimit();
+    hgfrender::setPdfVectorItemLimit(small.section().items.size());
+    hgfrender::WriteReport report;
+    hgfrender::Charset charset;
+    std::string flat = hgfrevenge::fodgBytes({&big.section(), &small.section()}, charset, &report);
+    hgfrender::setPdfVectorItemLimit(limit);
+    EXPECT_EQ(report.pagesAsImages, 1u);
+    EXPECT_TRUE(wellFormedXml(flat));
+    EXPECT_EQ(flat.find("Big page"), std::string::npos);
+    EXPECT_NE(flat.find("Small page"), std::string::npos);
+    size_t image = flat.find("<draw:image");
+    ASSERT_NE(image, std::string::npos);
+    EXPECT_LT(image, flat.find("Small page"));
+    // The image's data: a PNG, in base64.
+    EXPECT_NE(flat.find("<office:binary-data>iVBORw0KGgo", image), std::string::npos);
 }
 
 // ---- The adapter, call by call ------------------------------------------------

@@ -75,6 +75,28 @@ bool PastEnd(const FilterProc &proc) {
     return block > HeldBlock(proc) && proc.blockFill < kBlockSize;
 }
 
+// The block held is the file's last and holds some of its data.
+bool ShortOfData(const FilterProc &proc) { return proc.blockFill > 0 && proc.blockFill < kBlockSize; }
+
+// The end of a chart file's data inside its short last block.
+int64_t HeldEnd(const FilterProc &proc) {
+    return int64_t{HeldBlock(proc)} * kBlockSize + proc.blockFill;
+}
+
+// The read position has just come to the end of a short last block: the
+// host is asked once for the bytes after it, and has none, as at the end
+// of a file of whole blocks, so that the host learns where the data ran
+// out.  Every later byte past the end makes no host call.
+void AskPastTheEnd(FilterProc &proc) {
+    StreamBuffer *sibling = OpenSibling(proc.stream, proc.chartFileName);
+    if (sibling == nullptr) return;
+    uint8_t none = 0;
+    uint16_t fill = 0;
+    if (SeekBlock(sibling->host, static_cast<uint32_t>(HeldEnd(proc))) == 0)
+        ReadBlock(sibling->host, &none, 1, &fill);
+    CloseSibling(sibling);
+}
+
 }  // namespace
 
 bool LoadBlock(FilterProc &proc, int16_t block, int16_t *readResult) {
@@ -103,8 +125,8 @@ uint16_t GetBlockByte(FilterProc &proc) {
         return kEndOfData;
     }
     SetPosition(proc, position);
-    if (!PastEnd(proc) && proc.save.blockNumber != HeldBlock(proc))
-        LoadCurrentBlock(proc);
+    const bool load = !PastEnd(proc) && proc.save.blockNumber != HeldBlock(proc);
+    if (load) LoadCurrentBlock(proc);
     const auto at = static_cast<int16_t>(proc.save.blockOffset);
     if (proc.save.blockNumber == HeldBlock(proc) && at < proc.blockFill) {
         proc.save.blockOffset = static_cast<uint16_t>(at + 1);
@@ -112,6 +134,8 @@ uint16_t GetBlockByte(FilterProc &proc) {
     }
     // Past the end: the position still counts on, so that no later move
     // lands back in data already read unless it goes back there itself.
+    if (ShortOfData(proc) && (position == HeldEnd(proc) || (load && position > HeldEnd(proc))))
+        AskPastTheEnd(proc);
     SetPosition(proc, position + 1);
     return kEndOfData;
 }
@@ -119,11 +143,21 @@ uint16_t GetBlockByte(FilterProc &proc) {
 int16_t BlockSkip(int32_t count, FilterProc &proc) {
     const int64_t from = Position(proc);
     SetPosition(proc, from == kBeyond ? kBeyond : from + count);
-    if (Position(proc) >= kLimit) return -1;
-    if (proc.save.blockNumber == HeldBlock(proc))
-        return static_cast<int16_t>(proc.save.blockOffset) < proc.blockFill ? 0 : -1;
-    if (PastEnd(proc)) return -1;
-    return LoadCurrentBlock(proc) ? 0 : -1;
+    // Skipped over the end of the data (a byte read at the end asks itself).
+    auto overTheEnd = [&proc, from] {
+        if (ShortOfData(proc) && from <= HeldEnd(proc) && Position(proc) > HeldEnd(proc)) AskPastTheEnd(proc);
+    };
+    if (Position(proc) >= kLimit || PastEnd(proc) ||
+        proc.save.blockNumber == HeldBlock(proc)) {
+        overTheEnd();
+        if (Position(proc) >= kLimit) return -1;
+        if (proc.save.blockNumber == HeldBlock(proc))
+            return static_cast<int16_t>(proc.save.blockOffset) < proc.blockFill ? 0 : -1;
+        return -1;
+    }
+    const bool loaded = LoadCurrentBlock(proc);
+    overTheEnd();  // the block now held may end before the position
+    return loaded ? 0 : -1;
 }
 
 Frame FillBlockFrame(FilterProc &proc, uint32_t n, uint8_t *scratch, FrameEnd end) {

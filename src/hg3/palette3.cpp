@@ -36,9 +36,14 @@ public:
     bool Byte(uint32_t position, uint8_t &out) {
         if (!Holds(position)) {
             // A short block is the file's last: nothing lies after it.
-            if (loaded_ && fill_ < kBlockSize && position >= start_) return false;
-            if (failed_ || !Load(position - position % kBlockSize)) return false;
-            if (!Holds(position)) return false;
+            const bool pastLast = loaded_ && fill_ < kBlockSize && position >= start_;
+            if (!pastLast && (failed_ || !Load(position - position % kBlockSize))) return false;
+            if (!Holds(position)) {
+                // The host is asked once for the bytes after the last, and
+                // has none, so that it learns the palette's data ran out.
+                if (!failed_ && !endAsked_ && fill_ != 0) AskPastTheEnd();
+                return false;
+            }
         }
         out = block_[position - start_];
         return true;
@@ -54,6 +59,13 @@ public:
     }
 
 private:
+    void AskPastTheEnd() {
+        endAsked_ = true;
+        uint8_t none = 0;
+        uint16_t fill = 0;
+        if (SeekBlock(host_, start_ + fill_) == 0) ReadBlock(host_, &none, 1, &fill);
+    }
+
     bool Holds(uint32_t position) const {
         return loaded_ && position >= start_ && position - start_ < fill_;
     }
@@ -77,6 +89,7 @@ private:
     uint16_t fill_ = 0;
     bool loaded_ = false;
     bool failed_ = false;
+    bool endAsked_ = false;
 };
 
 void CountEntry(FilterProc &proc) {

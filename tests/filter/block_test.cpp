@@ -124,8 +124,15 @@ TEST(Block, ShortLastBlockThenFiller) {
     EXPECT_EQ(r.s.counts.closes, 1);
     EXPECT_EQ(r.s.counts.live, 0);
     for (size_t i = 1025; i < 1500; ++i) ASSERT_EQ(r.Byte(), data[i]);
+    const int closes = r.s.counts.closes;
+    // The first byte past the end asks the host once for what follows (it
+    // has nothing), as at the end of a file of whole blocks, so that the
+    // host sees where the data ran out; every later one makes no call.
+    ASSERT_EQ(r.Byte(), 0xFFFF);
+    EXPECT_EQ(r.s.counts.closes, closes + 1);  // opened and closed again at once
+    EXPECT_EQ(r.s.counts.live, 0);
     const int calls = r.s.counts.Total();
-    for (int i = 0; i < 3000; ++i) ASSERT_EQ(r.Byte(), 0xFFFF);
+    for (int i = 1; i < 3000; ++i) ASSERT_EQ(r.Byte(), 0xFFFF);
     EXPECT_EQ(r.s.counts.Total(), calls);  // the short block was the last
     EXPECT_EQ(r.Position(), 4500u);        // the position counts on
 }

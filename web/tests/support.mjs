@@ -19,12 +19,15 @@ export const hgfilter = path.resolve(process.env.HGFILTER ?? path.join(root, "bu
 export const examplesDir = path.join(root, "examples");
 // The tool that writes the benchmarks' generated files, beside the command's build.
 export const corpusTool = path.resolve(process.env.HGF_BENCH_CORPUS ?? path.join(path.dirname(hgfilter), "../bench/hgf-bench-corpus"));
+// The tool that writes the chart writer's fixtures, beside the command's build.
+export const fixtureTool = path.resolve(process.env.HGF_WRITE_FIXTURE ??
+                                        path.join(path.dirname(hgfilter), "../tools/chartwriter/hgf-write-fixture"));
 // Screenshots go here.
 export const outputDir = path.resolve(process.env.TEST_OUTPUT ?? path.join(root, "out/web-tests"));
 
 const types = {
   ".html": "text/html; charset=utf-8", ".js": "text/javascript; charset=utf-8", ".css": "text/css; charset=utf-8",
-  ".wasm": "application/wasm", ".ttf": "font/ttf",
+  ".wasm": "application/wasm", ".ttf": "font/ttf", ".svg": "image/svg+xml",
 };
 
 // Serves webDir on 127.0.0.1 at a free port; files outside it are never served.
@@ -65,9 +68,9 @@ export function launch(extra = [], { gpu = false } = {}) {
 }
 
 // A new page on the viewer that refuses, and records, every request that
-// leaves the page's own folder.
-export async function openViewer(browser, origin) {
-  const context = await browser.newContext({ acceptDownloads: true, viewport: { width: 1280, height: 900 } });
+// leaves the page's own folder, and records every request of it that fails.
+export async function openViewer(browser, origin, viewport = { width: 1280, height: 900 }) {
+  const context = await browser.newContext({ acceptDownloads: true, viewport });
   const page = await context.newPage();
   const outside = [];
   await context.route("**/*", (route) => {
@@ -78,8 +81,11 @@ export async function openViewer(browser, origin) {
   });
   const errors = [];
   page.on("pageerror", (e) => errors.push(String(e)));
+  const failed = [];
+  page.on("response", (r) => { if (r.status() >= 400) failed.push(`${r.status()} ${r.url()}`); });
+  page.on("requestfailed", (r) => { if (r.url().startsWith(origin + "/")) failed.push(`${r.failure()?.errorText} ${r.url()}`); });
   await page.goto(origin + "/index.html");
-  return { context, page, outside, errors };
+  return { context, page, outside, errors, failed };
 }
 
 // Gives files through the picker and waits until the file opened first is read.
@@ -121,7 +127,8 @@ export function nativeText(file) {
   // names a chart that is not there); any other failure is one.
   const run = spawnSync(hgfilter, ["text", "--json", file], { encoding: "utf8", stdio: ["ignore", "pipe", "ignore"] });
   if (run.status !== 0 && run.status !== 4) throw new Error(`hgfilter text --json ${file}: status ${run.status}`);
-  return run.stdout.split("\n").filter(Boolean).map((l) => JSON.parse(l));
+  // Its last line for each file is the verdict, without text.
+  return run.stdout.split("\n").filter(Boolean).map((l) => JSON.parse(l)).filter((l) => !l.end);
 }
 
 // The elements of an SVG document in order: name, attributes (sorted) and,
@@ -135,9 +142,11 @@ export function elementsInPage(page, selector, svgText) {
     const out = [];
     const walk = (el) => {
       if (el.localName === "rect" && el.classList.contains("hit")) return;
-      const attrs = [...el.attributes].filter((a) => !(el.localName === "svg" && (a.name === "role" || a.name === "aria-label")) &&
-                                                !(a.name === "class" && a.value === "match"))
-        .map((a) => [a.name, a.value]).sort((x, y) => (x[0] < y[0] ? -1 : 1));
+      // The page's own marks: the search's "match" class, the SVG's role and label.
+      const attrs = [...el.attributes].filter((a) => !(el.localName === "svg" && (a.name === "role" || a.name === "aria-label")))
+        .map((a) => [a.name, a.name === "class" ? a.value.split(" ").filter((c) => c !== "match").join(" ") : a.value])
+        .filter(([name, value]) => !(name === "class" && value === ""))
+        .sort((x, y) => (x[0] < y[0] ? -1 : 1));
       out.push({ name: el.localName, attrs, text: el.localName === "text" ? el.textContent : "" });
       for (const c of el.children) walk(c);
     };

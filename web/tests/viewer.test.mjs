@@ -10,7 +10,7 @@ import path from "node:path";
 import { after, before, describe, test } from "node:test";
 
 import {
-  compareElements, corpusTool, elementsInPage, examplesDir, giveFiles, launch, nativeSvgs, nativeText, openGiven, openViewer,
+  compareElements, corpusTool, elementsInPage, examplesDir, giveFiles, hgfilter, launch, nativeSvgs, nativeText, openGiven, openViewer,
   outputDir, serve, settle,
 } from "./support.mjs";
 
@@ -74,6 +74,8 @@ describe("every example", () => {
         const saved = fs.readFileSync(await (await download).path(), "utf8");
         const savedElements = await elementsInPage(page, null, saved);
         assert.deepEqual(compareElements(savedElements, expected, TOLERANCE).problems, []);
+        // Byte for byte, where the page's text layout gave the command's numbers.
+        if (n === 0) assert.equal(saved, native[i], `${name} section ${i + 1}: the SVG saved is not the command's`);
         await page.screenshot({ path: path.join(outputDir, `${name}-${i + 1}.png`) });
       }
       if (inexact) console.log(`# ${name}: ${inexact} numbers within ${TOLERANCE} of the command's`);
@@ -97,8 +99,8 @@ describe("text search", () => {
         assert.ok(await page.locator(`#section-${t.section - 1}.matched`).count() === 1);
       }
       await page.fill("#search", "no such words anywhere");
+      await page.waitForFunction(() => /^0 here, in 0 of/.test(document.getElementById("search-count").textContent));
       assert.equal(await page.locator("#canvas rect.hit").count(), 0);
-      assert.match(await page.textContent("#search-count"), /^0 here, in 0 of/);
       await page.fill("#search", "");
     });
   }
@@ -187,16 +189,20 @@ describe("bad input leaves the page usable", () => {
 describe("a long read", () => {
   test("Stop ends it, and the page reads the next file", { skip: !fs.existsSync(corpusTool) && `no ${corpusTool}` }, async () => {
     const dir = fs.mkdtempSync(path.join(outputDir, "long-"));
-    execFileSync(corpusTool, ["records3", "16", dir], { stdio: "ignore" });
+    // 16 MB in 100 charts: each within what the page holds, long to read all.
+    execFileSync(corpusTool, ["presentation", "16", dir], { stdio: "ignore" });
     const page = await viewer.context.newPage();
     await page.goto(origin + "/index.html");
     await page.setInputFiles("#file-input", fs.readdirSync(dir).map((n) => path.join(dir, n)));
     await page.waitForSelector("#cancel:not([hidden])");
     await page.click("#cancel");
     await page.waitForFunction(() => document.body.getAttribute("aria-busy") === "false");
-    assert.match(await page.textContent("#messages"), /Stopped reading RECORDS\.CH3/);
+    assert.match(await page.textContent("#messages"), /Stopped reading SHOW\.PRS/);
     assert.ok(await page.locator("#cancel").isHidden());
     await giveFiles(page, [path.join(examplesDir, "slide.ch3")]);
+    // The presentation's first sections may be on the screen still: the
+    // next file's own.
+    await page.waitForFunction(() => document.getElementById("view-title").textContent.startsWith("slide.ch3: Section 1"));
     await page.waitForSelector("#canvas svg text");
     assert.equal(await page.locator("#sections li").count(), 1);
     fs.rmSync(dir, { recursive: true, force: true });
@@ -309,8 +315,9 @@ describe("thumbnails of large sections", () => {
 });
 
 describe("the page", () => {
-  test("loads nothing from outside its folder and raises no error", async () => {
+  test("loads nothing from outside its folder, asks for nothing it lacks (the icon too) and raises no error", async () => {
     assert.deepEqual(viewer.outside, []);
+    assert.deepEqual(viewer.failed, []);
     assert.deepEqual(viewer.errors, []);
   });
 
@@ -329,7 +336,8 @@ describe("the page", () => {
     assert.equal(await page.textContent("#view-title"), "set/slides.prs: Section 1 of 3: C:\\HG\\CHARTS\\BULLETS.CH2");
     const messages = await page.locator("#messages p").allTextContents();
     // Stored names are shown escaped, as the command shows them.
-    assert.deepEqual(messages, [String.raw`Warning: set/slides.prs names "C:\\HG\\CHARTS\\MISSING.CH2": not found: not among the files given`]);
+    assert.deepEqual(messages, ["This file is partial (chart missing)",
+      String.raw`Warning: set/slides.prs names "C:\\HG\\CHARTS\\MISSING.CH2": not found: not among the files given`]);
     await page.waitForSelector("#canvas svg text");
     assert.match(await page.textContent("#canvas svg"), /Project goals/);
     fs.rmSync(dir, { recursive: true, force: true });
@@ -377,7 +385,9 @@ describe("the verdict", () => {
     for (const row of rows) {
       const [name, file, outcome] = row.split("\t");
       const bytes = Buffer.from(file, "latin1");
-      const native = JSON.parse(execFileSync("/bin/sh", ["-c", '"$0" identify --json "$1" || true', hgfilter, bytes],
+      // The path as printf escapes: an argument of bytes that are not UTF-8.
+      const escaped = [...bytes].map((b) => `\\${b.toString(8).padStart(3, "0")}`).join("");
+      const native = JSON.parse(execFileSync("/bin/sh", ["-c", '"$0" identify --json "$(printf "$1")" || true', hgfilter, escaped],
         { stdio: ["ignore", "pipe", "ignore"] }).toString().trim().split("\n").pop());
       assert.equal(native.outcome, outcome, name);
       const folder = bytes.subarray(0, bytes.lastIndexOf(0x2f));

@@ -172,6 +172,21 @@ public:
         return stringArray(strings);
     }
 
+    // The size in pixels of section i of the last open() drawn `width`
+    // pixels wide (when width > 0) or else at `dpi`: the size `hgfilter
+    // convert --format png` gives it with --width or --dpi.
+    val pixelSize(size_t i, double dpi, int width) const {
+        val out = val::object();
+        if (i >= sections_.size()) return out;
+        hgfrender::OutputOptions options;
+        if (width > 0) options.width = width;
+        else options.dpi = dpi;
+        hgfrender::PixelSize size = hgfrender::pixelSizeOf(sections_[i], options);
+        out.set("width", size.width);
+        out.set("height", size.height);
+        return out;
+    }
+
 private:
     void read(const std::string &path, const Bytes &bytes, val &result, std::vector<std::string> &errors,
               std::vector<std::string> &warnings) {
@@ -248,5 +263,6 @@ EMSCRIPTEN_BINDINGS(hgfviewer) {
         .function("identify", &Viewer::identify)
         .function("open", &Viewer::open)
         .function("svg", &Viewer::svg)
-        .function("text", &Viewer::text);
+        .function("text", &Viewer::text)
+        .function("pixelSize", &Viewer::pixelSize);
 }

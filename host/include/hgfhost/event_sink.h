@@ -29,6 +29,10 @@ struct SiblingEvent {
     SiblingOutcome outcome = SiblingOutcome::NotFound;
     std::string path;      // Opened: the file opened (host path or memory name)
     std::string reason;    // NotFound, Refused: why
+    // In a report (FileReport::namedFiles): how many requests were alike
+    // (same code, name, outcome, path and reason, and for code 9 the same
+    // request before it).  Each request the filter makes is reported once.
+    uint32_t count = 1;
 };
 
 const char *outcomeName(SiblingOutcome outcome);

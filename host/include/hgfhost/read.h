@@ -81,7 +81,12 @@ struct FileReport {
     std::string format;                 // the filter's name of the format ("" if not recognised)
     uint32_t sections = 0;              // sections read
     uint32_t readCalls = 0;
-    // Every request of the filter to open a file by name, in order.
+    // The filter's requests to open a file by name, in the order each was
+    // first made; requests alike are one entry with their count (a
+    // presentation opens its chart again for every block).  A code 9
+    // request is alike another only after the same code 1 entry, so the
+    // entry after a code 1 request that was not opened is still the bare
+    // name's request that settled it.
     std::vector<SiblingEvent> namedFiles;
     // Every file named, once each with its fate (MissingFiles).
     std::vector<NamedFile> files;

@@ -15,6 +15,16 @@
 // file outside every allowed folder are refused.  Every request and its
 // outcome goes to the EventSink of the OpenScope in force (see below).
 //
+// A presentation opens its chart file again for every block it reads.  A
+// file stream and every stream opened beneath it share what the names
+// were found to be: the allowed folder's descriptor, the path below it,
+// the identity (device and inode) of the file and, for the last few, the
+// file's descriptor.  A name asked for again is checked from the folder's
+// descriptor without following a link (fstatat, or an open one component
+// at a time for a path in subfolders) and the file found before is used
+// only when the name still leads to it (same device and inode); else the
+// name is looked up again from the start.
+//
 // HostStream.open carries no stream of its own, so a code 1 name is resolved
 // against the base stream of the OpenScope in force on the calling thread.
 // Session sets one around every call into the filter; code that calls a
@@ -160,13 +170,24 @@ public:
     int takeDescriptor();
 
 private:
-    FileStream(int fd, std::string path, std::shared_ptr<const SearchFolders> folders);
+    class Resolved;
+    struct Descriptor;  // an open file, closed with its last holder
+    FileStream(std::shared_ptr<const Descriptor> file, uint64_t position, std::string path,
+               std::shared_ptr<const SearchFolders> folders, std::shared_ptr<Resolved> resolved);
     // Takes over fd, opened from path: checks that it is a regular file the
     // filter can address, else closes it and throws HostError.
     static std::unique_ptr<FileStream> adopt(int fd, const std::string &path,
-                                             std::shared_ptr<const SearchFolders> folders);
-    int fd_ = -1;
+                                             std::shared_ptr<const SearchFolders> folders,
+                                             std::shared_ptr<Resolved> resolved);
+    // The name looked up as resolve() does the first time.
+    Resolution lookUp(uint32_t code, std::string_view name, const std::string &key);
+    // Read with pread at position_: streams over one file opened again
+    // share its descriptor.
+    std::shared_ptr<const Descriptor> file_;
+    uint64_t position_ = 0;
     std::shared_ptr<const SearchFolders> folders_;
+    // The names resolved by this stream and those opened beneath it.
+    std::shared_ptr<Resolved> resolved_;
     bool ownFolder_ = true;  // names are looked for beside the file too
 };
 

@@ -55,6 +55,14 @@ Affine affineOf(const TransformRecord &transform);
 // skipped as malformed or unknown.
 uint32_t visitItems(const Section &section, hgfhost::ItemVisitor &visitor);
 
+// What drawing an item costs, in units of about the time of one small
+// item on a page of 256 pixels: one, and one more for every 16 bytes of
+// its payload (a point list costs by its points), both times `side` / 256
+// for a page whose longer side is `side` pixels (lines and fills reach
+// over more pixels), and 500 for a text (laid out and shaped).  A drawing
+// budget is counted in these units.
+uint64_t drawCost(int32_t id, uint16_t size, double side);
+
 class SectionRenderer : private hgfhost::ItemVisitor {
 public:
     SectionRenderer(const Section &section, const Charset &charset);
@@ -67,6 +75,12 @@ public:
         pageColour_ = colour;
         transparentPage_ = transparent;
     }
+
+    // At most `units` of drawing (drawCost) for draw(): the items after the
+    // one that spends the budget are not drawn.  0: no bound.
+    void setBudget(uint64_t units) { budget_ = units; }
+    // Items draw() left undrawn because the budget was spent.
+    uint64_t itemsNotDrawn() const { return notDrawn_; }
 
     // Chart units to device units for the frame given to draw().
     const Affine &chartToDevice() const { return page_; }
@@ -153,6 +167,8 @@ private:
     Affine page_;
     Frame frame_;
     uint32_t skipped_ = 0;
+    uint64_t budget_ = 0;
+    uint64_t notDrawn_ = 0;
 
     // Host-side state.
     HgfFont font_{};

@@ -13,11 +13,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <list>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "hgfilter/hgfilter.h"
+#include "hgfhost/read.h"
 
 namespace hgfrender {
 
@@ -111,5 +113,16 @@ private:
     bool decided_ = false;  // whether the open section keeps its items
     uint32_t next_ = 0;
 };
+
+// A page for a presentation's chart that cannot be had, naming it:
+// `chart "NAME": not found` (or "refused", "not a chart").
+Section missingChartPage(const hgfhost::FileReport::Gap &gap);
+
+// Puts a missingChartPage, kept in `store`, among a document's `pages`
+// (numbered `numbers`, ascending) for each gap that `wanted` takes, in
+// its place, so that a PDF of a presentation keeps its numbers.
+void insertMissingChartPages(std::vector<const Section *> &pages, std::vector<uint32_t> &numbers,
+                             const std::vector<hgfhost::FileReport::Gap> &gaps,
+                             const std::function<bool(uint32_t)> &wanted, std::list<Section> &store);
 
 }  // namespace hgfrender
