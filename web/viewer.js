@@ -387,6 +387,7 @@ function showSection(i) {
   }
   const large = countElements(s.svg, "\n<text ", MANY_TEXTS) >= MANY_TEXTS;
   const sheet = large ? sheetInParts(s, sectionLabel(s, i)) : sheetOf(s, sectionLabel(s, i));
+  if (sheet && (large || countElements(s.svg, "\n<", LARGE_SECTION) >= LARGE_SECTION)) sheet.dataset.large = "true";
   if (!sheet) {
     say("error", `${state.open}: section ${i + 1} could not be shown`);
     ui.canvas.replaceChildren();
@@ -394,6 +395,10 @@ function showSection(i) {
   }
   // The view keeps its place: the same point of the page stays in the
   // middle when another section of the file is shown.
+  if (preview) {
+    clearTimeout(preview.timer);
+    preview = null;
+  }
   const centre = viewCentre();
   ui.canvas.replaceChildren(sheet);
   applyZoom(centre);
@@ -612,6 +617,7 @@ function currentZoom() {
 // canvas's middle when not given) where it is.
 function zoomTo(z, x, y) {
   if (!Number.isFinite(z)) return;
+  settlePreview();
   const sheet = ui.canvas.querySelector(".sheet");
   let anchor = null;
   if (sheet) {
@@ -634,6 +640,7 @@ function zoomStep(direction) {
 }
 
 function setZoom(fit) {
+  settlePreview();
   const v = view();
   v.fit = fit;
   if (!fit) v.zoom = 1;
@@ -649,9 +656,12 @@ function zoomTyped() {
   else applyZoom();
 }
 
-// A gesture's zoom, applied once a frame however many events come: the
-// browser lays a large drawing out again at each zoom.
-let gesture = null;  // {z, x, y} waiting for the next frame
+// A gesture's zoom, applied once a frame however many events come.  The
+// browser lays a drawing out again at each zoom, which for a large one
+// takes long: its sheet is scaled (which the browser does without laying
+// it out) until the gesture has paused, and then drawn at the zoom.
+let gesture = null;   // {z, x, y} waiting for the next frame
+let preview = null;   // {zoom, k, tx, ty, z, x, y, timer}: a large sheet scaled meanwhile
 function zoomSoon(z, x, y) {
   const waiting = gesture !== null;
   gesture = { z, x, y };
@@ -659,8 +669,48 @@ function zoomSoon(z, x, y) {
   requestAnimationFrame(() => {
     const { z: zoom, x: px, y: py } = gesture;
     gesture = null;
-    zoomTo(zoom, px, py);
+    const sheet = ui.canvas.querySelector(".sheet");
+    if (sheet && sheet.dataset.large) previewZoom(sheet, zoom, px, py);
+    else zoomTo(zoom, px, py);
   });
+}
+
+// Where the sheet's top left corner is on the screen, unscaled.
+function sheetOrigin(sheet) {
+  const c = ui.canvas.getBoundingClientRect();
+  return { left: c.left + ui.canvas.clientLeft + sheet.offsetLeft - ui.canvas.scrollLeft,
+           top: c.top + ui.canvas.clientTop + sheet.offsetTop - ui.canvas.scrollTop };
+}
+
+function previewZoom(sheet, z, x, y) {
+  z = Math.min(MAX_ZOOM, Math.max(MIN_ZOOM, z));
+  if (!preview) preview = { zoom: currentZoom(), k: 1, tx: 0, ty: 0 };
+  const o = sheetOrigin(sheet);
+  // The sheet's point under x, y stays there.
+  const px = (x - o.left - preview.tx) / preview.k, py = (y - o.top - preview.ty) / preview.k;
+  preview.k = z / preview.zoom;
+  preview.tx = x - o.left - preview.k * px;
+  preview.ty = y - o.top - preview.k * py;
+  Object.assign(preview, { sheet, x, y, fx: px / sheet.offsetWidth, fy: py / sheet.offsetHeight });
+  sheet.style.transformOrigin = "0 0";
+  sheet.style.transform = `translate(${preview.tx}px, ${preview.ty}px) scale(${preview.k})`;
+  const v = view();
+  v.fit = false;
+  v.zoom = z;
+  ui.zoomLevel.value = percent(z);
+  ui.fit.setAttribute("aria-pressed", "false");
+  clearTimeout(preview.timer);
+  preview.timer = setTimeout(settlePreview, 250);
+}
+
+// Draws a scaled sheet at its zoom, the point under the gesture kept.
+function settlePreview() {
+  if (!preview) return;
+  const { sheet, fx, fy, x, y, timer } = preview;
+  clearTimeout(timer);
+  preview = null;
+  sheet.style.transform = "";
+  applyZoom({ fx, fy, x, y });
 }
 
 // Ctrl+wheel (and a touchpad's pinch, which the browser sends as one)

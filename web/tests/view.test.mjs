@@ -409,6 +409,27 @@ describe("large input", { skip: !fs.existsSync(fixtureTool) && `no ${fixtureTool
     assert.ok(alike > 0.999, `${alike} of the pixels alike`);
     await page.fill("#search", "t59999");
     await page.waitForFunction(() => /^1 here/.test(document.getElementById("search-count").textContent), null, { timeout: 60000 });
+    // Ctrl+wheel on it: scaled while the wheel turns, then drawn at the
+    // zoom with the point under the pointer kept.
+    const box = await page.locator("#canvas").boundingBox();
+    const [x, y] = [box.x + 300, box.y + 200];
+    const at = () => page.evaluate(([px, py]) => {
+      const sheet = document.querySelector("#canvas .sheet");
+      const r = sheet.getBoundingClientRect();
+      return { fx: (px - r.left) / r.width, fy: (py - r.top) / r.height, width: r.width, transform: sheet.style.transform };
+    }, [x, y]);
+    const before = await at();
+    await page.mouse.move(x, y);
+    await page.keyboard.down("Control");
+    for (let i = 0; i < 5; i++) await page.mouse.wheel(0, -100);
+    await page.keyboard.up("Control");
+    await page.waitForFunction((w) => {
+      const sheet = document.querySelector("#canvas .sheet");
+      return sheet.style.transform === "" && parseFloat(sheet.style.width) > 2 * w;
+    }, before.width);
+    const after = await at();
+    assert.ok(after.width > before.width * 2, `${after.width} from ${before.width}`);
+    assert.ok(Math.abs(after.fx - before.fx) < 0.005 && Math.abs(after.fy - before.fy) < 0.005, JSON.stringify([before, after]));
     await page.close();
   });
 
