@@ -1019,7 +1019,16 @@ function printAll() {
   window.print();
 }
 
+// The browser may head each sheet of paper with the page's title: the
+// file's name then, rather than the viewer's.
+let pageTitle = document.title;
+window.addEventListener("beforeprint", () => {
+  pageTitle = document.title;
+  if (state.open) document.title = state.open;
+});
+
 window.addEventListener("afterprint", () => {
+  document.title = pageTitle;
   document.body.classList.remove("print-all");
   ui.printPages.replaceChildren();
 });
