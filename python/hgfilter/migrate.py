@@ -575,7 +575,7 @@ class Progress:
         rate = self.done / spent if spent > 0 else 0.0
         left = f"about {(self.total - self.done) / rate:.0f} s left" if rate > 0 else "time left unknown"
         print(f"hgfilter.migrate: {self.done} of {self.total} done, {self.failed} failed, "
-              f"{rate:.1f} files/s, {left}, {workers} workers", file=sys.stderr, flush=True)
+              f"{rate:.1f} files/s, {left}, {workers} worker{'' if workers == 1 else 's'}", file=sys.stderr, flush=True)
 
     def clear(self) -> None:
         if self.terminal and self.done:
@@ -857,17 +857,22 @@ def run(todo: List[Tuple[Input, int]], args, options: Dict[str, Any], key: str, 
     def fail(batch: _Batch, reason: str, quiet: bool = False) -> None:
         record(batch, [{"status": "failed", "reason": reason}] * len(batch.members), quiet)
 
-    def send(batch: _Batch) -> None:
+    def send(batches: List[_Batch]) -> None:
+        """Sends batches in one submission: the client's cost per
+        submission (it records the calling code each time) is paid once."""
         nonlocal number
-        number += 1
-        jobs = [{"path": os.path.abspath(i.path), "tree": os.path.abspath(i.root) if i.root else "",
-                 "below": i.below, "named": i.named,
-                 "folder": i.folder, "stem": i.stem, "out": args.out,
-                 "formats": args.formats, "search_dirs": [os.path.abspath(d) for d in args.search_dir],
-                 "charset": args.charset} for i, _ in batch.members]
-        future = client.submit(task, jobs, timeout=args.timeout, memory_mb=args.memory_limit, pure=False,
-                               key=f"hgfilter-{run_id}-{number}", resources={grant: 1}, retries=0)
-        in_flight[future] = batch
+        if not batches:
+            return
+        jobs = [[{"path": os.path.abspath(i.path), "tree": os.path.abspath(i.root) if i.root else "",
+                  "below": i.below, "named": i.named, "folder": i.folder, "stem": i.stem, "out": args.out,
+                  "formats": args.formats, "search_dirs": [os.path.abspath(d) for d in args.search_dir],
+                  "charset": args.charset} for i, _ in batch.members] for batch in batches]
+        keys = [f"hgfilter-{run_id}-{number + n}" for n in range(1, len(batches) + 1)]
+        number += len(batches)
+        futures = client.map(task, jobs, timeout=args.timeout, memory_mb=args.memory_limit, pure=False,
+                             key=keys, resources={grant: 1}, retries=0)
+        for future, batch in zip(futures, batches):
+            in_flight[future] = batch
 
     def again(batch: _Batch, why: str) -> None:
         if batch.attempt >= ATTEMPTS:
@@ -933,13 +938,18 @@ def run(todo: List[Tuple[Input, int]], args, options: Dict[str, Any], key: str, 
             if good and slots:
                 if not size:
                     size = max(1, min(16, len(todo) // (slots * 8)))
-                window = max(4, slots * 3)
-                while len(in_flight) < window and (queue or pending):
+                window = max(4, slots * 4)
+                # Topped up when half is back, so that each submission
+                # sends many batches and every worker still has some queued.
+                out_now: List[_Batch] = []
+                while (len(in_flight) <= window // 2 or out_now) and len(in_flight) + len(out_now) < window and (
+                        queue or pending):
                     if queue:
-                        send(queue.pop(0))
+                        out_now.append(queue.pop(0))
                     else:
-                        send(_Batch(pending[:size], 1))
+                        out_now.append(_Batch(pending[:size], 1))
                         del pending[:size]
+                send(out_now)
             watched = list(in_flight) + list(checks)
             if not watched:
                 time.sleep(0.2)
@@ -1025,7 +1035,8 @@ def say_worker(addr: str, lacks: List[str]) -> None:
 
 def report(path: str, premis: Optional[str]) -> int:
     """Prints the counts of MANIFEST by outcome (the verdict on each file)
-    and its failed inputs with their reasons."""
+    and its failed inputs with their reasons; the exit status is the one
+    a run over those inputs gives."""
     try:
         records = read_manifest(path)
     except OSError as e:
@@ -1046,7 +1057,9 @@ def report(path: str, premis: Optional[str]) -> int:
             print(f"  {printable(p)}: {rec.get('reason')}")
     if premis:
         write_premis(records, premis)
-    return EXIT_FAILED if failed else EXIT_OK
+    if failed:
+        return EXIT_FAILED
+    return EXIT_DAMAGED if by.get("partial") or by.get("damaged") else EXIT_OK
 
 
 PREMIS = "http://www.loc.gov/premis/v3"

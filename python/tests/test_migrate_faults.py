@@ -33,7 +33,7 @@ def test_names_from_old_disks_and_a_crash_lose_no_line(examples, tmp_path):
                                              "--workers", "2", "-q"),
                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, start_new_session=True)
     deadline = time.monotonic() + 120
-    while lines_of(log) < 60 and child.poll() is None and time.monotonic() < deadline:
+    while lines_of(log) < 100 and child.poll() is None and time.monotonic() < deadline:
         time.sleep(0.02)
     assert child.poll() is None, "the run ended before it could be killed"
     os.killpg(child.pid, signal.SIGKILL)
@@ -41,7 +41,7 @@ def test_names_from_old_disks_and_a_crash_lose_no_line(examples, tmp_path):
     # Whatever was recorded before the kill is true of the disk.
     with open(log, "rb") as f:
         before = [json.loads(line) for line in f.read().splitlines(keepends=True) if line.endswith(b"\n")]
-    assert 60 <= len(before) < 200
+    assert 100 <= len(before) < 200
     for rec in before:
         for o in rec["outputs"]:
             assert sha256(path_of(o)) == o["sha256"]

@@ -30,13 +30,13 @@ bool usable(const Affine &a) {
 
 CairoPainter::CairoPainter(cairo_t *cr, double width, double height, bool hiddenText)
     : cr_(cr), width_(width), height_(height), hiddenText_(hiddenText) {
-    // Layout follows each run's matrix; metrics are taken from a context
-    // that never gets one, so that they come in text space units.
-    pango_ = detail::newTextContext();
+    // Layout follows each run's matrix, in the thread's drawing context;
+    // metrics are taken from a context that never gets one, so that they
+    // come in text space units.
     metrics_ = newTextMetrics();
 }
 
-CairoPainter::~CairoPainter() { g_object_unref(pango_); }
+CairoPainter::~CairoPainter() = default;
 
 void CairoPainter::clear(Rgb colour) {
     cairo_save(cr_);
@@ -139,8 +139,9 @@ void CairoPainter::text(const TextRun &run) {
     cairo_matrix_init(&m, toDevice.xx, toDevice.yx, toDevice.xy, toDevice.yy, toDevice.x0,
                       toDevice.y0);
     cairo_set_matrix(cr_, &m);
-    pango_cairo_update_context(cr_, pango_);
-    detail::LayoutPtr layout = detail::layoutRun(pango_, run, em * k);
+    PangoContext *pango = detail::threadDrawingContext();
+    pango_cairo_update_context(cr_, pango);
+    detail::LayoutPtr layout = detail::layoutRun(pango, run, em * k);
 
     PangoRectangle logical;
     pango_layout_get_extents(layout.get(), nullptr, &logical);

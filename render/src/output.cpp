@@ -376,13 +376,11 @@ std::atomic<uint64_t> gPdfVectorItems{kPdfVectorItemsDefault};
 constexpr double kPdfImageDpi = 200;
 constexpr double kPdfImagePixels = 24.0 * 1024 * 1024;
 
-uint64_t itemsOf(const Section &section) {
-    return section.itemsKept ? section.items.size() : section.itemCount;
-}
-
-// Draws the section as an image filling the PDF page of w x h points.
-unsigned drawPageAsImage(cairo_t *page, const Section &section, double w, double h,
-                         const Charset &charset, const std::string &path) {
+// Draws the section as an image for a page of w x h points: at
+// kPdfImageDpi, less for pages so large that their pixels would pass
+// kPdfImagePixels.  The caller destroys the surface.
+cairo_surface_t *pageImageOf(const Section &section, double w, double h, const Charset &charset,
+                             const std::string &path, unsigned &leftOut) {
     double dpi = kPdfImageDpi;
     const double inches = (w / 72) * (h / 72);
     if (inches * dpi * dpi > kPdfImagePixels) dpi = std::sqrt(kPdfImagePixels / inches);
@@ -390,7 +388,6 @@ unsigned drawPageAsImage(cairo_t *page, const Section &section, double w, double
                          std::max(1, static_cast<int>(std::ceil(h / 72 * dpi)))};
     SurfaceReservation reservation(shown(path), size);
     cairo_surface_t *image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, size.width, size.height);
-    unsigned leftOut = 0;
     try {
         if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS)
             throw OutputError(cairo_status_to_string(cairo_surface_status(image)));
@@ -408,8 +405,18 @@ unsigned drawPageAsImage(cairo_t *page, const Section &section, double w, double
         cairo_surface_destroy(image);
         throw;
     }
+    return image;
+}
+
+// Draws the section as an image filling the PDF page of w x h points.
+unsigned drawPageAsImage(cairo_t *page, const Section &section, double w, double h,
+                         const Charset &charset, const std::string &path) {
+    unsigned leftOut = 0;
+    cairo_surface_t *image = pageImageOf(section, w, h, charset, path, leftOut);
+    cairo_surface_flush(image);
+    double pw = cairo_image_surface_get_width(image), ph = cairo_image_surface_get_height(image);
     cairo_save(page);
-    cairo_scale(page, w / size.width, h / size.height);
+    cairo_scale(page, w / pw, h / ph);
     cairo_set_source_surface(page, image, 0, 0);
     cairo_paint(page);
     cairo_restore(page);
@@ -488,6 +495,28 @@ uint64_t surfaceBudget() { return SurfaceBudget::instance().total(); }
 void setSurfaceBudget(uint64_t bytes) { SurfaceBudget::instance().set(bytes); }
 uint64_t surfaceBudgetPeak() { return SurfaceBudget::instance().peak(); }
 uint64_t pdfVectorItemLimit() { return gPdfVectorItems.load(); }
+
+uint64_t itemsOf(const Section &section) {
+    return section.itemsKept ? section.items.size() : section.itemCount;
+}
+
+std::string pageImagePng(const Section &section, double w, double h, const Charset &charset,
+                         const std::string &path, unsigned *textLeftOut) {
+    unsigned leftOut = 0;
+    cairo_surface_t *image = pageImageOf(section, w, h, charset, path, leftOut);
+    std::string png;
+    cairo_status_t status = detail::writePngStream(
+        image,
+        [](void *closure, const unsigned char *data, unsigned int length) {
+            static_cast<std::string *>(closure)->append(reinterpret_cast<const char *>(data), length);
+            return CAIRO_STATUS_SUCCESS;
+        },
+        &png);
+    cairo_surface_destroy(image);
+    if (status != CAIRO_STATUS_SUCCESS) throw OutputError(shown(path) + ": " + cairo_status_to_string(status));
+    if (textLeftOut != nullptr) *textLeftOut += leftOut;
+    return png;
+}
 void setPdfVectorItemLimit(uint64_t items) { gPdfVectorItems.store(items); }
 
 const char *formatExtension(Format format) {

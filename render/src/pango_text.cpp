@@ -1,8 +1,14 @@
 #include "pango_text.h"
 
+#include <fontconfig/fontconfig.h>
+#include <hb.h>
 #include <pango/pangocairo.h>
+#include <pango/pangofc-font.h>
 
 #include <algorithm>
+#include <map>
+#include <string>
+#include <tuple>
 
 namespace hgfrender {
 
@@ -22,20 +28,6 @@ FontPtr describeFont(const TextRun &run, double em) {
     return desc;
 }
 
-PangoContext *newTextContext() {
-    cairo_font_options_t *options = cairo_font_options_create();
-    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-    cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
-    PangoContext *context = pango_font_map_create_context(pango_cairo_font_map_get_default());
-    pango_cairo_context_set_font_options(context, options);
-    // Glyphs keep their fractional advances: rounded to whole units of a
-    // text space of device size, they would be placed on whole pixels.
-    pango_context_set_round_glyph_positions(context, FALSE);
-    cairo_font_options_destroy(options);
-    return context;
-}
-
 LayoutPtr layoutRun(PangoContext *context, const TextRun &run, double em) {
     LayoutPtr layout(pango_layout_new(context));
     FontPtr desc = describeFont(run, em);
@@ -53,9 +45,99 @@ namespace {
 
 // Em size at which a face's cell height is measured.
 constexpr double kReferenceEm = 1000.0;
-// Sizes kept per face before the kept ones are dropped: charts use a few,
-// a damaged one could use a new size for every run.
-constexpr size_t kSizesPerFace = 4096;
+// Faces kept per thread before the kept ones are dropped: charts use a
+// few, a damaged one could name a new face in every run.
+constexpr size_t kFacesKept = 256;
+// Layouts made on one font map before it is replaced by a new one.  Pango
+// keeps every font it has made (one per size and matrix) for as long as
+// its font map lives; charts that scale text to every picture would
+// otherwise grow without bound.  The fonts are made again as needed, the
+// same ones.
+constexpr unsigned kLayoutsPerFontMap = 256;
+
+PangoContext *newTextContext(PangoFontMap *map) {
+    cairo_font_options_t *options = cairo_font_options_create();
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+    PangoContext *context = pango_font_map_create_context(map);
+    pango_cairo_context_set_font_options(context, options);
+    // Glyphs keep their fractional advances: rounded to whole units of a
+    // text space of device size, they would be placed on whole pixels.
+    pango_context_set_round_glyph_positions(context, FALSE);
+    cairo_font_options_destroy(options);
+    return context;
+}
+
+struct Face {
+    double cell = -1;           // at the reference size; -1 when unknown
+    PangoFont *font = nullptr;  // the face's own font, for its coverage
+    // The font's harfbuzz face, scaled to each size asked: set when its
+    // ascent and descent give the line box at every size (see faceOf).
+    hb_font_t *sized = nullptr;
+    // Coverage of U+0000..U+00FF, filled as characters are met.
+    uint64_t known[4] = {}, covered[4] = {};
+};
+using FaceKey = std::tuple<std::string, int, bool>;
+
+// What a thread keeps for text: a font map of its own, a context for
+// metrics (which never gets a matrix) and one for drawing, and its faces.
+class ThreadText {
+public:
+    ThreadText() = default;
+    ThreadText(const ThreadText &) = delete;
+    ThreadText &operator=(const ThreadText &) = delete;
+    ~ThreadText() { drop(); }
+
+    // The contexts, on a new font map when the current one has made its
+    // share of layouts.  What was taken from the old one (faces) is gone.
+    PangoContext *metrics() {
+        ready();
+        return metrics_;
+    }
+    PangoContext *drawing() {
+        ready();
+        if (drawing_ == nullptr) drawing_ = newTextContext(map_);
+        return drawing_;
+    }
+    void countLayout() { ++layouts_; }
+    std::map<FaceKey, Face> &faces() { return faces_; }
+    void dropFaces() {
+        for (auto &entry : faces_) {
+            if (entry.second.sized != nullptr) hb_font_destroy(entry.second.sized);
+            if (entry.second.font != nullptr) g_object_unref(entry.second.font);
+        }
+        faces_.clear();
+    }
+
+private:
+    void ready() {
+        if (map_ != nullptr && layouts_ < kLayoutsPerFontMap) return;
+        drop();
+        map_ = pango_cairo_font_map_new();
+        metrics_ = newTextContext(map_);
+    }
+    void drop() {
+        dropFaces();
+        if (metrics_ != nullptr) g_object_unref(metrics_);
+        if (drawing_ != nullptr) g_object_unref(drawing_);
+        if (map_ != nullptr) g_object_unref(map_);
+        metrics_ = drawing_ = nullptr;
+        map_ = nullptr;
+        layouts_ = 0;
+    }
+
+    PangoFontMap *map_ = nullptr;
+    PangoContext *metrics_ = nullptr;
+    PangoContext *drawing_ = nullptr;
+    unsigned layouts_ = 0;
+    std::map<FaceKey, Face> faces_;
+};
+
+ThreadText &threadText() {
+    thread_local ThreadText text;
+    return text;
+}
 
 double cellOf(PangoContext *context, const PangoFontDescription *desc) {
     PangoFontMetrics *metrics = pango_context_get_metrics(context, desc, nullptr);
@@ -65,13 +147,15 @@ double cellOf(PangoContext *context, const PangoFontDescription *desc) {
     return cell;
 }
 
-TextMetrics::Extents extentsOf(PangoLayout *layout) {
+TextMetrics::Extents layoutExtents(PangoContext *context, const TextRun &run, double em) {
+    threadText().countLayout();
+    LayoutPtr layout = layoutRun(context, run, em);
     PangoRectangle logical;
-    pango_layout_get_extents(layout, nullptr, &logical);
+    pango_layout_get_extents(layout.get(), nullptr, &logical);
     TextMetrics::Extents e;
     e.width = logical.width / static_cast<double>(PANGO_SCALE);
     e.height = logical.height / static_cast<double>(PANGO_SCALE);
-    e.baseline = pango_layout_get_baseline(layout) / static_cast<double>(PANGO_SCALE);
+    e.baseline = pango_layout_get_baseline(layout.get()) / static_cast<double>(PANGO_SCALE);
     return e;
 }
 
@@ -81,27 +165,60 @@ bool breaksTheLine(gunichar c) {
     return c < 0x20 || (c >= 0x7F && c < 0xA0) || c == 0x2028 || c == 0x2029;
 }
 
-}  // namespace
-
-PangoTextMetrics::PangoTextMetrics() : context_(newTextContext()) {}
-
-PangoTextMetrics::~PangoTextMetrics() {
-    for (auto &entry : faces_)
-        if (entry.second.font != nullptr) g_object_unref(entry.second.font);
-    g_object_unref(context_);
+// The size pango asks of a font for an em size: the description holds it
+// in whole pango units (fractions dropped), and harfbuzz scales the font to
+// it.  0 for sizes past what the description holds.
+int pangoSizeOf(double em) {
+    double units = std::max(em, 0.01) * PANGO_SCALE;
+    return units < 1 << 30 ? static_cast<int>(units) : 0;
 }
 
-PangoTextMetrics::Face &PangoTextMetrics::faceOf(const TextRun &run) {
-    Face &face = faces_[FaceKey{run.family, run.weight, run.italic}];
-    if (face.cell < 0) {
-        FontPtr desc = describeFont(run, kReferenceEm);
-        face.cell = cellOf(context_, desc.get());
-        face.font = pango_context_load_font(context_, desc.get());
-    }
+// The line box of a line of the face's own characters at a font size:
+// what pango gives, the font's ascent and descent at that size, each
+// rounded to pango units by harfbuzz.
+TextMetrics::Extents sizedBox(hb_font_t *font, int size) {
+    hb_font_set_scale(font, size, size);
+    hb_font_extents_t e;
+    hb_font_get_h_extents(font, &e);
+    TextMetrics::Extents box;
+    box.baseline = e.ascender / static_cast<double>(PANGO_SCALE);
+    box.height = (e.ascender - e.descender) / static_cast<double>(PANGO_SCALE);
+    return box;
+}
+
+Face &faceOf(PangoContext *context, const TextRun &run) {
+    std::map<FaceKey, Face> &faces = threadText().faces();
+    FaceKey key{run.family, run.weight, run.italic};
+    auto found = faces.find(key);
+    if (found != faces.end()) return found->second;
+    if (faces.size() >= kFacesKept) threadText().dropFaces();
+    Face &face = faces[key];
+    FontPtr desc = describeFont(run, kReferenceEm);
+    face.cell = cellOf(context, desc.get());
+    face.font = pango_context_load_font(context, desc.get());
+    if (face.font == nullptr || !PANGO_IS_FC_FONT(face.font)) return face;
+    // The font's metrics scale with its size when fontconfig gives the same
+    // font file at every size (a scalable font); the box at the reference
+    // size, taken from harfbuzz, is checked against pango's own cell.
+    FcPattern *pattern = pango_fc_font_get_pattern(PANGO_FC_FONT(face.font));
+    FcBool scalable = FcFalse;
+    if (pattern == nullptr || FcPatternGetBool(pattern, FC_SCALABLE, 0, &scalable) != FcResultMatch ||
+        !scalable)
+        return face;
+    hb_font_t *own = pango_font_get_hb_font(face.font);
+    if (own == nullptr) return face;
+    hb_font_t *sized = hb_font_create(hb_font_get_face(own));
+    unsigned int axes = 0;
+    const int *coords = hb_font_get_var_coords_normalized(own, &axes);
+    if (axes != 0) hb_font_set_var_coords_normalized(sized, coords, axes);
+    if (sizedBox(sized, pangoSizeOf(kReferenceEm)).height == face.cell)
+        face.sized = sized;
+    else
+        hb_font_destroy(sized);
     return face;
 }
 
-bool PangoTextMetrics::faceHasAll(Face &face, const TextRun &run) {
+bool faceHasAll(Face &face, const TextRun &run) {
     if (face.font == nullptr) return false;
     const char *end = nullptr;
     if (!g_utf8_validate(run.utf8.data(), static_cast<gssize>(run.utf8.size()), &end)) return false;
@@ -122,44 +239,48 @@ bool PangoTextMetrics::faceHasAll(Face &face, const TextRun &run) {
     return true;
 }
 
+double emSizeOf(const Face &face, const TextRun &run) {
+    if (!run.heightIsCell || !(face.cell > 0)) return run.height;
+    return run.height * kReferenceEm / face.cell;
+}
+
+}  // namespace
+
+PangoContext *threadDrawingContext() {
+    threadText().countLayout();
+    return threadText().drawing();
+}
+
+// Each entry point takes the thread's context first (which may replace the
+// font map and drop the faces), then works on what it returned.
 double PangoTextMetrics::emSize(const TextRun &run) {
-    if (!run.heightIsCell) return run.height;
-    double cell = faceOf(run).cell;
-    if (!(cell > 0)) return run.height;
-    return run.height * kReferenceEm / cell;
+    PangoContext *context = threadText().metrics();
+    return emSizeOf(faceOf(context, run), run);
 }
 
 double PangoTextMetrics::lineHeight(const TextRun &run) {
     if (run.heightIsCell) return run.height;
-    Face &face = faceOf(run);
-    auto found = face.lineHeights.find(run.height);
-    if (found != face.lineHeights.end()) return found->second;
-    if (face.lineHeights.size() >= kSizesPerFace) face.lineHeights.clear();
+    PangoContext *context = threadText().metrics();
+    Face &face = faceOf(context, run);
+    int size = pangoSizeOf(run.height);
+    if (face.sized != nullptr && size > 0) return sizedBox(face.sized, size).height;
     FontPtr desc = describeFont(run, run.height);
-    double cell = cellOf(context_, desc.get());
-    face.lineHeights.emplace(run.height, cell);
-    return cell;
+    return cellOf(context, desc.get());
 }
 
 TextMetrics::Extents PangoTextMetrics::extents(const TextRun &run) {
-    LayoutPtr layout = layoutRun(context_, run, emSize(run));
-    return extentsOf(layout.get());
+    PangoContext *context = threadText().metrics();
+    return layoutExtents(context, run, emSizeOf(faceOf(context, run), run));
 }
 
 TextMetrics::Extents PangoTextMetrics::lineBox(const TextRun &run) {
-    Face &face = faceOf(run);
-    double em = emSize(run);
-    bool own = faceHasAll(face, run);
-    if (own) {
-        auto found = face.boxes.find(em);
-        if (found != face.boxes.end()) return found->second;
-    }
-    Extents e = extents(run);
+    PangoContext *context = threadText().metrics();
+    Face &face = faceOf(context, run);
+    double em = emSizeOf(face, run);
+    int size = pangoSizeOf(em);
+    if (face.sized != nullptr && size > 0 && faceHasAll(face, run)) return sizedBox(face.sized, size);
+    Extents e = layoutExtents(context, run, em);
     e.width = 0;
-    if (own) {
-        if (face.boxes.size() >= kSizesPerFace) face.boxes.clear();
-        face.boxes.emplace(em, e);
-    }
     return e;
 }
 

@@ -3,11 +3,8 @@
 // not depend on the device's resolution.
 #pragma once
 
-#include <map>
 #include <memory>
 #include <string>
-#include <tuple>
-#include <unordered_map>
 
 #include "hgfrender/text_metrics.h"
 
@@ -30,47 +27,31 @@ using LayoutPtr = std::unique_ptr<PangoLayout, LayoutDeleter>;
 // The run's family, weight and style at the em size `em` (text space units).
 FontPtr describeFont(const TextRun &run, double em);
 
-// A new pango context on the default cairo font map with hinting off.
-PangoContext *newTextContext();
-
 // A one-line layout of the run in `context` at its em size, with its
 // underline and strike-out.
 LayoutPtr layoutRun(PangoContext *context, const TextRun &run, double em);
 
+// The pango context this thread draws text in, with hinting off: one per
+// thread, on a font map of the thread's own that is replaced after a few
+// thousand layouts (pango keeps every font it makes while its map lives).
+// Taken afresh for each layout; a painter sets its matrix on it first.
+// The metrics below use another context, which never gets a matrix.
+PangoContext *threadDrawingContext();
+
 // TextMetrics measured with pango, in text space units.  What depends only
-// on the face (family, weight, style) and the size is measured once and
-// kept: the cell height at the reference size (which gives every em size),
-// line heights per size, and the line box per em size, which holds for
-// every run whose characters the face's own font has (a character taken
-// from a fallback font can make the line taller, so such runs are laid
-// out).
+// on the face (family, weight, style) is looked up once per thread (and
+// font map) and kept: its font, the cell height at the reference size (which gives every
+// em size) and its coverage.  A line of the face's own characters is as
+// high as the font's ascent and descent at the size pango asks the font
+// for, which harfbuzz gives for any size without a new font; lines with a
+// character from a fallback font (which can make the line taller) are laid
+// out.
 class PangoTextMetrics final : public TextMetrics {
 public:
-    PangoTextMetrics();
-    ~PangoTextMetrics() override;
-    PangoTextMetrics(const PangoTextMetrics &) = delete;
-    PangoTextMetrics &operator=(const PangoTextMetrics &) = delete;
-
     double emSize(const TextRun &run) override;
     double lineHeight(const TextRun &run) override;
     Extents extents(const TextRun &run) override;
     Extents lineBox(const TextRun &run) override;
-
-private:
-    struct Face {
-        double cell = -1;                  // at the reference size; -1 until measured
-        PangoFont *font = nullptr;         // the face's own font, for its coverage
-        std::unordered_map<double, double> lineHeights;  // by em size
-        std::unordered_map<double, Extents> boxes;       // by em size
-        // Coverage of U+0000..U+00FF, filled as characters are met.
-        uint64_t known[4] = {}, covered[4] = {};
-    };
-    using FaceKey = std::tuple<std::string, int, bool>;
-    Face &faceOf(const TextRun &run);
-    bool faceHasAll(Face &face, const TextRun &run);
-
-    PangoContext *context_;
-    std::map<FaceKey, Face> faces_;
 };
 
 }  // namespace hgfrender::detail

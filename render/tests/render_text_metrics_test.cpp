@@ -1,9 +1,10 @@
-// Text metrics: what is measured once per face and size and kept gives the
-// same sizes as measuring every run afresh, for any order of faces and
-// sizes and for characters the face's font does not have.
+// Text metrics: what is measured once per face and kept gives the same
+// sizes as laying out every run afresh, for any order of faces and sizes
+// and for characters the face's font does not have.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "hgfrender/text_metrics.h"
 
@@ -55,6 +56,29 @@ TEST(TextMetrics, KeptLineBoxesEqualFullLayouts) {
             EXPECT_EQ(kept.height, full.height) << text << " at " << f.height;
             EXPECT_EQ(kept.baseline, full.baseline) << text << " at " << f.height;
             EXPECT_GT(full.height, 0) << text;
+        }
+    }
+}
+
+// Line boxes are measured once per face and scaled to each size: at every
+// size, whole, fractional, tiny or huge, they must be what a layout at
+// that size gives, to the pango unit, as must the line height of an em.
+TEST(TextMetrics, LineBoxesAtEverySizeEqualLayoutsAtThatSize) {
+    std::unique_ptr<TextMetrics> metrics = hgfrender::newTextMetrics();
+    std::vector<double> sizes = {0.01, 0.125, 1, 7.3, 12, 96.0078125, 1000, 1313, 7997.91129, 29520.75};
+    for (double s = 0.02; s < 30000; s *= 1.37) sizes.push_back(s);
+    for (const char *family : {"DejaVu Sans", "DejaVu Serif", "DejaVu Sans Mono", "No Such Face"}) {
+        for (int weight : {400, 700}) {
+            for (double size : sizes) {
+                TextRun run = runOf("Hello, 123", size, size > 100, weight, weight == 700);
+                run.family = family;
+                TextMetrics::Extents box = metrics->lineBox(run);
+                TextMetrics::Extents full = metrics->extents(run);
+                EXPECT_EQ(box.height, full.height) << family << " " << weight << " at " << size;
+                EXPECT_EQ(box.baseline, full.baseline) << family << " " << weight << " at " << size;
+                run.heightIsCell = false;
+                EXPECT_EQ(metrics->lineHeight(run), metrics->extents(run).height) << family << " at " << size;
+            }
         }
     }
 }

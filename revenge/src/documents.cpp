@@ -57,7 +57,9 @@ private:
 
 
 void note(hgfrender::WriteReport *report, const hgfrender::WriteReport &drawn) {
-    if (report != nullptr) report->textLeftOut += drawn.textLeftOut;
+    if (report == nullptr) return;
+    report->textLeftOut += drawn.textLeftOut;
+    report->pagesAsImages += drawn.pagesAsImages;
 }
 
 // A zip archive built in memory with libzip.

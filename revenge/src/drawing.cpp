@@ -535,11 +535,29 @@ hgfrender::WriteReport drawDocument(const std::vector<const hgfrender::Section *
         page.insert("svg:height", pageHeight, RVNG_INCH);
         page.insert("draw:name", pageName(*section, charset).c_str());
         drawing.startPage(page);
-        RevengePainter painter(drawing, pageWidth * kPointsPerInch, pageHeight * kPointsPerInch, w, h);
-        hgfrender::SectionRenderer renderer(*section, charset);
-        renderer.draw(painter, hgfrender::Frame{w, h, kPointsPerInch / hgfrender::choice::kDefaultDpi});
-        painter.finish();
-        report.textLeftOut += painter.textLeftOut();
+        if (hgfrender::itemsOf(*section) > hgfrender::pdfVectorItemLimit()) {
+            // The generator holds every element of the document until its
+            // end (some 600 bytes an item of a record-heavy chart): a page
+            // past the PDF's bound is one image of the page, as there.
+            std::string png = hgfrender::pageImagePng(*section, w, h, charset, "the page", &report.textLeftOut);
+            RVNGPropertyList image;
+            image.insert("svg:x", inches((pageWidth * kPointsPerInch - w) / 2), RVNG_INCH);
+            image.insert("svg:y", inches((pageHeight * kPointsPerInch - h) / 2), RVNG_INCH);
+            image.insert("svg:width", inches(w), RVNG_INCH);
+            image.insert("svg:height", inches(h), RVNG_INCH);
+            image.insert("librevenge:mime-type", "image/png");
+            image.insert("office:binary-data",
+                         librevenge::RVNGBinaryData(reinterpret_cast<const unsigned char *>(png.data()),
+                                                    png.size()));
+            drawing.drawGraphicObject(image);
+            ++report.pagesAsImages;
+        } else {
+            RevengePainter painter(drawing, pageWidth * kPointsPerInch, pageHeight * kPointsPerInch, w, h);
+            hgfrender::SectionRenderer renderer(*section, charset);
+            renderer.draw(painter, hgfrender::Frame{w, h, kPointsPerInch / hgfrender::choice::kDefaultDpi});
+            painter.finish();
+            report.textLeftOut += painter.textLeftOut();
+        }
         drawing.endPage();
     }
     drawing.endDocument();

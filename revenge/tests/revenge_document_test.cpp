@@ -209,6 +209,31 @@ TEST(Documents, HugeTextIsLeftOutAndTheRestDrawn) {
     }
 }
 
+// A page of more items than the bound is one PNG image of the page, its
+// text gone and counted in the report; a page within it stays vector.
+TEST(Documents, PagesOfTooManyItemsAreImages) {
+    SectionMaker big;
+    big.brush(HGF_BRUSH_SOLID, HGF_PALETTE_INDEX(1)).box(HGF_ITEM_RECTANGLE, 100, 500, 400, 100)
+        .textColour(0x02000000).font(60).placedText(100, 300, 0, "Big page");
+    SectionMaker small;
+    small.textColour(0x02000000).font(60).placedText(100, 300, 0, "Small page");
+    const uint64_t limit = hgfrender::pdfVectorItemLimit();
+    hgfrender::setPdfVectorItemLimit(small.section().items.size());
+    hgfrender::WriteReport report;
+    hgfrender::Charset charset;
+    std::string flat = hgfrevenge::fodgBytes({&big.section(), &small.section()}, charset, &report);
+    hgfrender::setPdfVectorItemLimit(limit);
+    EXPECT_EQ(report.pagesAsImages, 1u);
+    EXPECT_TRUE(wellFormedXml(flat));
+    EXPECT_EQ(flat.find("Big page"), std::string::npos);
+    EXPECT_NE(flat.find("Small page"), std::string::npos);
+    size_t image = flat.find("<draw:image");
+    ASSERT_NE(image, std::string::npos);
+    EXPECT_LT(image, flat.find("Small page"));
+    // The image's data: a PNG, in base64.
+    EXPECT_NE(flat.find("<office:binary-data>iVBORw0KGgo", image), std::string::npos);
+}
+
 // ---- The adapter, call by call ------------------------------------------------
 
 std::string rawOf(const SectionMaker &m) {

@@ -9,7 +9,6 @@
 #include "hgfrender/painter.h"
 
 typedef struct _cairo cairo_t;
-typedef struct _PangoContext PangoContext;
 
 namespace hgfrender {
 
@@ -46,7 +45,6 @@ private:
     cairo_t *cr_;
     double width_, height_;
     bool hiddenText_;
-    PangoContext *pango_ = nullptr;    // laid out under each run's matrix
     std::unique_ptr<TextMetrics> metrics_;  // in text space units
     unsigned textLeftOut_ = 0;
 };

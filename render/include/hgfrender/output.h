@@ -137,12 +137,21 @@ constexpr uint64_t kPdfVectorItemsDefault = 500000;
 uint64_t pdfVectorItemLimit();
 void setPdfVectorItemLimit(uint64_t items);
 
+// The items of a section, kept or counted.
+uint64_t itemsOf(const Section &section);
+// The section drawn as a PNG image for a page of w x h points, as a PDF
+// page past pdfVectorItemLimit() is drawn (200 dpi, at most 24 M pixels);
+// text runs left out are added to *textLeftOut.  `path` names the output
+// in errors.
+std::string pageImagePng(const Section &section, double w, double h, const Charset &charset,
+                         const std::string &path, unsigned *textLeftOut);
+
 // What a writer drew short of the section: text runs too large to lay out
 // (see CairoPainter::kMaxTextEm), left out while the rest is drawn.
 struct WriteReport {
     unsigned textLeftOut = 0;
-    // PDF: pages drawn as one image each, having too many items for a
-    // vector page (see writePdf).
+    // PDF and OpenDocument: pages drawn as one image each, having too many
+    // items for a vector page (see writePdf, and hgfrevenge's writers).
     unsigned pagesAsImages = 0;
     // PNG: items left undrawn when OutputOptions::drawBudget was spent.
     uint64_t itemsNotDrawn = 0;
