@@ -127,11 +127,15 @@ public:
         std::sort(notClean_.begin(), notClean_.end(),
                   [](const auto &a, const auto &b) { return a.first < b.first; });
         for (const auto &[file, verdict] : notClean_) {
-            std::string line = hgfhost::printableText(file) + ": " + hgfhost::outcomeWord(verdict.outcome);
+            const std::string outcome = hgfhost::outcomeWord(verdict.outcome);
+            std::string line = hgfhost::printableText(file) + ": " + outcome;
+            // A kind that only repeats the outcome ("not a chart") adds nothing.
             std::vector<std::string> kinds;
-            for (const hgfhost::Reason &r : verdict.reasons)
-                if (std::find(kinds.begin(), kinds.end(), hgfhost::reasonWord(r.kind)) == kinds.end())
-                    kinds.push_back(hgfhost::reasonWord(r.kind));
+            for (const hgfhost::Reason &r : verdict.reasons) {
+                const std::string word = hgfhost::reasonWord(r.kind);
+                if (word != outcome && std::find(kinds.begin(), kinds.end(), word) == kinds.end())
+                    kinds.push_back(word);
+            }
             for (size_t i = 0; i < kinds.size(); ++i) line += (i == 0 ? " (" : ", ") + kinds[i];
             if (!kinds.empty()) line += ")";
             std::fprintf(summary_, "  %s\n", line.c_str());
