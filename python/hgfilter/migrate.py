@@ -87,7 +87,7 @@ REFUSED_WAIT = 60.0  # seconds a run waits for a worker that passes its check
 # ---- Inputs and output names ------------------------------------------------
 
 class Input:
-    __slots__ = ("path", "root", "below", "named", "folder", "stem", "size", "sha256")
+    __slots__ = ("path", "root", "below", "named", "folder", "stem", "stat")
 
     def __init__(self, path: str, root: str, below: str = "", named: bool = True):
         self.path = path
@@ -96,8 +96,7 @@ class Input:
         self.named = named
         self.folder = ""
         self.stem = ""
-        self.size = 0
-        self.sha256 = ""
+        self.stat: Optional[os.stat_result] = None  # as the walk found it
 
     def walked(self) -> Dict[str, Any]:
         """The input as the host's walk gave it."""
@@ -121,7 +120,7 @@ def collect(sources: Sequence[str], warn) -> Tuple[List[Input], List[str]]:
             problems.append(f"error: {w['path']}: {e.strerror}")
             continue
         i = Input(w["path"], w["root"], w["below"], w["named"])
-        i.size = st.st_size
+        i.stat = st
         inputs.append(i)
     return inputs, [m[len("error: "):] if m.startswith("error: ") else m for m in problems]
 
@@ -363,14 +362,19 @@ class _Child:
         os.set_blocking(self.process.stdout.fileno(), False)
         self.pending = b""
 
-    def convert(self, job: Dict[str, Any], timeout: float) -> Optional[Dict[str, Any]]:
-        """The child's result, or None when it died or ran past `timeout`
-        (it is then killed)."""
+    def send(self, jobs: List[Dict[str, Any]]) -> bool:
+        """Gives the child a batch in one line (it reads the whole line
+        before it answers); False when it is gone."""
         try:
-            self.process.stdin.write((json.dumps(job) + "\n").encode())
+            self.process.stdin.write((json.dumps(jobs) + "\n").encode())
             self.process.stdin.flush()
         except (BrokenPipeError, OSError):
-            return None
+            return False
+        return True
+
+    def receive(self, timeout: float) -> Optional[Dict[str, Any]]:
+        """The child's next result, or None when it died; TimeoutError when
+        none came in `timeout` (the child is then killed)."""
         deadline = time.monotonic() + timeout
         with selectors.DefaultSelector() as sel:
             sel.register(self.process.stdout, selectors.EVENT_READ)
@@ -413,40 +417,48 @@ _children = threading.local()
 
 
 def run_batch(jobs: List[Dict[str, Any]], timeout: float, memory_mb: int) -> List[Dict[str, Any]]:
-    """Converts a few files, one after the other (see run_file), then has
-    their outputs flushed to disk before they are reported."""
-    results = [run_file(job, timeout, memory_mb) for job in jobs]
-    if any(r.get("outputs") for r in results):
-        sync_folder(jobs[0]["out"])
-    return results
-
-
-def run_file(job: Dict[str, Any], timeout: float, memory_mb: int) -> Dict[str, Any]:
-    """Converts one file in this worker thread's child under the limits;
-    returns its manifest line's result fields."""
-    started = _now()
+    """Converts a few files, one after the other, in this worker thread's
+    child under the limits (the batch goes to it at once, and each file's
+    result comes back as it is done); then has their outputs flushed to
+    disk before they are reported.  Returns their manifest lines' result
+    fields."""
     worker = None
     try:
         from distributed import get_worker
         worker = get_worker().address
     except (ImportError, ValueError):
         pass
-    child = getattr(_children, "child", None)
-    if child is None or not child.alive() or child.memory_mb != memory_mb:
-        child = _children.child = _Child(memory_mb)
-    try:
-        result = child.convert(job, timeout)
-        if result is None:
-            result = {"status": "failed", "reason": child.why_it_ended()}
-            _children.child = None
-    except TimeoutError:
-        result = {"status": "failed", "reason": f"took longer than the limit of {timeout:g} s"}
-        _children.child = None
-    if _children.child is None:
-        # What the stopped child was writing stays behind as its temporary.
-        remove_temporaries(job["folder"], child.process.pid)
-    result.update(started=started, ended=_now(), worker=worker, **_provenance())
-    return result
+    results: List[Dict[str, Any]] = []
+    while len(results) < len(jobs):
+        child = getattr(_children, "child", None)
+        if child is None or not child.alive() or child.memory_mb != memory_mb:
+            child = _children.child = _Child(memory_mb)
+        rest = jobs[len(results):]
+        sent = child.send(rest)
+        for job in rest:
+            started = _now()
+            try:
+                result = child.receive(timeout) if sent else None
+                if result is None:
+                    result = {"status": "failed", "reason": child.why_it_ended()}
+                    _children.child = None
+            except TimeoutError:
+                result = {"status": "failed", "reason": f"took longer than the limit of {timeout:g} s"}
+                _children.child = None
+            if result.pop("spent", False):
+                child.kill()
+                _children.child = None
+            if _children.child is None:
+                # What the stopped child was writing stays behind as its
+                # temporary.
+                remove_temporaries(job["folder"], child.process.pid)
+            result.update(started=started, ended=_now(), worker=worker, **_provenance())
+            results.append(result)
+            if _children.child is None:
+                break  # the rest of the batch goes to a new child
+    if any(r.get("outputs") for r in results):
+        sync_folder(jobs[0]["out"])
+    return results
 
 
 _where: Dict[str, Any] = {}
@@ -674,10 +686,7 @@ def migrate(args, inputs: List[Input], options: Dict[str, Any], key: str, manife
     todo: List[Tuple[Input, int]] = []
     for i in inputs:
         path = os.path.abspath(i.path)
-        try:
-            st = os.stat(path)
-        except OSError:
-            st = None
+        st = i.stat
         if st is not None and still_done(manifest.records.get(path), st, key):
             continue
         todo.append((i, st.st_mtime_ns if st is not None else None))
@@ -794,8 +803,11 @@ def run(todo: List[Tuple[Input, int]], args, options: Dict[str, Any], key: str, 
     progress = Progress(len(todo), args.quiet)
     samples: Dict[str, str] = {}
     folders: List[Tuple[str, str]] = [("--out", args.out)]
+    trees: Dict[str, bool] = {}
     for i, _ in todo:
-        root = os.path.abspath(i.root if os.path.isdir(i.root or ".") else os.path.dirname(i.path))
+        if i.root not in trees:
+            trees[i.root] = os.path.isdir(i.root or ".")
+        root = os.path.abspath(i.root if trees[i.root] else os.path.dirname(i.path))
         if root not in samples:
             samples[root] = os.path.abspath(i.path)
             folders.append(("the source", root))
@@ -937,7 +949,7 @@ def run(todo: List[Tuple[Input, int]], args, options: Dict[str, Any], key: str, 
             # the scheduler's own work per task the limit for small charts.
             if good and slots:
                 if not size:
-                    size = max(1, min(16, len(todo) // (slots * 8)))
+                    size = max(1, min(64, len(todo) // (slots * 8)))
                 window = max(4, slots * 4)
                 # Topped up when half is back, so that each submission
                 # sends many batches and every worker still has some queued.
