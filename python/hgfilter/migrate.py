@@ -656,6 +656,15 @@ def main(argv: Optional[Sequence[str]] = None) -> int:
     def say_always(message: str) -> None:
         print(f"hgfilter.migrate: {printable(message)}", file=sys.stderr, flush=True)
 
+    # The cluster starts while the inputs are walked and named.
+    cluster_of = Cluster(args)
+    try:
+        return _main(args, cluster_of, say, say_always)
+    finally:
+        cluster_of.close()
+
+
+def _main(args, cluster_of: "Cluster", say, say_always) -> int:
     inputs, problems = collect(args.sources, lambda m: say("warning: " + m))
     for m in problems:
         error(m)
@@ -672,7 +681,7 @@ def main(argv: Optional[Sequence[str]] = None) -> int:
         error(f"cannot open the manifest {args.manifest}: {e.strerror or e}")
         return EXIT_FAILED
     try:
-        status = migrate(args, inputs, options, key, manifest, say)
+        status = migrate(args, inputs, options, key, manifest, say, cluster_of)
     finally:
         manifest.close()
     if problems:
@@ -682,7 +691,8 @@ def main(argv: Optional[Sequence[str]] = None) -> int:
     return status
 
 
-def migrate(args, inputs: List[Input], options: Dict[str, Any], key: str, manifest: Manifest, say) -> int:
+def migrate(args, inputs: List[Input], options: Dict[str, Any], key: str, manifest: Manifest, say,
+            cluster_of: "Cluster") -> int:
     todo: List[Tuple[Input, int]] = []
     for i in inputs:
         path = os.path.abspath(i.path)
@@ -699,7 +709,7 @@ def migrate(args, inputs: List[Input], options: Dict[str, Any], key: str, manife
         counts = {s: 0 for s in STATUSES}
         stop = None
         try:
-            stop = run(todo, args, options, key, manifest, counts, say)
+            stop = run(todo, args, options, key, manifest, counts, say, cluster_of)
         except ManifestError as e:
             stop = str(e)
         not_done = len(todo) - sum(counts.values())
@@ -741,6 +751,101 @@ def _quiet_logs() -> None:
             logging.getLogger(name).setLevel(logging.CRITICAL)
 
 
+class Unreachable(Exception):
+    pass
+
+
+class Cluster:
+    """The run's cluster, connected to (or, without --scheduler, started)
+    in a thread of its own from the start of the run, so that the walk and
+    the output plan are not waited for before it (a local cluster takes
+    about half a second to start)."""
+
+    def __init__(self, args):
+        self.args = args
+        self.result: Any = None
+        self.thread = threading.Thread(target=self._connect, name="hgfilter-cluster", daemon=True)
+        self.thread.start()
+
+    def _connect(self) -> None:
+        try:
+            self.result = self.connect(self.args)
+        except BaseException as e:  # noqa: BLE001 - given to the run, which says it
+            self.result = e
+
+    @staticmethod
+    def connect(args):
+        from distributed import Client, LocalCluster
+        _quiet_logs()
+        cluster = None
+        scratch = None
+        where = args.scheduler
+        try:
+            if args.scheduler:
+                client = Client(args.scheduler, timeout=30)
+            else:
+                from distributed import Nanny
+
+                class LoopbackNanny(Nanny):
+                    """A worker whose HTTP server (metrics, health) is on the
+                    loopback address with no dashboard on it: without an
+                    address of its own it listens on every interface."""
+
+                    def __init__(self, *a, **kw):
+                        kw["dashboard"] = False
+                        super().__init__(*a, **kw)
+
+                workers = args.workers or os.cpu_count() or 1
+                # The workers' folders are the run's own, not a folder of /tmp
+                # every run on the machine shares (and purges of others).
+                scratch = tempfile.mkdtemp(prefix="hgfilter-migrate-")
+                cluster = LocalCluster(local_directory=scratch, n_workers=workers, threads_per_worker=1,
+                                       processes=True, host="127.0.0.1", worker_class=LoopbackNanny,
+                                       worker_dashboard_address="127.0.0.1:0",
+                                       dashboard_address=args.dashboard or "127.0.0.1:0",
+                                       scheduler_kwargs={"dashboard": bool(args.dashboard)}, silence_logs=50)
+                client = Client(cluster)
+                where = cluster.scheduler_address
+        except (OSError, TimeoutError) as e:
+            if cluster is not None:
+                cluster.close(timeout=10)
+            if scratch is not None:
+                shutil.rmtree(scratch, ignore_errors=True)
+            raise Unreachable(f"cannot reach the scheduler at {where}: {e}") from None
+        return client, cluster, scratch, where
+
+    def get(self):
+        """(client, cluster, scratch folder, address), once; Unreachable
+        when there is no cluster."""
+        self.thread.join()
+        result, self.result = self.result, Unreachable("the cluster was already taken")
+        if isinstance(result, BaseException):
+            raise result
+        return result
+
+    def close(self) -> None:
+        """Ends the cluster when the run did not take it."""
+        try:
+            client, cluster, scratch, _ = self.get()
+        except BaseException:  # noqa: BLE001 - none to end
+            return
+        close_cluster(client, cluster, scratch)
+
+
+def close_cluster(client, cluster, scratch) -> None:
+    try:
+        client.close(timeout=5)
+    except Exception:  # noqa: BLE001 - the scheduler may be gone
+        pass
+    if cluster is not None:
+        try:
+            cluster.close(timeout=10)
+        except Exception:  # noqa: BLE001
+            pass
+    if scratch is not None:
+        shutil.rmtree(scratch, ignore_errors=True)
+
+
 class _Batch:
     __slots__ = ("members", "attempt")
 
@@ -750,10 +855,10 @@ class _Batch:
 
 
 def run(todo: List[Tuple[Input, int]], args, options: Dict[str, Any], key: str, manifest: Manifest,
-        counts: Dict[str, int], say) -> Optional[str]:
+        counts: Dict[str, int], say, cluster_of: "Cluster") -> Optional[str]:
     """Converts `todo` on the cluster, recording each input as its batch
     comes back; returns why the run stopped short, or None."""
-    from distributed import Client, LocalCluster, wait
+    from distributed import wait
     from concurrent.futures import CancelledError
     try:
         from distributed.scheduler import KilledWorker
@@ -764,41 +869,12 @@ def run(todo: List[Tuple[Input, int]], args, options: Dict[str, Any], key: str, 
     # than receive a copy of this script's globals when it runs as __main__.
     from hgfilter.migrate import preflight as check_task, run_batch as task
 
-    _quiet_logs()
     run_id = uuid.uuid4().hex[:16]
     grant = _grant_name(run_id)
-    cluster = None
-    scratch = None
-    where = args.scheduler
     try:
-        if args.scheduler:
-            client = Client(args.scheduler, timeout=30)
-        else:
-            from distributed import Nanny
-
-            class LoopbackNanny(Nanny):
-                """A worker whose HTTP server (metrics, health) is on the
-                loopback address with no dashboard on it: without an
-                address of its own it listens on every interface."""
-
-                def __init__(self, *a, **kw):
-                    kw["dashboard"] = False
-                    super().__init__(*a, **kw)
-
-            workers = args.workers or os.cpu_count() or 1
-            # The workers' folders are the run's own, not a folder of /tmp
-            # every run on the machine shares (and purges of others).
-            scratch = tempfile.mkdtemp(prefix="hgfilter-migrate-")
-            cluster = LocalCluster(local_directory=scratch, n_workers=workers, threads_per_worker=1, processes=True, host="127.0.0.1",
-                                   worker_class=LoopbackNanny, worker_dashboard_address="127.0.0.1:0",
-                                   dashboard_address=args.dashboard or "127.0.0.1:0",
-                                   scheduler_kwargs={"dashboard": bool(args.dashboard)}, silence_logs=50)
-            client = Client(cluster)
-            where = cluster.scheduler_address
-    except (OSError, TimeoutError) as e:
-        if scratch is not None:
-            shutil.rmtree(scratch, ignore_errors=True)
-        return f"cannot reach the scheduler at {where}: {e}"
+        client, cluster, scratch, where = cluster_of.get()
+    except Unreachable as e:
+        return str(e)
 
     progress = Progress(len(todo), args.quiet)
     samples: Dict[str, str] = {}
@@ -1024,17 +1100,7 @@ def run(todo: List[Tuple[Input, int]], args, options: Dict[str, Any], key: str, 
             except ManifestError:
                 pass
         remove_tokens(tokens)
-        try:
-            client.close(timeout=5)
-        except Exception:  # noqa: BLE001 - the scheduler may be gone
-            pass
-        if cluster is not None:
-            try:
-                cluster.close(timeout=10)
-            except Exception:  # noqa: BLE001
-                pass
-        if scratch is not None:
-            shutil.rmtree(scratch, ignore_errors=True)
+        close_cluster(client, cluster, scratch)
     return stop
 
 
