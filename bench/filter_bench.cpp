@@ -36,8 +36,8 @@
 
 #include <unistd.h>
 
-#include "filter/reader.h"
-#include "filter/filter_proc.h"
+#include "base/reader.h"
+#include "base/filter_proc.h"
 #include "peak_memory.h"
 #include "support/corpus.h"
 

@@ -22,6 +22,7 @@
 #include <thread>
 
 #include "commands.h"
+#include "hgfhost/document_date.h"
 #include "hgfhost/names.h"
 #include "hgfhost/read.h"
 #include "hgfhost/verdict.h"
@@ -43,7 +44,7 @@ hgfrender::WriteReport writeDocument(hgfrender::Format format,
                                      const std::string &path, const hgfrender::Charset &charset,
                                      const hgfrender::PdfOutline &outline) {
     if (format == hgfrender::Format::Pdf) return hgfrender::writePdf(sections, path, charset, outline);
-    return writeDrawing(format, sections, path, charset);
+    return writeDrawing(format, sections, path, charset, outline.date);
 }
 
 // The warnings of what a writer drew short of or otherwise than asked.
@@ -126,11 +127,15 @@ public:
         std::sort(notClean_.begin(), notClean_.end(),
                   [](const auto &a, const auto &b) { return a.first < b.first; });
         for (const auto &[file, verdict] : notClean_) {
-            std::string line = hgfhost::printableText(file) + ": " + hgfhost::outcomeWord(verdict.outcome);
+            const std::string outcome = hgfhost::outcomeWord(verdict.outcome);
+            std::string line = hgfhost::printableText(file) + ": " + outcome;
+            // A kind that only repeats the outcome ("not a chart") adds nothing.
             std::vector<std::string> kinds;
-            for (const hgfhost::Reason &r : verdict.reasons)
-                if (std::find(kinds.begin(), kinds.end(), hgfhost::reasonWord(r.kind)) == kinds.end())
-                    kinds.push_back(hgfhost::reasonWord(r.kind));
+            for (const hgfhost::Reason &r : verdict.reasons) {
+                const std::string word = hgfhost::reasonWord(r.kind);
+                if (word != outcome && std::find(kinds.begin(), kinds.end(), word) == kinds.end())
+                    kinds.push_back(word);
+            }
             for (size_t i = 0; i < kinds.size(); ++i) line += (i == 0 ? " (" : ", ") + kinds[i];
             if (!kinds.empty()) line += ")";
             std::fprintf(summary_, "  %s\n", line.c_str());
@@ -170,6 +175,8 @@ private:
 // input (one named file or standard output).
 struct Gathered {
     std::string file;                       // as shown in messages
+    std::string base;                       // the file's base name, as the PDF shows it
+    int64_t date = 0;                       // hgfhost::documentDate() of the file
     std::unique_ptr<hgfrender::RenderSink> sink;
     std::shared_ptr<std::list<hgfrender::Section>> gapPages;  // missingChartPage()s
     std::vector<const hgfrender::Section *> sections;
@@ -205,13 +212,27 @@ public:
         return o;
     }
 
-    // The PDF's title and a bookmark per file and section.
+    // The document's title when it holds one file: the chart's own name
+    // ("Chart N" when it has none) with the file's base name, or the base
+    // name alone for a file of several charts.  Never a path, so that the
+    // same file gives the same document wherever it lies.
+    std::string titleOf(const Gathered &g) const {
+        if (g.sections.size() != 1) return g.base;
+        const hgfrender::Section &s = *g.sections.front();
+        std::string name = charset_.decode(s.name);
+        if (name.empty()) name = "Chart " + std::to_string(g.numbers.empty() ? s.index + 1 : g.numbers.front());
+        return name + " (" + g.base + ")";
+    }
+
+    // The PDF's title, its date (the latest of its files') and a bookmark
+    // per file and section.
     hgfrender::PdfOutline outlineOf(const std::string &title, const std::vector<const Gathered *> &files) const {
         hgfrender::PdfOutline outline;
         outline.title = title;
         size_t page = 0;
+        for (const Gathered *g : files) outline.date = std::max(outline.date, g->date);
         for (const Gathered *g : files) {
-            outline.entries.push_back({g->file, 0, page});
+            outline.entries.push_back({g->base, 0, page});
             for (size_t i = 0; i < g->sections.size(); ++i) {
                 const hgfrender::Section *s = g->sections[i];
                 std::string name = charset_.decode(s->name);
@@ -297,8 +318,13 @@ private:
                 usable, numbers, report.gaps, [this](uint32_t n) { return options_.common.sections.contains(n); },
                 *gapPages);
 
+        const std::string base =
+            job.input.standardInput ? file : fs::path(job.input.path).filename().string();
+        const int64_t date = hgfhost::documentDate(job.input.standardInput ? "-" : job.input.path);
         if (gathered != nullptr) {
             gathered->file = file;
+            gathered->base = base;
+            gathered->date = date;
             gathered->sections = usable;
             gathered->gapPages = gapPages;
             gathered->numbers = numbers;
@@ -334,8 +360,9 @@ private:
                 std::string path = single != nullptr ? *single : outputPath(job, format_, 1, 1);
                 refuseInput(path);
                 const std::string wrote = wroteMessage(path);
-                Gathered self{file, nullptr, gapPages, usable, numbers};
-                noteLeftOut(writeDocument(format_, usable, path, charset_, outlineOf(file, {&self})), path);
+                Gathered self{file, base, date, nullptr, gapPages, usable, numbers};
+                noteLeftOut(writeDocument(format_, usable, path, charset_, outlineOf(titleOf(self), {&self})),
+                            path);
                 ++o.outputs;
                 o.messages.push_back(wrote);
                 return;
@@ -505,7 +532,7 @@ int convert(const hgfhost::FilterLibrary &library, const ConvertOptions &options
             pages.insert(pages.end(), g.sections.begin(), g.sections.end());
         }
         if (!pages.empty()) {
-            std::string title = files.size() == 1 ? files.front()->file
+            std::string title = files.size() == 1 ? converter.titleOf(*files.front())
                                 : target.kind == OutputKind::File ? fs::path(target.path).stem().string()
                                                                   : std::string("charts");
             try {

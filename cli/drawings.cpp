@@ -70,7 +70,7 @@ const Module &module() {
 
 hgfrender::WriteReport writeDrawing(hgfrender::Format format,
                                     const std::vector<const hgfrender::Section *> &sections,
-                                    const std::string &path, const hgfrender::Charset &charset) {
+                                    const std::string &path, const hgfrender::Charset &charset, int64_t date) {
     const Module &m = module();
     if (m.entry == nullptr)
         throw hgfrender::OutputError(path + ": " + m.failure);
@@ -78,6 +78,7 @@ hgfrender::WriteReport writeDrawing(hgfrender::Format format,
     call.format = format;
     call.sections = &sections;
     call.charset = &charset;
+    call.date = date;
     const int status = m.entry(&call);
     if (status == 2)
         throw hgfrender::OutputError(path + ": the drawing writer " + hgfrevenge::kPluginFileName +
@@ -90,7 +91,7 @@ hgfrender::WriteReport writeDrawing(hgfrender::Format format,
 #else
 
 hgfrender::WriteReport writeDrawing(hgfrender::Format format, const std::vector<const hgfrender::Section *> &,
-                                    const std::string &path, const hgfrender::Charset &) {
+                                    const std::string &path, const hgfrender::Charset &, int64_t) {
     throw hgfrender::OutputError(path + ": this build of hgfilter cannot write " +
                                  hgfrender::formatExtension(format) + " (built without librevenge)");
 }

@@ -71,7 +71,8 @@ private:
 
 std::string summaryText(const DumpSink &sink, const hgfhost::FileReport &report,
                         const std::string &file, const std::string &result) {
-    std::string out = "file: " + file + "\nformat: " + report.format +
+    // The name in printable form: a line break in it cannot begin a line.
+    std::string out = "file: " + hgfhost::printableText(file) + "\nformat: " + report.format +
                       "\nsections: " + std::to_string(report.sections) +
                       "\nread calls: " + std::to_string(report.readCalls);
     unsigned long total = 0;
@@ -145,7 +146,7 @@ int dumpOne(const hgfhost::FilterLibrary &library, const DumpOptions &options, c
             hgfhost::putHostText(head, "file", file);
             sink.line(hgfhost::jsonLine(head, true));
         } else {
-            sink.line("file " + file);
+            sink.line("file " + hgfhost::printableText(file));
         }
     }
     hgfhost::ItemVisitor items;  // the dump prints the calls themselves

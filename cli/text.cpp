@@ -101,7 +101,9 @@ int printFile(const hgfhost::FilterLibrary &library, const Input &input, const T
         std::string number1 = std::to_string(numberOf(section));
         std::string name = charset.decode(section.name);
         if (!options.json)
-            line(file + ", section " + number1 + (name.empty() ? "" : " \"" + name + "\"") + ":");
+            // The file's name in printable form: a line break in it
+            // cannot forge a heading of its own.
+            line(hgfhost::printableText(file) + ", section " + number1 + (name.empty() ? "" : " \"" + name + "\"") + ":");
         // Each string printed as it is found.
         auto each = [&](hgfrender::TextEntry &&e) {
             if (!options.json) {

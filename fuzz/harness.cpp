@@ -5,7 +5,7 @@
 #include <cstring>
 #include <optional>
 
-#include "filter/filter_proc.h"
+#include "base/filter_proc.h"
 #include "hgfhost/event_sink.h"
 #include "hgfhost/session.h"
 #include "support/fault_stream.h"

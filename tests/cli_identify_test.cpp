@@ -149,6 +149,32 @@ TEST(Identify, NamesAreShownPrintable) {
         for (char c : text) EXPECT_FALSE(static_cast<unsigned char>(c) < 0x20 && c != '\n') << text;
 }
 
+// A line break in a file's name cannot forge a line of `text` or `dump`:
+// every name they print is in printable form.
+TEST(Command, NamesWithALineBreakStayOnTheirLine) {
+    TempDir dir;
+    const std::string forged = dir.write("a.ch3\nb.ch3, section 1:", chart3());
+    const std::string other = dir.write("c.ch3", chart3());
+    const std::string shown = dir.path() + "/a.ch3\\x0ab.ch3, section 1:";
+    const struct {
+        std::vector<std::string> args;
+        std::string line;  // the line that names the file
+    } cases[] = {
+        {{"text", forged}, shown + ", section 1:"},
+        {{"dump", "--quiet", forged}, "file: " + shown},
+        {{"dump", forged, other}, "file " + shown},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.args.front());
+        std::vector<std::string> argv{cliPath()};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        hgftest::RunResult r = run(argv);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(contains("\n" + r.out, "\n" + c.line + "\n")) << r.out;
+        EXPECT_FALSE(contains("\n" + r.out, "\nb.ch3")) << r.out;
+    }
+}
+
 TEST(Identify, ExplainsAFileItMayNotRead) {
     // Root reads any file whatever its mode, so as root the command is run
     // as the user nobody (65534); when that is not possible the case is

@@ -1,8 +1,8 @@
 // The chart viewer page: takes the files the user gives (picker, folder,
 // drag and drop), hands them to the decoding worker, and shows what comes
 // back: the files, each section of the open one as a thumbnail, the
-// selected section large with its text selectable and searchable, and the
-// messages of the read.
+// selected section large (zoomed, panned, printed) with its text selectable
+// and searchable, and the messages of the read.
 
 const $ = (id) => document.getElementById(id);
 const ui = {
@@ -661,7 +661,7 @@ function zoomTyped() {
 // takes long: its sheet is scaled (which the browser does without laying
 // it out) until the gesture has paused, and then drawn at the zoom.
 let gesture = null;   // {z, x, y} waiting for the next frame
-let preview = null;   // {zoom, k, tx, ty, z, x, y, timer}: a large sheet scaled meanwhile
+let preview = null;   // {zoom, k, tx, ty, sheet, x, y, fx, fy, timer}: a large sheet scaled meanwhile
 function zoomSoon(z, x, y) {
   const waiting = gesture !== null;
   gesture = { z, x, y };
@@ -1019,7 +1019,16 @@ function printAll() {
   window.print();
 }
 
+// The browser may head each sheet of paper with the page's title: the
+// file's name then, rather than the viewer's.
+let pageTitle = document.title;
+window.addEventListener("beforeprint", () => {
+  pageTitle = document.title;
+  if (state.open) document.title = state.open;
+});
+
 window.addEventListener("afterprint", () => {
+  document.title = pageTitle;
   document.body.classList.remove("print-all");
   ui.printPages.replaceChildren();
 });

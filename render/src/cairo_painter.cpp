@@ -139,7 +139,7 @@ void CairoPainter::text(const TextRun &run) {
     cairo_matrix_init(&m, toDevice.xx, toDevice.yx, toDevice.xy, toDevice.yy, toDevice.x0,
                       toDevice.y0);
     cairo_set_matrix(cr_, &m);
-    PangoContext *pango = detail::threadDrawingContext();
+    PangoContext *pango = detail::threadDrawingContext(run, em * k, toDevice);
     pango_cairo_update_context(cr_, pango);
     detail::LayoutPtr layout = detail::layoutRun(pango, run, em * k);
 

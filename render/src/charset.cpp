@@ -66,11 +66,14 @@ Charset::Charset(const std::string &name) : name_(name) {
         } else {
             ++defined;
         }
-        // C1 controls (U+0080 to U+009F, CSI and NEL among them) are
-        // controls like C0: spaces, never raw into text or a terminal.
-        if (s.size() == 2 && static_cast<unsigned char>(s[0]) == 0xC2 &&
-            static_cast<unsigned char>(s[1]) < 0xA0)
-            s.assign(1, ' ');
+        // Whatever byte it comes from, a control (C0, DEL, or C1 from
+        // U+0080 to U+009F, CSI and NEL among them) becomes a space, never
+        // raw into text, a terminal or XML: the EBCDIC sets put C0
+        // controls at bytes above 0x20 (0x37 is U+0004, 0x26 U+0017).
+        const bool c0 = s.size() == 1 && (static_cast<unsigned char>(s[0]) < 0x20 || s[0] == 0x7F);
+        const bool c1 = s.size() == 2 && static_cast<unsigned char>(s[0]) == 0xC2 &&
+                        static_cast<unsigned char>(s[1]) < 0xA0;
+        if (c0 || c1) s.assign(1, ' ');
         table_[byte].swap(s);
     }
     // A multi-byte charset has lead bytes that begin a character without

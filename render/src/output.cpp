@@ -596,6 +596,10 @@ WriteReport writePdf(const std::vector<const Section *> &sections, const std::st
         &TemporaryFile::write, &file, first.widthInches * 72, first.heightInches * 72);
     if (!outline.title.empty())
         cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_TITLE, outline.title.c_str());
+    cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATOR, "hgfilter " HGF_VERSION);
+    const std::string date = hgfhost::isoDate(outline.date);
+    cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATE_DATE, date.c_str());
+    cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_MOD_DATE, date.c_str());
     // Each entry goes under the last one of the level above it.
     std::vector<int> parents{CAIRO_PDF_OUTLINE_ROOT};
     for (const PdfOutline::Entry &entry : outline.entries) {

@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 #include <tuple>
+#include <unordered_set>
 
 namespace hgfrender {
 
@@ -48,12 +49,12 @@ constexpr double kReferenceEm = 1000.0;
 // Faces kept per thread before the kept ones are dropped: charts use a
 // few, a damaged one could name a new face in every run.
 constexpr size_t kFacesKept = 256;
-// Layouts made on one font map before it is replaced by a new one.  Pango
-// keeps every font it has made (one per size and matrix) for as long as
-// its font map lives; charts that scale text to every picture would
+// Fonts (face, size and matrix) laid out on one font map before it is
+// replaced by a new one.  Pango keeps every font it has made for as long
+// as its font map lives; charts that scale text to every picture would
 // otherwise grow without bound.  The fonts are made again as needed, the
 // same ones.
-constexpr unsigned kLayoutsPerFontMap = 256;
+constexpr size_t kFontsPerFontMap = 256;
 
 PangoContext *newTextContext(PangoFontMap *map) {
     cairo_font_options_t *options = cairo_font_options_create();
@@ -89,18 +90,19 @@ public:
     ThreadText &operator=(const ThreadText &) = delete;
     ~ThreadText() { drop(); }
 
-    // The contexts, on a new font map when the current one has made its
-    // share of layouts.  What was taken from the old one (faces) is gone.
-    PangoContext *metrics() {
-        ready();
+    // The contexts, for a layout in the font `font` (a hash of its face,
+    // size and matrix) or for none (0): on a new font map when the current
+    // one has made its share of fonts and this is another.  What was taken
+    // from the old one (faces) is gone.
+    PangoContext *metrics(size_t font = 0) {
+        ready(font);
         return metrics_;
     }
-    PangoContext *drawing() {
-        ready();
+    PangoContext *drawing(size_t font) {
+        ready(font);
         if (drawing_ == nullptr) drawing_ = newTextContext(map_);
         return drawing_;
     }
-    void countLayout() { ++layouts_; }
     std::map<FaceKey, Face> &faces() { return faces_; }
     void dropFaces() {
         for (auto &entry : faces_) {
@@ -111,11 +113,14 @@ public:
     }
 
 private:
-    void ready() {
-        if (map_ != nullptr && layouts_ < kLayoutsPerFontMap) return;
-        drop();
-        map_ = pango_cairo_font_map_new();
-        metrics_ = newTextContext(map_);
+    void ready(size_t font) {
+        bool known = font == 0 || fonts_.count(font) != 0;
+        if (map_ == nullptr || (!known && fonts_.size() >= kFontsPerFontMap)) {
+            drop();
+            map_ = pango_cairo_font_map_new();
+            metrics_ = newTextContext(map_);
+        }
+        if (font != 0) fonts_.insert(font);
     }
     void drop() {
         dropFaces();
@@ -124,13 +129,13 @@ private:
         if (map_ != nullptr) g_object_unref(map_);
         metrics_ = drawing_ = nullptr;
         map_ = nullptr;
-        layouts_ = 0;
+        fonts_.clear();
     }
 
     PangoFontMap *map_ = nullptr;
     PangoContext *metrics_ = nullptr;
     PangoContext *drawing_ = nullptr;
-    unsigned layouts_ = 0;
+    std::unordered_set<size_t> fonts_;
     std::map<FaceKey, Face> faces_;
 };
 
@@ -147,8 +152,17 @@ double cellOf(PangoContext *context, const PangoFontDescription *desc) {
     return cell;
 }
 
+// The font a run is laid out in at `em` under the matrix m, as a hash (not
+// 0): what pango makes a font for.
+size_t fontOf(const TextRun &run, double em, const Affine &m) {
+    size_t h = std::hash<std::string>()(run.family);
+    auto mix = [&h](size_t v) { h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2); };
+    mix(static_cast<size_t>(run.weight) * 2 + (run.italic ? 1 : 0));
+    for (double v : {em, m.xx, m.yx, m.xy, m.yy}) mix(std::hash<double>()(v));
+    return h == 0 ? 1 : h;
+}
+
 TextMetrics::Extents layoutExtents(PangoContext *context, const TextRun &run, double em) {
-    threadText().countLayout();
     LayoutPtr layout = layoutRun(context, run, em);
     PangoRectangle logical;
     pango_layout_get_extents(layout.get(), nullptr, &logical);
@@ -246,9 +260,8 @@ double emSizeOf(const Face &face, const TextRun &run) {
 
 }  // namespace
 
-PangoContext *threadDrawingContext() {
-    threadText().countLayout();
-    return threadText().drawing();
+PangoContext *threadDrawingContext(const TextRun &run, double em, const Affine &matrix) {
+    return threadText().drawing(fontOf(run, em, matrix));
 }
 
 // Each entry point takes the thread's context first (which may replace the
@@ -269,8 +282,9 @@ double PangoTextMetrics::lineHeight(const TextRun &run) {
 }
 
 TextMetrics::Extents PangoTextMetrics::extents(const TextRun &run) {
-    PangoContext *context = threadText().metrics();
-    return layoutExtents(context, run, emSizeOf(faceOf(context, run), run));
+    double em = emSizeOf(faceOf(threadText().metrics(), run), run);
+    PangoContext *context = threadText().metrics(fontOf(run, em, Affine{}));
+    return layoutExtents(context, run, em);
 }
 
 TextMetrics::Extents PangoTextMetrics::lineBox(const TextRun &run) {
@@ -279,6 +293,7 @@ TextMetrics::Extents PangoTextMetrics::lineBox(const TextRun &run) {
     double em = emSizeOf(face, run);
     int size = pangoSizeOf(em);
     if (face.sized != nullptr && size > 0 && faceHasAll(face, run)) return sizedBox(face.sized, size);
+    context = threadText().metrics(fontOf(run, em, Affine{}));
     Extents e = layoutExtents(context, run, em);
     e.width = 0;
     return e;

@@ -31,12 +31,14 @@ FontPtr describeFont(const TextRun &run, double em);
 // underline and strike-out.
 LayoutPtr layoutRun(PangoContext *context, const TextRun &run, double em);
 
-// The pango context this thread draws text in, with hinting off: one per
-// thread, on a font map of the thread's own that is replaced after a few
-// thousand layouts (pango keeps every font it makes while its map lives).
-// Taken afresh for each layout; a painter sets its matrix on it first.
-// The metrics below use another context, which never gets a matrix.
-PangoContext *threadDrawingContext();
+// The pango context this thread draws text in, with hinting off, for a
+// run laid out at `em` under `matrix` (its scale and turn; the painter sets
+// it on the context before the layout): one per thread, on a font map of
+// the thread's own that is replaced once it has made a few hundred fonts
+// (pango keeps every font it makes while its map lives).  Taken afresh for
+// each layout.  The metrics below use another context, which never gets a
+// matrix.
+PangoContext *threadDrawingContext(const TextRun &run, double em, const Affine &matrix);
 
 // TextMetrics measured with pango, in text space units.  What depends only
 // on the face (family, weight, style) is looked up once per thread (and

@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <map>
+#include <vector>
 
 #include "hatch.h"
 #include "hgfrender/host_choices.h"
@@ -131,17 +133,6 @@ void appendPathData(std::string &d, const Path &path) {
     }
 }
 
-// The start of a path element drawn as lines, up to its stroke width.
-void appendStrokeStart(std::string &out, const Path &path, Rgb colour, double width) {
-    out += "<path d=\"";
-    appendPathData(out, path);
-    out += "\" fill=\"none\" stroke=\"";
-    appendColour(out, colour);
-    out += "\" stroke-width=\"";
-    appendNum(out, width);
-    out += '"';
-}
-
 bool usable(const Affine &a) {
     double det = a.xx * a.yy - a.xy * a.yx;
     return std::isfinite(det) && std::fabs(det) > 1e-12 && std::isfinite(a.x0) && std::isfinite(a.y0) &&
@@ -215,12 +206,162 @@ std::string xmlEscape(std::string_view s) {
     return out;
 }
 
+// ---- The document ----------------------------------------------------------
+//
+// What most elements share is said once, on the <svg> element, and
+// inherited: no fill (a fill says its colour), even-odd filling, round
+// joins and caps, the bundled face and geometric text rendering.  An
+// element says only where it departs from them.
+//
+// Shapes that follow one another with the same paint are put into one
+// <path> of several sub-paths where that draws what they drew one by one:
+//  - strokes alone, of one pen: a stroke paints its pen's colour wherever
+//    its outline passes, so strokes of one colour paint the union of their
+//    outlines in any order (a dash pattern starts again on every
+//    sub-path, as on every element);
+//  - fills, alone or each with the stroke of its outline, when each
+//    shape's points lie on one side of a line and every earlier shape's on
+//    the other: then the sub-paths' windings cannot meet, and (with round
+//    joins, a solid pen of one width, closed outlines) wherever a later
+//    fill covered an earlier outline, it lay within half a pen of its own
+//    outline, which its stroke painted over again.  Fills with a dashed
+//    pen are not put together (a gap of the later dash would show the
+//    earlier one).
+// Only the anti-aliased edge where two of them meet may come out a little
+// differently: by at most a quarter of the contrast, where one element
+// paints its edge once and two painted it twice.
+
+namespace {
+
+constexpr size_t kMergedSubPathsAtMost = 256;
+// Nor are shapes put together across more than this many pixels: a browser
+// draws a picture in tiles, each element in every tile its bounds meet, so
+// one element over the whole page would cost every tile its sub-paths.
+constexpr double kMergedSpanAtMost = 256;
+
+struct Vec {
+    double x, y;
+};
+
+// The convex hull of the path's points (a curve stays inside its control
+// points), counter-clockwise; empty when a point is not finite.
+std::vector<Vec> hullOf(const Path &path) {
+    std::vector<Vec> points;
+    for (const PathOp &op : path.ops) {
+        int n = op.kind == PathOp::Curve ? 3 : op.kind == PathOp::Close ? 0 : 1;
+        for (int i = 0; i < n; ++i) {
+            if (!std::isfinite(op.p[i].x) || !std::isfinite(op.p[i].y)) return {};
+            points.push_back({op.p[i].x, op.p[i].y});
+        }
+    }
+    std::sort(points.begin(), points.end(), [](Vec a, Vec b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
+    if (points.size() < 3) return points;
+    auto cross = [](Vec o, Vec a, Vec b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); };
+    std::vector<Vec> hull(2 * points.size());
+    size_t k = 0;
+    for (size_t i = 0; i < points.size(); ++i) {
+        while (k >= 2 && cross(hull[k - 2], hull[k - 1], points[i]) <= 0) --k;
+        hull[k++] = points[i];
+    }
+    for (size_t i = points.size() - 1, t = k + 1; i > 0; --i) {
+        while (k >= t && cross(hull[k - 2], hull[k - 1], points[i - 1]) <= 0) --k;
+        hull[k++] = points[i - 1];
+    }
+    hull.resize(k - 1);
+    return hull;
+}
+
+// Whether a line has every point of `a` on one side and every point of
+// `b` on the other (points on the line allowed): for convex hulls, when
+// one of their edges' normals is such a line's.
+bool apart(const std::vector<Vec> &a, const std::vector<Vec> &b) {
+    if (a.empty() || b.empty()) return false;
+    auto separates = [&](const std::vector<Vec> &edges) {
+        for (size_t i = 0; i < edges.size(); ++i) {
+            const Vec p = edges[i], q = edges[(i + 1) % edges.size()];
+            const Vec n{q.y - p.y, p.x - q.x};
+            if (n.x == 0 && n.y == 0) continue;
+            double minA = INFINITY, maxA = -INFINITY, minB = INFINITY, maxB = -INFINITY;
+            for (Vec v : a) {
+                const double t = n.x * v.x + n.y * v.y;
+                minA = std::min(minA, t);
+                maxA = std::max(maxA, t);
+            }
+            for (Vec v : b) {
+                const double t = n.x * v.x + n.y * v.y;
+                minB = std::min(minB, t);
+                maxB = std::max(maxB, t);
+            }
+            // Shapes that share an edge meet on the line: a rounding's
+            // worth of the coordinates is allowed.
+            const double slack = 1e-9 * (std::fabs(minA) + std::fabs(maxA) + std::fabs(minB) + std::fabs(maxB) + 1);
+            if (maxA <= minB + slack || maxB <= minA + slack) return true;
+        }
+        return false;
+    };
+    return separates(a) || separates(b);
+}
+
+// Whether every sub-path of the path is closed: its stroke then outlines
+// all of what its fill covers.
+bool closed(const Path &path) {
+    bool open = false;
+    for (const PathOp &op : path.ops) {
+        if (op.kind == PathOp::Move && open) return false;
+        open = op.kind != PathOp::Close;
+    }
+    return !open;
+}
+
+bool whole(double v) { return std::isfinite(v) && v >= 1 && v <= 4096 && v == std::floor(v); }
+
+}  // namespace
+
+struct SvgPainter::Pending {
+    // A fill held until the next call says whether the stroke of its
+    // outline follows.
+    bool held = false;
+    std::string heldD, heldPaint;
+    Path heldPath;
+    // The shapes put together so far.
+    enum Kind : uint8_t { None, Fills, Strokes };
+    Kind kind = None;
+    bool stroked = false;    // Fills: each with the stroke of its outline
+    std::string d;           // the sub-paths one after the other
+    std::string paint;       // the attributes after d
+    size_t shapes = 0;
+    std::vector<std::vector<Vec>> hulls;  // Fills: each shape's
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;  // the bounds of their points
+};
+
+namespace {
+
+// The bounds of the path's points (a curve stays inside its control
+// points).
+void boundsOf(const Path &path, double &x1, double &y1, double &x2, double &y2) {
+    x1 = y1 = INFINITY;
+    x2 = y2 = -INFINITY;
+    for (const PathOp &op : path.ops) {
+        int n = op.kind == PathOp::Curve ? 3 : op.kind == PathOp::Close ? 0 : 1;
+        for (int i = 0; i < n; ++i) {
+            x1 = std::min(x1, op.p[i].x);
+            x2 = std::max(x2, op.p[i].x);
+            y1 = std::min(y1, op.p[i].y);
+            y2 = std::max(y2, op.p[i].y);
+        }
+    }
+}
+
+}  // namespace
+
 SvgPainter::SvgPainter(double width, double height, Writer write, std::unique_ptr<TextMetrics> metrics)
     : width_(width), height_(height), write_(std::move(write)),
-      metrics_(metrics ? std::move(metrics) : newTextMetrics()) {
+      metrics_(metrics ? std::move(metrics) : newTextMetrics()), pending_(std::make_unique<Pending>()) {
     put("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
     put("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + num(width) + "\" height=\"" + num(height) +
-        "\" viewBox=\"0 0 " + num(width) + " " + num(height) + "\">\n");
+        "\" viewBox=\"0 0 " + num(width) + " " + num(height) + "\" fill=\"none\" fill-rule=\"evenodd\"" +
+        " stroke-linejoin=\"round\" stroke-linecap=\"round\" font-family=\"" +
+        xmlEscape(fontFamily(choice::kDefaultFontFamily)) + "\" text-rendering=\"geometricPrecision\">\n");
 }
 
 SvgPainter::~SvgPainter() = default;
@@ -242,32 +383,161 @@ void SvgPainter::flush() {
 
 void SvgPainter::finish() {
     if (finished_) return;
+    writePending();
     put("</svg>\n");
     flush();
     finished_ = true;
 }
 
+// Adds a shape to those put together, or writes them and starts anew.
+void SvgPainter::addShape(uint8_t kindOf, bool stroked, std::string d, std::string paint, const Path &path) {
+    const auto kind = static_cast<Pending::Kind>(kindOf);
+    Pending &p = *pending_;
+    std::vector<Vec> hull;
+    if (kind == Pending::Fills) hull = hullOf(path);
+    double x1, y1, x2, y2;
+    boundsOf(path, x1, y1, x2, y2);
+    const double ux1 = std::min(x1, p.x1), uy1 = std::min(y1, p.y1), ux2 = std::max(x2, p.x2),
+                 uy2 = std::max(y2, p.y2);
+    bool joins = p.kind == kind && p.stroked == stroked && p.paint == paint && p.shapes < kMergedSubPathsAtMost &&
+                 ux2 - ux1 <= kMergedSpanAtMost && uy2 - uy1 <= kMergedSpanAtMost;
+    if (joins && kind == Pending::Fills) {
+        // A dashed pen, or an outline left open, is not put together
+        // with the fills it outlines.
+        joins = (!stroked || (paint.find("stroke-dasharray") == std::string::npos && closed(path))) &&
+                std::all_of(p.hulls.begin(), p.hulls.end(), [&](const std::vector<Vec> &h) { return apart(h, hull); });
+    }
+    if (!joins) {
+        writeShapes();
+        p.kind = kind;
+        p.stroked = stroked;
+        p.paint = std::move(paint);
+        p.d = std::move(d);
+        p.x1 = x1, p.y1 = y1, p.x2 = x2, p.y2 = y2;
+    } else {
+        p.d += ' ';
+        p.d += d;
+        p.x1 = ux1, p.y1 = uy1, p.x2 = ux2, p.y2 = uy2;
+    }
+    ++p.shapes;
+    if (kind == Pending::Fills) p.hulls.push_back(std::move(hull));
+}
+
+// The held fill, as a shape without a stroke.
+void SvgPainter::releaseFill() {
+    Pending &p = *pending_;
+    if (!p.held) return;
+    p.held = false;
+    addShape(Pending::Fills, false, std::move(p.heldD), std::move(p.heldPaint), p.heldPath);
+}
+
+void SvgPainter::writeShapes() {
+    Pending &p = *pending_;
+    if (p.kind == Pending::None) return;
+    buffer_ += "<path d=\"";
+    buffer_ += p.d;
+    buffer_ += '"';
+    buffer_ += p.paint;
+    buffer_ += "/>\n";
+    p.kind = Pending::None;
+    p.d.clear();
+    p.paint.clear();
+    p.shapes = 0;
+    p.hulls.clear();
+    flushWhenFull();
+}
+
+void SvgPainter::writePending() {
+    releaseFill();
+    writeShapes();
+}
+
 void SvgPainter::clear(Rgb colour) {
+    writePending();
     put("<rect width=\"" + num(width_) + "\" height=\"" + num(height_) + "\" fill=\"" + colourOf(colour) +
         "\"/>\n");
 }
 
+// The id of the pattern of a hatch, written before its first use: the
+// hatch lines of one period (hatch.h places them on multiples of the
+// spacing from the page's origin, as the pattern's tiles are), crisp, over
+// the background colour when it is opaque.
+std::string SvgPainter::patternFor(const Fill &f) {
+    const double s = f.spacing;
+    std::string key;
+    key.reserve(48);
+    appendNum(key, s);
+    key += ' ';
+    appendNum(key, f.lineWidth);
+    key += ' ' + std::to_string(f.hatch) + ' ';
+    appendColour(key, f.colour);
+    if (f.opaque) appendColour(key, f.background);
+    auto found = patterns_.find(key);
+    if (found != patterns_.end()) return found->second;
+    std::string id = "h" + std::to_string(patterns_.size() + 1);
+    patterns_.emplace(key, id);
+    // Lines a pixel past the tile on every side, so that the tile is
+    // covered as the page's lines cover it.
+    Path lines = detail::hatchLines(f, 0, 0, s, s);
+    // One path draws the tile: the background as the fill of a square
+    // whose outline lies outside the tile (the tile clips its stroke
+    // away), the lines as its open sub-paths, which enclose no area.
+    std::string &out = buffer_;
+    out += "<pattern id=\"" + id + "\" patternUnits=\"userSpaceOnUse\" width=\"" + num(s) + "\" height=\"" +
+           num(s) + "\"><path d=\"";
+    if (f.opaque) {
+        const std::string near = num(-2 - f.lineWidth), far = num(s + 2 + f.lineWidth);
+        out += "M" + near + " " + near + " L" + far + " " + near + " L" + far + " " + far + " L" + near + " " +
+               far + " Z ";
+    }
+    appendPathData(out, lines);
+    out += '"';
+    if (f.opaque) {
+        out += " fill=\"";
+        appendColour(out, f.background);
+        out += '"';
+    }
+    out += " stroke=\"";
+    appendColour(out, f.colour);
+    out += "\" stroke-width=\"";
+    appendNum(out, f.lineWidth);
+    out += "\" stroke-linecap=\"butt\" shape-rendering=\"crispEdges\"/></pattern>\n";
+    return id;
+}
+
 void SvgPainter::fill(const Path &path, const Fill &f) {
     if (path.empty()) return;
-    std::string &out = buffer_;
-    const char *rule = f.evenOdd ? " fill-rule=\"evenodd\"" : "";
-    if (f.kind == Fill::Solid) {
-        out += "<path d=\"";
-        appendPathData(out, path);
-        out += "\" fill=\"";
-        appendColour(out, f.colour);
-        out += '"';
-        out += rule;
-        out += "/>\n";
-        flushWhenFull();
+    if (f.kind == Fill::Hatch && !(whole(f.spacing) && whole(f.lineWidth))) {
+        writePending();
+        clippedHatch(path, f);
         return;
     }
-    // Hatch lines over the shape's bounds on the page, clipped to it.
+    releaseFill();
+    std::string paint;
+    // A hatch over a background of its own colour is that colour.
+    if (f.kind == Fill::Solid || (f.opaque && f.background == f.colour)) {
+        paint = " fill=\"";
+        appendColour(paint, f.colour);
+        paint += '"';
+    } else {
+        // A hatch on whole pixels: its pattern, whose tiles then meet the
+        // pixels as the lines drawn across the shape did.  (Written at
+        // once, before the shapes held: its definition draws nothing.)
+        paint = " fill=\"url(#" + patternFor(f) + ")\"";
+    }
+    if (!f.evenOdd) paint += " fill-rule=\"nonzero\"";
+    Pending &p = *pending_;
+    p.held = true;
+    p.heldD.clear();
+    appendPathData(p.heldD, path);
+    p.heldPaint = std::move(paint);
+    p.heldPath = path;
+}
+
+// A hatch whose spacing or lines are not whole pixels (a picture scaled to
+// a width of the user's) is not a pattern, whose tiles a renderer would
+// resample: its lines are drawn over the shape's bounds and clipped to it.
+void SvgPainter::clippedHatch(const Path &path, const Fill &f) {
     double x1 = width_, y1 = height_, x2 = 0, y2 = 0;
     for (const PathOp &op : path.ops) {
         int n = op.kind == PathOp::Curve ? 3 : op.kind == PathOp::Close ? 0 : 1;
@@ -287,6 +557,7 @@ void SvgPainter::fill(const Path &path, const Fill &f) {
     std::string d;
     appendPathData(d, path);
     std::string id = "hatch" + std::to_string(++clips_);
+    std::string &out = buffer_;
     out += "<clipPath id=\"" + id + "\"><path d=\"" + d + "\"" +
            (f.evenOdd ? " clip-rule=\"evenodd\"" : "") + "/></clipPath>\n";
     out += "<g clip-path=\"url(#" + id + ")\">\n";
@@ -294,12 +565,17 @@ void SvgPainter::fill(const Path &path, const Fill &f) {
         out += "<path d=\"" + d + "\" fill=\"";
         appendColour(out, f.background);
         out += '"';
-        out += rule;
+        if (!f.evenOdd) out += " fill-rule=\"nonzero\"";
         out += "/>\n";
     }
     if (!lines.empty()) {
-        appendStrokeStart(out, lines, f.colour, f.lineWidth);
-        out += " shape-rendering=\"crispEdges\"/>\n";
+        out += "<path d=\"";
+        appendPathData(out, lines);
+        out += "\" stroke=\"";
+        appendColour(out, f.colour);
+        out += "\" stroke-width=\"";
+        appendNum(out, f.lineWidth);
+        out += "\" stroke-linecap=\"butt\" shape-rendering=\"crispEdges\"/>\n";
     }
     out += "</g>\n";
     flushWhenFull();
@@ -307,27 +583,38 @@ void SvgPainter::fill(const Path &path, const Fill &f) {
 
 void SvgPainter::stroke(const Path &path, const Stroke &s) {
     if (path.empty()) return;
-    std::string &out = buffer_;
-    appendStrokeStart(out, path, s.colour, s.width);
-    out += " stroke-linejoin=\"round\"";
-    if (s.pattern.empty()) {
-        out += " stroke-linecap=\"round\"";
-    } else {
-        out += " stroke-dasharray=\"";
+    Pending &p = *pending_;
+    std::string d;
+    appendPathData(d, path);
+    std::string pen = " stroke=\"";
+    appendColour(pen, s.colour);
+    pen += "\" stroke-width=\"";
+    appendNum(pen, s.width);
+    pen += '"';
+    if (!s.pattern.empty()) {
+        pen += " stroke-linecap=\"butt\" stroke-dasharray=\"";
         for (size_t i = 0; i < s.pattern.size(); ++i) {
-            if (i != 0) out += ' ';
-            appendNum(out, s.pattern[i]);
+            if (i != 0) pen += ' ';
+            appendNum(pen, s.pattern[i]);
         }
-        out += '"';
+        pen += '"';
     }
-    out += "/>\n";
-    flushWhenFull();
+    // The fill of the same path just before it: one element paints both,
+    // the fill first, as the two did.
+    if (p.held && p.heldD == d) {
+        p.held = false;
+        addShape(Pending::Fills, true, std::move(d), p.heldPaint + pen, p.heldPath);
+        return;
+    }
+    releaseFill();
+    addShape(Pending::Strokes, true, std::move(d), std::move(pen), path);
 }
 
 double SvgPainter::lineHeight(const TextRun &run) { return metrics_->lineHeight(run); }
 
 void SvgPainter::text(const TextRun &run) {
     if (run.utf8.empty() || !usable(run.toDevice) || !(run.height > 0)) return;
+    writePending();
     double em = metrics_->emSize(run);
     TextMetrics::Extents e = metrics_->lineBox(run);
     // The layout's top is at lineOffset (less its height when anchored at
@@ -335,7 +622,7 @@ void SvgPainter::text(const TextRun &run) {
     double top = run.lineOffset + (run.anchor == TextRun::Bottom ? -e.height : 0);
     const Affine &m = run.toDevice;
     std::string &out = buffer_;
-    out += "<text xml:space=\"preserve\" text-rendering=\"geometricPrecision\" transform=\"matrix(";
+    out += "<text xml:space=\"preserve\" transform=\"matrix(";
     for (double factor : {m.xx, m.yx, m.xy, m.yy}) {
         appendNum(out, factor, 7);
         out += ' ';
@@ -343,9 +630,12 @@ void SvgPainter::text(const TextRun &run) {
     appendNum(out, m.x0);
     out += ' ';
     appendNum(out, m.y0);
-    out += ")\" x=\"0\" y=\"";
+    out += ")\" y=\"";
     appendNum(out, top + e.baseline);
-    out += "\" font-family=\"" + xmlEscape(fontFamily(run.family)) + "\" font-size=\"";
+    out += '"';
+    const std::string family = fontFamily(run.family);
+    if (family != fontFamily(choice::kDefaultFontFamily)) out += " font-family=\"" + xmlEscape(family) + "\"";
+    out += " font-size=\"";
     appendNum(out, em);
     out += '"';
     if (run.weight != 400) out += " font-weight=\"" + std::to_string(run.weight) + "\"";

@@ -245,4 +245,70 @@ TEST(RsvgComparison, EveryExample) {
     fs::remove_all(dir);
 }
 
+// The SVG says each drawing in as few elements as draw its pixels: a fill
+// and its outline's stroke are one element; shapes of one paint that lie
+// apart (or only touch) are one; shapes that overlap, and fills outlined
+// by a dashed pen, stay apart; strokes of one pen are one (within 256
+// pixels, as a browser draws in tiles); a hatch on
+// whole pixels is one <pattern> for every shape it fills.  And librsvg
+// draws it as cairo draws the PNG.
+std::string slurp(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+size_t occurrences(const std::string &text, const std::string &part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+TEST(SvgStructure, FewElementsTheSamePixels) {
+    SectionMaker m;
+    m.pen(HGF_PEN_SOLID, 4, HGF_PALETTE_INDEX(0)).brush(HGF_BRUSH_SOLID, HGF_PALETTE_INDEX(2))
+        .box(HGF_ITEM_RECTANGLE, 100, 500, 200, 400)   // these two touch: one element
+        .box(HGF_ITEM_RECTANGLE, 200, 500, 300, 400)
+        .box(HGF_ITEM_RECTANGLE, 250, 450, 350, 350)   // over the second: an element of its own
+        .pen(HGF_PEN_DASHED, 4, HGF_PALETTE_INDEX(0)).brush(HGF_BRUSH_SOLID, HGF_PALETTE_INDEX(1))
+        .box(HGF_ITEM_RECTANGLE, 400, 500, 500, 400)   // dashed: each its own
+        .box(HGF_ITEM_RECTANGLE, 500, 500, 600, 400)
+        .pen(HGF_PEN_SOLID, 6, HGF_PALETTE_INDEX(4))
+        .box(HGF_ITEM_LINE, 100, 300, 350, 250)        // strokes of one pen, crossing: one element
+        .box(HGF_ITEM_LINE, 100, 250, 350, 300)
+        .box(HGF_ITEM_LINE, 225, 320, 225, 230)
+        .box(HGF_ITEM_LINE, 100, 50, 900, 50)          // but not across more than 256 pixels
+        .pen(HGF_PEN_SOLID, 2, HGF_PALETTE_INDEX(3)).brush(HGF_BRUSH_HATCHED, HGF_PALETTE_INDEX(5), HGF_HATCH_DIAGCROSS)
+        .box(HGF_ITEM_RECTANGLE, 600, 300, 660, 100)   // one pattern, the three shapes one element
+        .box(HGF_ITEM_ELLIPSE, 680, 300, 740, 100)
+        .box(HGF_ITEM_RECTANGLE, 760, 300, 820, 100);
+    std::string dir = tempFolder("structure");
+    hgfrender::Charset charset;
+    hgfrender::OutputOptions options;
+    const std::string svg = dir + "/s.svg", png = dir + "/s.png";
+    hgfrender::writeSvg(m.section(), svg, options, charset);
+    hgfrender::writePng(m.section(), png, options, charset);
+    const std::string text = slurp(svg);
+    EXPECT_EQ(occurrences(text, "<path "), 8u) << text;  // 7 and the pattern's
+    EXPECT_EQ(occurrences(text, "<pattern "), 1u);
+    EXPECT_EQ(occurrences(text, "<clipPath"), 0u);
+    EXPECT_EQ(occurrences(text, "stroke-dasharray"), 2u);
+    if (!std::string(HGF_RSVG_CONVERT).empty()) {
+        const Image cairo = loadPng(png);
+        const std::string shot = dir + "/s-rsvg.png";
+        ASSERT_EQ(run(quote(HGF_RSVG_CONVERT) + " -o " + quote(shot) + " " + quote(svg) + " 2>&1").status, 0);
+        // (A hatch's diagonal lines as cairo draws them across a shape
+        // and as librsvg draws them in a pattern's tiles part on about
+        // one pixel in eight; the rest agrees.)
+        const Difference d = compare(cairo, loadPng(shot));
+        EXPECT_LE(d.share(), 0.01) << d.differing << " of " << d.total << " pixels differ";
+    }
+    // At a size where the hatch is not on whole pixels, a clip of its
+    // lines per shape, as a pattern's tiles would be resampled.
+    options.width = 1000;
+    hgfrender::writeSvg(m.section(), dir + "/wide.svg", options, charset);
+    EXPECT_EQ(occurrences(slurp(dir + "/wide.svg"), "<clipPath"), 3u);
+    EXPECT_EQ(occurrences(slurp(dir + "/wide.svg"), "<pattern "), 0u);
+    fs::remove_all(dir);
+}
+
 }  // namespace

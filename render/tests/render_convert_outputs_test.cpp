@@ -145,11 +145,12 @@ TEST(ConvertOutputs, OnePdfOfSeveralInputsHasTitleAndBookmarks) {
     CommandResult info = run(std::string(HGF_PDFINFO) + " " + quote(dir + "/book.pdf"));
     EXPECT_NE(info.out.find("Pages:           3"), std::string::npos) << info.out;
     EXPECT_NE(info.out.find("Title:           book"), std::string::npos) << info.out;
-    // cairo writes the outline uncompressed: one entry per file, one per section.
+    // cairo writes the outline uncompressed: one entry per file (its base
+    // name: no path of the machine goes into the document), one per section.
     std::string pdf = slurp(dir + "/book.pdf");
-    for (const std::string &label : {dir + "/two.ch3", std::string("Section 1: first"), std::string("Section 2: second"),
-                                     dir + "/a.ch3"})
-        EXPECT_NE(pdf.find("/Title (" + label + ")"), std::string::npos) << label;
+    for (const char *label : {"two.ch3", "Section 1: first", "Section 2: second", "a.ch3"})
+        EXPECT_NE(pdf.find("/Title (" + std::string(label) + ")"), std::string::npos) << label;
+    EXPECT_EQ(pdf.find(dir), std::string::npos);
     fs::remove_all(dir);
 }
 

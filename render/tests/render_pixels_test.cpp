@@ -453,4 +453,21 @@ TEST(Charset, C1ControlsBecomeSpaces) {
     EXPECT_EQ(latin1.decode("\x1b\x7f"), "  ");
 }
 
+// In every charset, no byte decodes to a control, wherever the charset puts
+// its controls (the EBCDIC sets put C0 controls above 0x20, DEL at 0x07).
+TEST(Charset, NoByteDecodesToAControlInAnyCharset) {
+    for (const char *name : {"IBM037", "CP500", "CP1026", "IBM1047", "CP437", "ISO-8859-1", "CP1252", "KOI8-R"}) {
+        SCOPED_TRACE(name);
+        hgfrender::Charset charset(name);
+        for (int b = 0; b < 256; ++b) {
+            const std::string &s = charset.decode(static_cast<unsigned char>(b));
+            ASSERT_FALSE(s.empty()) << b;
+            const auto first = static_cast<unsigned char>(s[0]);
+            EXPECT_FALSE(s.size() == 1 && (first < 0x20 || first == 0x7F)) << b;
+            EXPECT_FALSE(s.size() == 2 && first == 0xC2 && static_cast<unsigned char>(s[1]) < 0xA0) << b;
+        }
+    }
+    EXPECT_EQ(hgfrender::Charset("IBM037").decode("\xc1\x37\x26\x07\xc2"), "A   B");
+}
+
 }  // namespace

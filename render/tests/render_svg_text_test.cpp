@@ -70,7 +70,11 @@ TEST(SvgText, AlignmentAndStyleBecomeAttributes) {
         EXPECT_EQ(attribute(a, "text-decoration"), c.decoration);
         EXPECT_EQ(attribute(a, "fill"), "#1e140a");  // red 30, green 20, blue 10
         EXPECT_EQ(attribute(a, "fill-opacity"), "");
-        EXPECT_NE(attribute(a, "font-family").find("DejaVu Sans"), std::string::npos);
+        // The default face is said once, on the <svg> element.
+        const std::string svg = svgOf(m.section());
+        const std::string root = svg.substr(svg.find("<svg "), svg.find('>', svg.find("<svg ")) - svg.find("<svg "));
+        EXPECT_NE(attribute(root, "font-family").find("DejaVu Sans"), std::string::npos) << root;
+        EXPECT_EQ(attribute(a, "font-family"), "");
         // 50 units of cell height at 0.5 pixel per unit: an em of a little
         // more than 20 pixels in the text's own matrix.
         double em = std::stod(attribute(a, "font-size"));

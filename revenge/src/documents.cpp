@@ -8,10 +8,15 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <algorithm>
 #include <memory>
+#include <string_view>
 #include <mutex>
 
+#include "hgfhost/document_date.h"
 #include "hgfrender/output.h"
+#include "hgfrender/svg_painter.h"
 #include "hgfrevenge/drawing.h"
 
 namespace hgfrevenge {
@@ -20,7 +25,41 @@ namespace {
 
 using hgfrender::OutputError;
 
+// libodfgen hands over a few attribute values escaped already (a page's
+// name, a font face's family): those are unescaped here, so that every
+// value is escaped once, by hgfrender::xmlEscape.
+bool escapedByGenerator(const char *element, const char *key) {
+    return (std::strcmp(element, "draw:page") == 0 && std::strcmp(key, "draw:name") == 0) ||
+           (std::strcmp(element, "style:font-face") == 0 && std::strcmp(key, "svg:font-family") == 0);
+}
+
+std::string unescaped(std::string_view xml) {
+    static const struct {
+        std::string_view entity;
+        char c;
+    } kEntities[] = {{"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}};
+    std::string out;
+    out.reserve(xml.size());
+    for (size_t i = 0; i < xml.size();) {
+        bool replaced = false;
+        if (xml[i] == '&') {
+            for (const auto &e : kEntities) {
+                if (xml.substr(i, e.entity.size()) == e.entity) {
+                    out += e.c;
+                    i += e.entity.size();
+                    replaced = true;
+                    break;
+                }
+            }
+        }
+        if (!replaced) out += xml[i++];
+    }
+    return out;
+}
+
 // An OdfDocumentHandler that writes the XML it is handed into a string.
+// Every value and every text goes through hgfrender::xmlEscape, so that no
+// character XML 1.0 forbids reaches the document, whatever it is handed.
 class XmlWriter final : public OdfDocumentHandler {
 public:
     void startDocument() override { out_ += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"; }
@@ -35,7 +74,9 @@ public:
             out_ += ' ';
             out_ += i.key();
             out_ += "=\"";
-            out_ += librevenge::RVNGString::escapeXML(i()->getStr()).cstr();
+            const librevenge::RVNGString value = i()->getStr();
+            out_ += hgfrender::xmlEscape(escapedByGenerator(name, i.key()) ? unescaped(value.cstr())
+                                                                            : std::string(value.cstr()));
             out_ += '"';
         }
         out_ += '>';
@@ -46,7 +87,7 @@ public:
         out_ += '>';
     }
     void characters(const librevenge::RVNGString &text) override {
-        out_ += librevenge::RVNGString::escapeXML(text).cstr();
+        out_ += hgfrender::xmlEscape(text.cstr());
     }
 
     const std::string &text() const { return out_; }
@@ -81,6 +122,17 @@ public:
     ZipBuilder(const ZipBuilder &) = delete;
     ZipBuilder &operator=(const ZipBuilder &) = delete;
 
+    // Entries are dated `date` (seconds since 1970), in UTC whatever the
+    // machine's time zone: a zip entry holds a date without a zone.
+    explicit ZipBuilder(int64_t date) : ZipBuilder() {
+        std::time_t t = static_cast<std::time_t>(std::max(date, hgfhost::kEarliestDocumentDate));
+        std::tm tm{};
+        gmtime_r(&t, &tm);
+        dosDate_ = static_cast<zip_uint16_t>(((std::min(tm.tm_year + 1900, 2107) - 1980) << 9) |
+                                             ((tm.tm_mon + 1) << 5) | tm.tm_mday);
+        dosTime_ = static_cast<zip_uint16_t>((tm.tm_hour << 11) | (tm.tm_min << 5) | (tm.tm_sec / 2));
+    }
+
     // Adds an entry; the bytes must outlive close().
     void add(const char *name, const std::string &bytes, bool stored) {
         zip_source_t *entry = zip_source_buffer(archive_, bytes.data(), bytes.size(), 0);
@@ -93,6 +145,7 @@ public:
         auto i = static_cast<zip_uint64_t>(index);
         if (zip_set_file_compression(archive_, i, stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 0) != 0)
             fail(name);
+        if (zip_file_set_dostime(archive_, i, dosTime_, dosDate_, 0) != 0) fail(name);
     }
 
     // Writes the archive and hands back its bytes.
@@ -124,12 +177,13 @@ private:
     zip_error_t error_;
     zip_source_t *source_ = nullptr;
     zip_t *archive_ = nullptr;
+    zip_uint16_t dosTime_ = 0, dosDate_ = (1 << 5) | 1;  // 1980-01-01 00:00
 };
 
 }  // namespace
 
 std::string odgBytes(const std::vector<const hgfrender::Section *> &sections,
-                     const hgfrender::Charset &charset, hgfrender::WriteReport *report) {
+                     const hgfrender::Charset &charset, hgfrender::WriteReport *report, int64_t date) {
     const std::string mimetype = "application/vnd.oasis.opendocument.graphics";
     // One drawing pass feeds every stream of the package, so that the
     // manifest lists them all.
@@ -141,7 +195,7 @@ std::string odgBytes(const std::vector<const hgfrender::Section *> &sections,
     note(report, drawDocument(sections, generator, charset));
     const std::string &content = streams[0].text(), &styles = streams[1].text(), &settings = streams[2].text(),
                       &meta = streams[3].text(), &manifest = streams[4].text();
-    ZipBuilder zip;
+    ZipBuilder zip(date);
     // The mimetype comes first and uncompressed, so that a reader can tell
     // the kind of document from its first bytes.
     zip.add("mimetype", mimetype, true);
@@ -220,8 +274,8 @@ hgfrender::WriteReport writeDocument(const std::string &path, Make make) {
 }  // namespace
 
 hgfrender::WriteReport writeOdg(const std::vector<const hgfrender::Section *> &sections, const std::string &path,
-              const hgfrender::Charset &charset) {
-    return writeDocument(path, [&](hgfrender::WriteReport *r) { return odgBytes(sections, charset, r); });
+              const hgfrender::Charset &charset, int64_t date) {
+    return writeDocument(path, [&](hgfrender::WriteReport *r) { return odgBytes(sections, charset, r, date); });
 }
 
 hgfrender::WriteReport writeFodg(const std::vector<const hgfrender::Section *> &sections, const std::string &path,

@@ -19,7 +19,7 @@ extern "C" __attribute__((visibility("default"))) int hgfrevenge_document_bytes(
         }
         switch (call->format) {
         case hgfrender::Format::Odg:
-            call->bytes = hgfrevenge::odgBytes(*call->sections, *call->charset, &call->report);
+            call->bytes = hgfrevenge::odgBytes(*call->sections, *call->charset, &call->report, call->date);
             return 0;
         case hgfrender::Format::Fodg:
             call->bytes = hgfrevenge::fodgBytes(*call->sections, *call->charset, &call->report);

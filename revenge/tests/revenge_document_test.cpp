@@ -141,6 +141,34 @@ TEST(Documents, DamagedChartGivesADrawingOfWhatWasRead) {
     fs::remove_all(folder);
 }
 
+// Text of every byte, in every charset the EBCDIC machines wrote and one
+// of the PC's, gives well-formed XML in ODG and FODG (no control
+// character reaches it), and a page name is escaped once.
+TEST(Documents, TextOfEveryByteGivesWellFormedXmlInEveryCharset) {
+    std::string every;
+    for (int b = 1; b < 256; ++b) every += static_cast<char>(b);
+    SectionMaker m;
+    m.textColour(0x02000000).font(20).placedText(10, 300, 0, every.substr(0, 128)).placedText(10, 200, 0,
+                                                                                            every.substr(128));
+    hgfrender::Section section = m.section();
+    section.name = every;  // the page is named after what follows its last backslash
+    std::string folder = rtest::tempFolder("charsets");
+    for (const char *name : {"IBM037", "CP500", "CP1026", "IBM1047", "CP437"}) {
+        SCOPED_TRACE(name);
+        hgfrender::Charset charset(name);
+        const std::string flat = hgfrevenge::fodgBytes({&section}, charset);
+        EXPECT_TRUE(wellFormedXml(flat));
+        std::ofstream(folder + "/c.odg", std::ios::binary) << hgfrevenge::odgBytes({&section}, charset);
+        const std::string content = unzipped(folder + "/c.odg", "content.xml");
+        EXPECT_TRUE(wellFormedXml(content));
+        EXPECT_EQ(pageNames(flat).size(), 1u);
+    }
+    section.name = "<s> & \"z\"";
+    const std::string flat = hgfrevenge::fodgBytes({&section}, hgfrender::Charset());
+    EXPECT_EQ(pageNames(flat), std::vector<std::string>{"&lt;s&gt; &amp; &quot;z&quot;"});
+    fs::remove_all(folder);
+}
+
 // The points due after a damaged chart's data ends are all one point: a
 // polyline and a polygon of 60,000 of them after three real ones go into
 // the drawing with the real ones and one repeat each (a point list of a
@@ -185,7 +213,9 @@ TEST(Documents, HugeTextIsLeftOutAndTheRestDrawn) {
     const struct {
         const char *format;
         Bytes bytes;
-    } writers[] = {{"odg", hgfrevenge::odgBytes}, {"fodg", hgfrevenge::fodgBytes}, {"raw", hgfrevenge::rawBytes}};
+    } writers[] = {{"odg", [](const auto &s, const auto &c, auto *r) { return hgfrevenge::odgBytes(s, c, r); }},
+                   {"fodg", hgfrevenge::fodgBytes},
+                   {"raw", hgfrevenge::rawBytes}};
     hgfrender::Charset charset;
     for (const auto &w : writers) {
         for (int16_t height : {int16_t{100}, int16_t{30000}}) {

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <sstream>
+#include <utility>
 
 #include "render_support.h"
 
@@ -18,6 +19,8 @@ using rtest::quote;
 
 const char *const kExamples[] = {"bars.ch3",  "bullets.ch2", "lines.ch3",      "picture.ch2", "pie.ch3",
                                  "slide.ch3", "slides.prs",  "two-charts.ch3"};
+
+const char *const kEbcdic[] = {"IBM037", "CP500", "CP1026", "IBM1047"};
 
 std::string stemOf(const std::string &file) { return fs::path(file).stem().string(); }
 
@@ -56,6 +59,18 @@ protected:
         rtest::run(quote(HGF_TEST_CLI) + " convert " + quote(std::string(HGF_EXAMPLES) + "/slides.prs") + " -o " +
                    quote((work_ / "odg" / "slides-flat.fodg").string()) + " >/dev/null 2>&1");
         odgs += " " + quote((work_ / "odg" / "slides-flat.fodg").string());
+        // And text read in each EBCDIC charset, whose controls sit among
+        // the printable bytes of the others: the presentation as flat XML,
+        // two charts as ODG.
+        for (const char *charset : kEbcdic) {
+            for (const auto &[example, format] : {std::pair{"slides.prs", "fodg"}, std::pair{"two-charts.ch3", "odg"}}) {
+                fs::path out = work_ / "odg" / (stemOf(example) + "-" + charset + "." + format);
+                rtest::run(quote(HGF_TEST_CLI) + " convert --charset " + charset + " " +
+                           quote(std::string(HGF_EXAMPLES) + "/" + example) + " -o " + quote(out.string()) +
+                           " >/dev/null 2>&1");
+                odgs += " " + quote(out.string());
+            }
+        }
         // Its own profile, so that no user's settings or running instance
         // take part.
         office_ = rtest::run(quote(HGF_SOFFICE) + " -env:UserInstallation=file://" + (work_ / "profile").string() +
@@ -91,6 +106,10 @@ size_t pagesOf(const fs::path &pdf) {
 void LibreOffice::convertsEveryExampleToPdf() {
     EXPECT_EQ(office_.status, 0) << office_.out;
     EXPECT_EQ(pagesOf(work_ / "pdf" / "slides-flat.pdf"), 3u) << office_.out;
+    for (const char *charset : kEbcdic) {
+        EXPECT_EQ(pagesOf(work_ / "pdf" / ("slides-" + std::string(charset) + ".pdf")), 3u) << office_.out;
+        EXPECT_EQ(pagesOf(work_ / "pdf" / ("two-charts-" + std::string(charset) + ".pdf")), 2u) << office_.out;
+    }
     for (const char *example : kExamples) {
         SCOPED_TRACE(example);
         EXPECT_TRUE(fs::is_regular_file(pdfOf(example))) << office_.out;

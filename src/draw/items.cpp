@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "filter/host_calls.h"
+#include "base/host_calls.h"
 
 namespace hgf {
 

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "filter/filter_proc.h"
-#include "filter/host_calls.h"
+#include "base/filter_proc.h"
+#include "base/host_calls.h"
 
 namespace hgf {
 

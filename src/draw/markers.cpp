@@ -4,7 +4,7 @@
 // slot 10.
 #include "draw/items.h"
 #include "draw/symbols.h"
-#include "filter/host_calls.h"
+#include "base/host_calls.h"
 
 namespace hgf {
 

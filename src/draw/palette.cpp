@@ -1,7 +1,7 @@
 // The built-in palette of 64 colours.
 #include "draw/palette.h"
 
-#include "filter/host_calls.h"
+#include "base/host_calls.h"
 
 namespace hgf {
 

@@ -1,7 +1,7 @@
 // The built-in palette.
 #pragma once
 
-#include "filter/filter_proc.h"
+#include "base/filter_proc.h"
 
 namespace hgf {
 

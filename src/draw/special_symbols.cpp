@@ -3,7 +3,7 @@
 // is (x, y) and whose height is the size.
 #include "draw/items.h"
 #include "draw/symbols.h"
-#include "filter/host_calls.h"
+#include "base/host_calls.h"
 
 namespace hgf {
 

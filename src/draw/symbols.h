@@ -1,6 +1,6 @@
 #pragma once
 #include <cstdint>
-#include "filter/filter_proc.h"
+#include "base/filter_proc.h"
 namespace hgf {
 // One of 13 marker shapes around point slot `slot`, then a break check.
 int16_t DrawMarker(uint16_t size, uint16_t shape, uint16_t slot,

@@ -4,16 +4,15 @@
 #include <cstring>
 
 #include "filter/build_stamp.h"
-#include "filter/host_calls.h"
-#include "filter/filter_proc.h"
+#include "base/host_calls.h"
+#include "base/filter_proc.h"
 #include "filter/format.h"
-#include "filter/reader.h"
+#include "base/reader.h"
 
+using hgf::AsProc;
 using hgf::FilterProc;
 
 namespace {
-
-FilterProc *AsProc(void *proc) { return static_cast<FilterProc *>(proc); }
 
 void PutU16(void *answer, uint16_t value) { std::memcpy(answer, &value, 2); }
 

@@ -2,14 +2,14 @@
 // charts opened directly share.
 #include "filter/format.h"
 
+#include "base/block_reader.h"
+#include "base/chart_header.h"
+#include "base/host_calls.h"
+#include "base/reader.h"
 #include "draw/palette.h"
-#include "filter/host_calls.h"
-#include "filter/sections.h"
 #include "hg2/chart2.h"
 #include "hg3/chart3.h"
 #include "hg3/palette3.h"
-#include "present/block_reader.h"
-#include "filter/reader.h"
 #include "present/presentation.h"
 
 namespace hgf {
@@ -17,7 +17,8 @@ namespace hgf {
 namespace {
 
 constexpr uint8_t kMultiChartMark = 47;  // byte 11 of a 3.x file of several charts
-constexpr uint16_t kRecordPage = 10;
+constexpr uint16_t kRecord30 = 30;
+constexpr uint16_t kRecordDirectory = 600;
 
 // ---- Charts opened directly: read from the host's stream ------------------
 
@@ -62,23 +63,38 @@ constexpr FileFormat kPresentationFile = {
 
 // ---- Charts -----------------------------------------------------------------
 
-void ReadChart2(FilterProc &proc) { ReadChart2Records(proc); }
-
 // A presentation without a usable chart: its data has ended at once.
 void ReadNoChart(FilterProc &proc) { EndOfChartData(proc); }
 
+// The header records every chart reads, whatever its version: the page
+// record of a 2.x chart also sets the extents of a 3.x chart before its
+// chart start record, and the reverse.
+constexpr HeaderRecord kHeaderRecords[] = {
+    {kRecordPage, &ReadPageRecord},
+    {kRecord30, &ReadRecord30},
+    {kRecordChartStart, &ReadChartStart},
+    {kRecordDirectory, &ReadDirectoryRecord},
+};
+// A 3.x file of several charts names each section at its chart start.
+constexpr HeaderRecord kHeaderRecordsOfSeveral[] = {
+    {kRecordPage, &ReadPageRecord},
+    {kRecord30, &ReadRecord30},
+    {kRecordChartStart, &ReadNamedChartStart},
+    {kRecordDirectory, &ReadDirectoryRecord},
+};
+
 constexpr ChartFormat kChart3 = {
-    kRecordChartStart, nullptr, &ReadChartPalette, &ReadChart3Records, &NoFurtherChart,
+    kRecordChartStart, kHeaderRecords, &ReadChartPalette, nullptr, &ReadChart3Records,
 };
 constexpr ChartFormat kChart3Multi = {
-    kRecordChartStart, &SendSectionName, &SendBuiltInPalette, &ReadChart3Records,
-    &ScanToNextChart,
+    kRecordChartStart, kHeaderRecordsOfSeveral, &SendBuiltInPalette, nullptr,
+    &ReadChart3RecordsOfSeveral,
 };
 constexpr ChartFormat kChart2 = {
-    kRecordPage, nullptr, &SendBuiltInPalette, &ReadChart2, &NoFurtherChart,
+    kRecordPage, kHeaderRecords, &SendBuiltInPalette, &StartChart2Read, &ReadChart2Records,
 };
 constexpr ChartFormat kNoChart = {
-    kRecordPage, nullptr, &SendBuiltInPalette, &ReadNoChart, &NoFurtherChart,
+    kRecordPage, kHeaderRecords, &SendBuiltInPalette, nullptr, &ReadNoChart,
 };
 
 }  // namespace

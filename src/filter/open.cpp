@@ -2,13 +2,13 @@
 #include <algorithm>
 #include <cstring>
 
-#include "filter/filter_proc.h"
+#include "base/filter_proc.h"
 #include "filter/format.h"
-#include "filter/reader.h"
+#include "base/reader.h"
 
 extern "C" HGF_API int16_t VwStreamOpen(void *handle, uint32_t, void *,
                                         StreamOpenInfo *info, void *procp) {
-    auto *proc = static_cast<hgf::FilterProc *>(procp);
+    hgf::FilterProc *proc = hgf::AsProc(procp);
     auto *stream = static_cast<hgf::StreamBuffer *>(handle);
     if (proc == nullptr) return HGF_NOT_RECOGNISED;
     proc->stream = stream;
@@ -35,7 +35,7 @@ extern "C" HGF_API int16_t VwStreamOpen(void *handle, uint32_t, void *,
         std::memcpy(info->formatName, format->name,
                     std::min(length, sizeof info->formatName - 1));
     }
-    proc->directoryOffset = 0xFFFFFFFFu;
+    proc->directoryOffset = hgf::kNoDirectory;
     proc->save.sectionIndex = 0;
     return HGF_OK;
 }

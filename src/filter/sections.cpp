@@ -1,29 +1,20 @@
 // Sections, reading and positions: the stream entry points after the open.
 // What differs between kinds of file and chart comes from their tables
 // (filter/format.h).
-#include "filter/filter_proc.h"
-#include "filter/format.h"
-#include "filter/host_calls.h"
-#include "filter/sections.h"
+#include "base/chart_header.h"
+#include "base/filter_proc.h"
+#include "base/host_calls.h"
 #include "draw/items.h"
-#include "filter/reader.h"
+#include "filter/format.h"
+#include "hg2/chart2.h"
+#include "hg3/objects.h"
 
 namespace hgf {
-
-inline FilterProc *AsProc(void *proc) { return static_cast<FilterProc *>(proc); }
 
 // A FilterProc that VwStreamOpen has not recognised has no format; the
 // stream calls then do nothing (a read ends the data at once).
 inline bool Ready(const FilterProc *proc) {
     return proc != nullptr && proc->format != nullptr && proc->source.next != nullptr;
-}
-
-int16_t EndOfChartData(FilterProc &proc) {
-    if (proc.format->nextChart(proc)) {
-        CallBreak(proc, HGF_BREAK_SECTION);
-        return 1;
-    }
-    return CallBreak(proc, HGF_BREAK_DATA_END);
 }
 
 }  // namespace hgf
@@ -46,8 +37,9 @@ HGF_API int16_t VwStreamSection(void *handle, void *procp) {
     proc->save.pictureDone = 0;
     hgf::CallSectionStart(*proc);
     proc->chartKind = proc->format->startSection(*proc);
-    hgf::ReadChartHeader(proc->chartKind, *proc);
-    hgf::ChartFormatOf(proc->chartKind).sendPalette(*proc);
+    const hgf::ChartFormat &chart = hgf::ChartFormatOf(proc->chartKind);
+    hgf::ReadChartHeader(chart, *proc);
+    chart.sendPalette(*proc);
     hgf::CallSectionHeader(*proc);
     return 0;
 }
@@ -61,7 +53,20 @@ HGF_API int16_t VwStreamRead(void *handle, void *procp) {
         return 0;
     }
     hgf::EmitBackgroundMode(*proc, HGF_BK_OPAQUE);
-    hgf::ChartFormatOf(proc->chartKind).readRecords(*proc);
+    const hgf::ChartFormat &chart = hgf::ChartFormatOf(proc->chartKind);
+    if (chart.startRead != nullptr) chart.startRead(*proc);
+    // The one place where a read goes on from where the last one stopped;
+    // a non-zero result there ends the call at once.
+    switch (hgf::ResumeAt(*proc)) {
+        case hgf::kResumeAtRecord: break;
+        case hgf::kResumeInGroup:
+            if (hgf::ReadObjectRecords(*proc) != 0) return 0;
+            break;
+        case hgf::kResumeInPicture:
+            if (hgf::ResumeChart2Picture(*proc) != 0) return 0;
+            break;
+    }
+    chart.readRecords(*proc);
     return 0;
 }
 

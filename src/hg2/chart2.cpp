@@ -5,11 +5,11 @@
 
 #include "draw/items.h"
 #include "draw/symbols.h"
-#include "filter/host_calls.h"
+#include "base/host_calls.h"
 #include "hg2/text2.h"
-#include "hg3/fixed.h"
-#include "filter/reader.h"
-#include "filter/sections.h"
+#include "base/fixed.h"
+#include "base/reader.h"
+#include "base/chart_header.h"
 
 namespace hgf {
 
@@ -165,16 +165,18 @@ void SkipForward(int32_t count, FilterProc &proc) {
     if (count > 0) SkipBytes(count, proc);
 }
 
-int16_t ReadChart2Records(FilterProc &proc) {
+void StartChart2Read(FilterProc &proc) {
     proc.lastJustify = kJustifyLeft;
     EmitTextColour(proc, kChart2TextColour);
-    if (ResumeAt(proc) == kResumeInPicture && ResumeChart2Picture(proc) != 0) return 0;
+}
+
+void ReadChart2Records(FilterProc &proc) {
     for (;;) {
         const uint16_t type = ReadWord(proc);
         if (type == kEndOfData) {
             // Whatever the host answers, the data is done.
             EndOfChartData(proc);
-            return 0;
+            return;
         }
         const uint16_t length = ReadWord(proc);
         int16_t answer = 0;
@@ -186,7 +188,7 @@ int16_t ReadChart2Records(FilterProc &proc) {
             case kRecordPicture: answer = ReadChart2Picture(length, proc); break;
             default: SkipBytes(length, proc); break;
         }
-        if (answer != 0) return 0;
+        if (answer != 0) return;
     }
 }
 

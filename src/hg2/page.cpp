@@ -1,6 +1,7 @@
-// The page record of version 2.x charts: their extents.
+// The header records of version 2.x charts: the page record (their
+// extents) and record 30 (whether bullets are drawn).
 #include "hg2/chart2.h"
-#include "filter/reader.h"
+#include "base/reader.h"
 
 namespace hgf {
 
@@ -13,7 +14,7 @@ constexpr int32_t kPageShort = 10760;
 
 // The page record of a 2.x chart: the page's far corner is scaled by the
 // size word, the origin as stored.
-void ReadPageRecord(FilterProc &proc) {
+void ReadPageRecord(uint16_t, FilterProc &proc) {
     const auto orientation = static_cast<int8_t>(ReadByte(proc));
     SkipBytes(14, proc);
     const uint16_t size = ReadWord(proc);
@@ -29,6 +30,14 @@ void ReadPageRecord(FilterProc &proc) {
     proc.header.top = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(top)));
     proc.save.textX = proc.header.left;
     proc.save.textY = proc.header.top;
+}
+
+// Record 30: two words, kept for the text lines' bullets.
+void ReadRecord30(uint16_t, FilterProc &proc) {
+    uint8_t scratch[4];
+    const Frame words = EnterFrame(proc, 4, scratch);
+    proc.record30[0] = words.Word(0);
+    proc.record30[1] = words.Word(2);
 }
 
 }  // namespace hgf

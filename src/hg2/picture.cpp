@@ -4,10 +4,10 @@
 #include <iterator>
 
 #include "draw/items.h"
-#include "filter/host_calls.h"
+#include "base/host_calls.h"
 #include "hg2/chart2.h"
 #include "hg2/text2.h"
-#include "filter/reader.h"
+#include "base/reader.h"
 
 namespace hgf {
 
@@ -19,12 +19,18 @@ constexpr uint16_t kCodeBlock = 20;
 enum Entry : uint16_t {
     kEntryPolyline = 2,
     kEntryShape = 3,
+    kEntryWord5 = 5,        // 5, 6, 7 and 21: one word, no drawing
+    kEntryWord6 = 6,
+    kEntryWord7 = 7,
     kEntryText = 8,
     kEntryFontHeight = 9,
     kEntryAlign = 10,
     kEntryPending = 12,
     kEntryPointRun = 16,
+    kEntryBare17 = 17,      // 17 and 18: no operands, no drawing
+    kEntryBare18 = 18,
     kEntryEnd = 19,
+    kEntryWord21 = 21,
     kEntryBrush = 22,
     kEntryEllipse = 23,
     kEntryPolyline2 = 24,
@@ -184,7 +190,12 @@ bool FontHeightEntry(ListState &, FilterProc &proc) {
 
 bool AlignEntry(ListState &state, FilterProc &proc) {
     state.pending = ReadI16(proc);
-    state.alignFlags = state.pending == 2 ? 14 : state.pending == 3 ? 10 : 8;
+    // Texts of the list are anchored at their bottom from here on: centred
+    // for 2, right-justified for 3, left-justified otherwise.
+    constexpr uint16_t kCentred = HGF_TEXT_BOTTOM | HGF_TEXT_CENTRE;  // 14
+    constexpr uint16_t kRight = HGF_TEXT_BOTTOM | HGF_TEXT_RIGHT;     // 10
+    constexpr uint16_t kLeft = HGF_TEXT_BOTTOM | HGF_TEXT_LEFT;       // 8
+    state.alignFlags = state.pending == 2 ? kCentred : state.pending == 3 ? kRight : kLeft;
     return true;
 }
 
@@ -228,12 +239,12 @@ struct EntryCode {
 // code) carries no progress.
 constexpr EntryCode kEntryCodes[] = {
     {kEntryPolyline, PolylineEntry},   {kEntryShape, ShapeEntry},
-    {5, OneWordEntry},                 {6, OneWordEntry},
-    {7, OneWordEntry},                 {kEntryText, TextEntry},
+    {kEntryWord5, OneWordEntry},       {kEntryWord6, OneWordEntry},
+    {kEntryWord7, OneWordEntry},       {kEntryText, TextEntry},
     {kEntryFontHeight, FontHeightEntry}, {kEntryAlign, AlignEntry},
     {kEntryPending, PendingEntry},     {kEntryPointRun, PointRunEntry},
-    {17, nullptr},                     {18, nullptr},
-    {kEntryEnd, EndEntry},             {21, OneWordEntry},
+    {kEntryBare17, nullptr},           {kEntryBare18, nullptr},
+    {kEntryEnd, EndEntry},             {kEntryWord21, OneWordEntry},
     {kEntryBrush, BrushEntry},         {kEntryEllipse, EllipseEntry},
     {kEntryPolyline2, PolylineEntry},  {kEntryRoundRect, RoundRectEntry},
 };
@@ -315,15 +326,14 @@ void ReadChart2Form(uint16_t form, FilterProc &proc) {
     SkipForward(int32_t{length} - used, proc);
 }
 
-int16_t DrawChart2List(FilterProc &proc) {
+void DrawChart2List(FilterProc &proc) {
     ListState state;
     uint16_t code = 0;
     while (ReadEntryCode(proc, code)) {
         const EntryCode *entry = FindEntry(code);
         if (entry == nullptr || entry->read == nullptr) continue;
-        if (!entry->read(state, proc)) return 0;
+        if (!entry->read(state, proc)) return;
     }
-    return 0;
 }
 
 }  // namespace hgf

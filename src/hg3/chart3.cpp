@@ -2,13 +2,16 @@
 // chart in a file of several, and their section names.
 #include "hg3/chart3.h"
 
+#include <cstring>
+
+#include "base/chart_header.h"
+#include "base/fixed.h"
+#include "base/formats.h"
+#include "base/host_calls.h"
+#include "base/reader.h"
 #include "draw/items.h"
-#include "filter/format.h"
-#include "filter/host_calls.h"
-#include "filter/sections.h"
-#include "hg3/fixed.h"
 #include "hg3/objects.h"
-#include "filter/reader.h"
+#include "input/frame.h"
 
 namespace hgf {
 
@@ -18,30 +21,28 @@ constexpr uint16_t kRecordChartEnd = 517;
 constexpr uint16_t kRecordChart3End = 513;
 constexpr uint16_t kRecordGroup = 612;
 constexpr uint16_t kRecordGroupTransform = 616;
-constexpr uint32_t kNoDirectory = 0xFFFFFFFFu;
 constexpr int kDirectoryEntrySize = 16;
 
 void StartGroup(FilterProc &proc) {
     proc.group.header.size = 12;
     SetResume(proc, kResumeInGroup);
-    uint8_t scratch[8];
-    const Frame box = EnterFrame(proc, 8, scratch);
-    proc.group.header.left = box.I16(0);
-    proc.group.header.bottom = box.I16(2);
-    proc.group.header.right = box.I16(4);
-    proc.group.header.top = box.I16(6);
+    // The group's box, in the file's order, then 8 bytes not used.
+    static constexpr I16Field<HgfGroupHeader> kBox[] = {
+        {0, &HgfGroupHeader::left},
+        {2, &HgfGroupHeader::bottom},
+        {4, &HgfGroupHeader::right},
+        {6, &HgfGroupHeader::top},
+    };
+    ReadFields<8>(proc, proc.group.header, kBox);
     SkipBytes(8, proc);
     EmitPen(proc);
     EmitBeginGroup(proc);
     proc.group.header.transformCount = 0;
 }
 
-}  // namespace
-
-void ReadChart3Records(FilterProc &proc) {
-    if (ResumeAt(proc) == kResumeInGroup) {
-        if (ReadObjectRecords(proc) != 0) return;
-    }
+// The records of one read call; `several`: the file holds several charts,
+// so that a chart end record moves on to the next one.
+void ReadRecords(FilterProc &proc, bool several) {
     for (;;) {
         int16_t r = 0;
         const uint16_t type = ReadWord(proc);
@@ -57,8 +58,7 @@ void ReadChart3Records(FilterProc &proc) {
                 SkipBytes(length, proc);
                 break;
             case kRecordChartEnd:
-                if (ChartFormatOf(proc.chartKind).nextChartInFile(proc))
-                    r = CallBreak(proc, HGF_BREAK_SECTION);
+                if (several && ScanToNextChart(proc)) r = CallBreak(proc, HGF_BREAK_SECTION);
                 break;
             case kRecordGroup:
                 StartGroup(proc);
@@ -77,16 +77,35 @@ void ReadChart3Records(FilterProc &proc) {
     EndOfChartData(proc);
 }
 
+}  // namespace
+
+void ReadChart3Records(FilterProc &proc) { ReadRecords(proc, false); }
+
+void ReadChart3RecordsOfSeveral(FilterProc &proc) { ReadRecords(proc, true); }
+
 // The chart start record: the chart's extents.
 void ReadChartStart(uint16_t length, FilterProc &proc) {
-    uint8_t scratch[8];
-    const Frame extents = EnterFrame(proc, 8, scratch);
-    proc.header.left = extents.I16(0);
-    proc.header.bottom = extents.I16(2);
-    proc.header.right = extents.I16(4);
-    proc.header.top = extents.I16(6);
+    // The extents, in the file's order.
+    static constexpr I16Field<SectionHeader> kExtents[] = {
+        {0, &SectionHeader::left},
+        {2, &SectionHeader::bottom},
+        {4, &SectionHeader::right},
+        {6, &SectionHeader::top},
+    };
+    ReadFields<8>(proc, proc.header, kExtents);
     // The rest of the body is read, not skipped.
     if (length > 8) DiscardBytes(proc, length - 8u);
+}
+
+void ReadNamedChartStart(uint16_t length, FilterProc &proc) {
+    ReadChartStart(length, proc);
+    SendSectionName(proc);
+}
+
+// The directory record: the section names' directory is its body.
+void ReadDirectoryRecord(uint16_t length, FilterProc &proc) {
+    if (proc.stream != nullptr) proc.directoryOffset = BufferTell(*proc.stream);
+    SkipBytes(length, proc);
 }
 
 void SendSectionName(FilterProc &proc) {
@@ -97,14 +116,13 @@ void SendSectionName(FilterProc &proc) {
                proc.directoryOffset +
                    static_cast<uint32_t>(kDirectoryEntrySize) * proc.save.sectionIndex,
                0);
-    int stored = 0;
-    while (stored < kDirectoryEntrySize) {
-        const auto b = static_cast<char>(BufferGetByte(stream));
-        proc.chartFileName[stored++] = b;
-        if (b == '\0') break;
-    }
+    // The entry up to its 0 byte, 16 bytes at most (0xFF past the data).
+    WindowSource source{stream};
+    uint8_t scratch[kDirectoryEntrySize];
+    const Frame entry = FrameUntil(source, scratch, kDirectoryEntrySize, 0);
+    std::memcpy(proc.chartFileName, entry.bytes, entry.held);
     // A full 16-character entry has no terminator of its own.
-    proc.chartFileName[stored < kChartNameSize ? stored : kChartNameSize - 1] = '\0';
+    proc.chartFileName[entry.held] = '\0';
     CallSectionName(proc, proc.chartFileName);
     BufferSeek(stream, back, 0);
 }

@@ -9,10 +9,10 @@
 
 #include "hg3/fill.h"
 #include "draw/items.h"
-#include "filter/host_calls.h"
-#include "hg3/fixed.h"
+#include "base/host_calls.h"
+#include "base/fixed.h"
 #include "hg3/records.h"
-#include "filter/reader.h"
+#include "base/reader.h"
 
 namespace hgf {
 
@@ -40,7 +40,6 @@ enum RecordType : uint16_t {
     kFillPattern = 0x112E,
     kObjectTransform = 0x1160,
     kEndOfGroup = 0x1FFF,
-    kEndOfData = 0xFFFF,
 };
 
 constexpr uint16_t kPenWidthOnEntry = 20;

@@ -1,7 +1,7 @@
 // The object records inside a version 3.x group.
 #pragma once
 #include <cstdint>
-#include "filter/filter_proc.h"
+#include "base/filter_proc.h"
 namespace hgf {
 // 0 at the end of the group, 1 when the data ended inside it, otherwise the
 // host's non-zero break answer.

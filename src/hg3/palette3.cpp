@@ -5,11 +5,11 @@
 #include <cstring>
 
 #include "draw/palette.h"
-#include "filter/format.h"
-#include "filter/host_calls.h"
-#include "present/block_reader.h"
+#include "base/formats.h"
+#include "base/host_calls.h"
+#include "input/sibling.h"
 #include "input/stored_name.h"
-#include "filter/reader.h"
+#include "base/reader.h"
 
 namespace hgf {
 

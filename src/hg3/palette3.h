@@ -1,6 +1,6 @@
 // The palette of a version 3.x chart.
 #pragma once
-#include "filter/filter_proc.h"
+#include "base/filter_proc.h"
 namespace hgf {
 // Searches the chart's records for its palette reference and sends the
 // palette file it names (the built-in palette when there is none or it

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "filter/filter_proc.h"
-#include "filter/reader.h"
+#include "base/filter_proc.h"
+#include "base/reader.h"
 
 namespace hgf {
 

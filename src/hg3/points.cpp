@@ -23,7 +23,7 @@
 #include "draw/symbols.h"
 #include "hg3/point_reader.h"
 #include "hg3/records.h"
-#include "filter/reader.h"
+#include "base/reader.h"
 
 namespace hgf {
 

@@ -3,7 +3,7 @@
 // object: its items, then one break check.  Coordinates wrap at 16 bits.
 #include "draw/items.h"
 #include "hg3/records.h"
-#include "filter/reader.h"
+#include "base/reader.h"
 
 namespace hgf {
 

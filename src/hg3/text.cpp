@@ -5,10 +5,10 @@
 
 #include "draw/items.h"
 #include "draw/symbols.h"
-#include "hg3/fixed.h"
+#include "base/fixed.h"
 #include "hg3/objects.h"
 #include "hg3/records.h"
-#include "filter/reader.h"
+#include "base/reader.h"
 
 namespace hgf {
 
@@ -76,13 +76,23 @@ int16_t FontHeight(const SectionHeader &extents, int32_t size) {
     return Wrap16(product / 100);
 }
 
+// The alignment code in bits 0 to 2 of the flags, and the text alignment
+// item's value for each: code 1 gives 1 and raises the frame's p3 by twice
+// the font height, code 3 gives 2, every other code 3.
+constexpr uint16_t kAlignmentCode = 0x0007;
+constexpr uint16_t kCodeRaised = 1;
+constexpr uint16_t kCodeSecond = 3;
+constexpr uint16_t kAlignmentRaised = 1;
+constexpr uint16_t kAlignmentSecond = 2;
+constexpr uint16_t kAlignmentOther = 3;
+
 uint16_t Alignment(uint16_t flags, FilterProc &proc, int16_t h) {
-    switch (flags & 0x7) {
-        case 1:
+    switch (flags & kAlignmentCode) {
+        case kCodeRaised:
             proc.textFrame.p3 = Add16(proc.textFrame.p3, 2 * static_cast<int32_t>(h));
-            return 1;
-        case 3: return 2;
-        default: return 3;
+            return kAlignmentRaised;
+        case kCodeSecond: return kAlignmentSecond;
+        default: return kAlignmentOther;
     }
 }
 

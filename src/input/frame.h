@@ -8,8 +8,10 @@
 // 0xFF for every byte past the end of the data.  Either way the source ends
 // where the n calls would have left it, having made the same host calls.
 //
-// A byte source takes part by offering three operations (see FillFrame):
+// A byte source takes part by offering four operations (see FillFrame):
 // Held(), the bytes it can hand out in place from its read position on;
+// Holds(n), whether they are n or more, and At(), where they start (the
+// quick path of every frame);
 // Advance(k), which moves past k of them as k calls of its getter would;
 // and Next(), its byte getter (kEndOfData past the end).
 #pragma once
@@ -126,6 +128,15 @@ Frame FrameUntil(Source &source, uint8_t *scratch, uint32_t most, uint8_t stop) 
     return {scratch, FillUntil(source, scratch, most, stop)};
 }
 
+// The next n bytes of `source` when it holds them all (source.Holds(n)),
+// in place, the source moved past them.
+template <typename Source>
+inline Frame TakeHeld(Source &source, uint32_t n) {
+    const uint8_t *at = source.At();
+    source.Advance(n);
+    return {at, n};
+}
+
 // The stream window as a byte source.
 struct WindowSource {
     StreamBuffer &buffer;
@@ -134,6 +145,8 @@ struct WindowSource {
         if (buffer.remaining <= 0) return {nullptr, 0};
         return {buffer.cursor, static_cast<uint32_t>(buffer.remaining)};
     }
+    bool Holds(uint32_t n) const { return buffer.remaining >= static_cast<int64_t>(n); }
+    const uint8_t *At() const { return buffer.cursor; }
     void Advance(uint32_t k) {
         buffer.cursor += k;
         buffer.remaining -= k;
@@ -146,12 +159,8 @@ Frame FillWindowFrame(StreamBuffer &buffer, uint32_t n, uint8_t *scratch, FrameE
 // The next n bytes of the stream window: in place when it holds them all.
 inline Frame EnterWindowFrame(StreamBuffer &buffer, uint32_t n, uint8_t *scratch,
                               FrameEnd end = FrameEnd::kAskEveryByte) {
-    if (buffer.remaining >= static_cast<int64_t>(n)) {
-        const uint8_t *at = buffer.cursor;
-        buffer.cursor = at + n;
-        buffer.remaining -= n;
-        return {at, n};
-    }
+    WindowSource source{buffer};
+    if (source.Holds(n)) return TakeHeld(source, n);
     return FillWindowFrame(buffer, n, scratch, end);
 }
 

@@ -38,10 +38,9 @@ StreamBuffer *OpenSibling(StreamBuffer *handle, const char *name) {
     return sibling;
 }
 
-int16_t CloseSibling(StreamBuffer *sibling) {
+void CloseSibling(StreamBuffer *sibling) {
     HostStream *host = BufferFree(sibling);
     if (host != nullptr && host->close != nullptr) host->close(host);
-    return 0;
 }
 
 int16_t ReadBlock(HostStream *host, void *destination, uint16_t count,

@@ -16,8 +16,8 @@ HostStream *OpenByName(HostStream *base, const char *name);
 // OpenByName over the stream handle's host stream, wrapped in a
 // StreamBuffer.  Null on failure.
 StreamBuffer *OpenSibling(StreamBuffer *handle, const char *name);
-// Frees the buffer and closes its host stream.  Returns 0.
-int16_t CloseSibling(StreamBuffer *sibling);
+// Frees the buffer and closes its host stream.
+void CloseSibling(StreamBuffer *sibling);
 int16_t ReadBlock(HostStream *host, void *destination, uint16_t count,
                   uint16_t *delivered);
 int16_t SeekBlock(HostStream *host, uint32_t offset);

@@ -50,7 +50,7 @@ uint16_t BufferFill(StreamBuffer &buffer) {
     if (delivered == 0) {
         // remaining keeps its negative value: the next byte comes here again
         // and the logical position goes on counting.
-        return 0xFFFF;
+        return kEndOfData;
     }
     buffer.remaining = static_cast<int64_t>(delivered) - 1;
     buffer.cursor = buffer.data + 1;

@@ -37,6 +37,21 @@ uint32_t BufferTell(const StreamBuffer &buffer);
 // mode 0 absolute, mode 1 relative (offset as a 32-bit two's-complement).
 int16_t BufferSeek(StreamBuffer &buffer, uint32_t offset, uint16_t mode);
 
+// A relative move whose target lies inside the window, made exactly as
+// BufferSeek's own in-window case makes it (same cursor, same remaining, no
+// host call); false, and nothing moved, for any other.  The window must lie
+// below 4 GB so that BufferSeek's 32-bit offsets cannot wrap into it.
+inline bool BufferSkipInWindow(StreamBuffer &buffer, int32_t count) {
+    if (buffer.remaining < 0 ||
+        static_cast<uint64_t>(buffer.baseOffset) + buffer.fillCount > UINT32_MAX)
+        return false;
+    const int64_t into = static_cast<int64_t>(buffer.fillCount) - buffer.remaining + count;
+    if (into < 0 || into >= static_cast<int64_t>(buffer.fillCount)) return false;
+    buffer.remaining = static_cast<int64_t>(buffer.fillCount) - into;
+    buffer.cursor = buffer.data + into;
+    return true;
+}
+
 inline uint16_t BufferGetByte(StreamBuffer &buffer) {
     if (--buffer.remaining < 0) return BufferFill(buffer);
     return *buffer.cursor++;

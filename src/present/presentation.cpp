@@ -5,8 +5,8 @@
 
 #include <cstring>
 
-#include "filter/host_calls.h"
-#include "present/block_reader.h"
+#include "base/host_calls.h"
+#include "base/block_reader.h"
 #include "input/stored_name.h"
 #include "input/frame.h"
 

@@ -1,8 +1,8 @@
 // Presentations: the chart list and the switch from chart to chart.
 #pragma once
 #include <cstdint>
-#include "filter/filter_proc.h"
-#include "filter/format.h"
+#include "base/filter_proc.h"
+#include "base/formats.h"
 namespace hgf {
 // Kind of the chart found from listOffset (2 or 3), or kChartNone.
 uint16_t FindPresentationChart(int nameIt, FilterProc &proc);

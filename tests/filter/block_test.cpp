@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "harness.h"
-#include "present/block_reader.h"
-#include "filter/reader.h"
+#include "base/block_reader.h"
+#include "base/reader.h"
 #include "records.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <limits>
 
 #include "harness.h"
-#include "hg3/fixed.h"
-#include "filter/reader.h"
+#include "base/fixed.h"
+#include "base/reader.h"
 
 namespace {
 

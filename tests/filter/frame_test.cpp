@@ -13,11 +13,11 @@
 #include <string>
 
 #include "filter/format.h"
-#include "filter/reader.h"
+#include "base/reader.h"
 #include "harness.h"
 #include "hg3/point_reader.h"
 #include "hgfwriter/writer.h"
-#include "present/block_reader.h"
+#include "base/block_reader.h"
 
 namespace {
 

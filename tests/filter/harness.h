@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "filter/filter_proc.h"
+#include "base/filter_proc.h"
 #include "hgfilter/hgfilter.h"
 #include "hgfhost/items.h"
 #include "support/fault_stream.h"

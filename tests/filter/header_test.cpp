@@ -1,9 +1,10 @@
 // The chart header records and the per-chart defaults.
 #include <gtest/gtest.h>
 
-#include "filter/sections.h"
+#include "base/chart_header.h"
+#include "filter/format.h"
 #include "harness.h"
-#include "filter/reader.h"
+#include "base/reader.h"
 #include "records.h"
 
 namespace {
@@ -14,7 +15,7 @@ using hgft::Bytes;
 struct HeaderRun {
     explicit HeaderRun(const Bytes &file, uint16_t kind = 0) : s(file) {
         EXPECT_EQ(s.Open(), 0);
-        result = hgf::ReadChartHeader(kind != 0 ? kind : s.Proc().fileKind, s.Proc());
+        result = hgf::ReadChartHeader(hgf::ChartFormatOf(kind != 0 ? kind : s.Proc().fileKind), s.Proc());
     }
     hgft::Session s;
     int16_t result = 0;
@@ -150,7 +151,7 @@ TEST(Header, DefaultsAndWhatKeepsItsValue) {
     std::memset(&p.group.transform, 0x33, sizeof p.group.transform);
     p.patternColour = 7;
     p.header.backgroundColour = 0x00123456;
-    ASSERT_EQ(hgf::ReadChartHeader(3, p), 0);
+    ASSERT_EQ(hgf::ReadChartHeader(hgf::ChartFormatOf(3), p), 0);
     EXPECT_EQ(p.pen.style, HGF_PEN_NONE);
     EXPECT_EQ(p.pen.width, 20);
     EXPECT_EQ(p.pen.width2, 20);

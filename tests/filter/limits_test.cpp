@@ -8,11 +8,11 @@
 #include <cstring>
 #include <string>
 
-#include "filter/filter_proc.h"
+#include "base/filter_proc.h"
 #include "harness.h"
 #include "hgfwriter/writer.h"
-#include "present/block_reader.h"
-#include "filter/reader.h"
+#include "base/block_reader.h"
+#include "base/reader.h"
 
 namespace {
 

@@ -219,35 +219,31 @@ TEST(Palette, SearchesEndingWithTheBuiltInPalette) {
     }
 }
 
-// A stored record of type 65535 is a record like any other to the search:
-// it is passed over by its length, and a palette reference after it is
-// found.  Only the end of the data ends the search.
-TEST(Palette, StoredType65535SkippedByItsLength) {
-    const Bytes chart = ChartWith([](hgfw::ChartWriter &w) {
-        w.rec(0xFFFF, hgfw::Bytes(6, 0x01));
-        w.paletteReference("BLUE.PAL");
-    });
+// Records the search passes over before the palette reference, which is
+// then found: a sub-type 5 reference by its length minus 2, and a stored
+// record of type 65535 by its length like any other (only the end of the
+// data ends the search).
+TEST(Palette, RecordsPassedOverBeforeTheReference) {
+    struct Case {
+        const char *what;
+        void (*before)(hgfw::ChartWriter &w);
+    } cases[] = {
+        {"other sub-type", [](hgfw::ChartWriter &w) { w.reference(5, hgfw::Bytes(6, 0)); }},
+        {"stored type 65535", [](hgfw::ChartWriter &w) { w.rec(0xFFFF, hgfw::Bytes(6, 0x01)); }},
+    };
     const Bytes pal = PaletteFile([](hgfw::ChartWriter &w) {
         w.paletteEntry(9, 8, 7);
         w.paletteEnd();
     });
-    Section run(chart, {{"BLUE.PAL", pal}});
-    EXPECT_EQ(Entries(run.s.recorder), (std::vector<Rgb>{{9, 8, 7}}));
-}
-
-// A sub-type 5 reference is passed over by its length minus 2: a palette
-// reference right after it is found.
-TEST(Palette, OtherSubTypeSkippedByLengthMinusTwo) {
-    const Bytes chart = ChartWith([](hgfw::ChartWriter &w) {
-        w.reference(5, hgfw::Bytes(6, 0));
-        w.paletteReference("BLUE.PAL");
-    });
-    const Bytes pal = PaletteFile([](hgfw::ChartWriter &w) {
-        w.paletteEntry(9, 8, 7);
-        w.paletteEnd();
-    });
-    Section run(chart, {{"BLUE.PAL", pal}});
-    EXPECT_EQ(Entries(run.s.recorder), (std::vector<Rgb>{{9, 8, 7}}));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const Bytes chart = ChartWith([&c](hgfw::ChartWriter &w) {
+            c.before(w);
+            w.paletteReference("BLUE.PAL");
+        });
+        Section run(chart, {{"BLUE.PAL", pal}});
+        EXPECT_EQ(Entries(run.s.recorder), (std::vector<Rgb>{{9, 8, 7}}));
+    }
 }
 
 // A name longer than the 1024-byte work area, or cut short by the end of

@@ -3,7 +3,7 @@
 
 #include "harness.h"
 #include "hgfwriter/writer.h"
-#include "filter/reader.h"
+#include "base/reader.h"
 #include "records.h"
 
 namespace {

@@ -5,7 +5,9 @@
 //   node web/bench/page-bench.mjs FOLDER...   (WEB_DIR, HGFILTER as for the tests)
 //
 // Each folder holds one generated file with what it names; the file timed
-// is its presentation, or else its largest file.
+// is its presentation, or else its largest file.  With BASELINE_HGFILTER
+// (another build's command) its SVG and this build's are also drawn alone
+// in the page in turn, round by round, and compared.
 import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
@@ -18,12 +20,12 @@ const rounds = Number(process.env.ROUNDS ?? 5);
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
 // The command's time, and the first SVG it wrote.
-function nativeMs(file) {
+function nativeMs(file, command = hgfilter) {
   const out = fs.mkdtempSync(path.join(os.tmpdir(), "hgf-bench-"));
   const times = [];
   for (let i = 0; i < rounds; i++) {
     const t = process.hrtime.bigint();
-    execFileSync(hgfilter, ["convert", file, "-o", out, "--format", "svg"], { stdio: "ignore" });
+    execFileSync(command, ["convert", file, "-o", out, "--format", "svg"], { stdio: "ignore" });
     times.push(Number(process.hrtime.bigint() - t) / 1e6);
   }
   const first = fs.readdirSync(out).filter((n) => n.endsWith(".svg")).sort()[0];
@@ -63,9 +65,9 @@ async function onScreen(browser, page, from, shown, run) {
 // The browser's own share: the command's SVG put into the page's view, as
 // the page puts a section there, until it is painted (two frames) and on
 // the screen.
-async function browserAloneMs(browser, context, svg) {
+async function browserAloneMs(browser, context, svg, times_ = rounds) {
   const times = [], screen = [];
-  for (let i = 0; i < rounds; i++) {
+  for (let i = 0; i < times_; i++) {
     const page = await context.newPage();
     await page.goto(origin + "/index.html");
     await page.evaluate((text) => { window.hgfText = text; }, svg);
@@ -83,6 +85,20 @@ async function browserAloneMs(browser, context, svg) {
     await page.close();
   }
   return { ms: median(times), screenMs: median(screen) };
+}
+
+// The SVG of another build of the command (BASELINE_HGFILTER) and this
+// one's alone in the page, round by round in turn, so that both meet the
+// same load of the machine.
+async function pairedAloneMs(browser, context, baseline, svg) {
+  const a = [], b = [];
+  const saved = rounds;
+  for (let i = 0; i < saved; i++) {
+    a.push(await browserAloneMs(browser, context, baseline, 1));
+    b.push(await browserAloneMs(browser, context, svg, 1));
+  }
+  const med = (xs, k) => median(xs.map((x) => x[k]));
+  return [{ ms: med(a, "ms"), screenMs: med(a, "screenMs") }, { ms: med(b, "ms"), screenMs: med(b, "screenMs") }];
 }
 
 // From the page asking the worker for the file (right after it is given)
@@ -132,6 +148,7 @@ const { context } = await openViewer(browser, origin);
 console.log("| file | size | native convert (SVG) | page: painted | on the screen | on the screen / native | " +
             "the command's SVG alone in the page: painted, on the screen |");
 console.log("|---|---:|---:|---:|---:|---:|---:|");
+const paired = [];
 for (const folder of process.argv.slice(2)) {
   const all = fs.readdirSync(folder).map((n) => path.join(folder, n));
   const size = (f) => fs.statSync(f).size;
@@ -143,6 +160,19 @@ for (const folder of process.argv.slice(2)) {
   console.log(`| ${path.basename(file)} | ${kb.toFixed(0)} KiB | ${native.ms.toFixed(0)} ms | ${shown.ms.toFixed(0)} ms | ` +
               `${shown.screenMs.toFixed(0)} ms | ${(shown.screenMs / native.ms).toFixed(2)} | ` +
               `${alone.ms.toFixed(0)} ms, ${alone.screenMs.toFixed(0)} ms |`);
+  if (process.env.BASELINE_HGFILTER) {
+    const elements = (svg) => (svg.match(/<[a-zA-Z]/g) ?? []).length;
+    const base = nativeMs(file, process.env.BASELINE_HGFILTER);
+    const [a, b] = await pairedAloneMs(browser, context, base.svg, native.svg);
+    paired.push(`| ${path.basename(file)} | ${elements(base.svg)} → ${elements(native.svg)} | ` +
+                `${a.ms.toFixed(0)} → ${b.ms.toFixed(0)} ms (${(b.ms / a.ms).toFixed(2)}) | ` +
+                `${a.screenMs.toFixed(0)} → ${b.screenMs.toFixed(0)} ms (${(b.screenMs / a.screenMs).toFixed(2)}) |`);
+  }
+}
+if (paired.length) {
+  console.log("\n| file | elements: baseline → this build | alone in the page, painted | on the screen |");
+  console.log("|---|---:|---:|---:|");
+  for (const line of paired) console.log(line);
 }
 await browser.close();
 server.close();

@@ -140,8 +140,11 @@ describe("zoom and pan", () => {
     const box = await page.locator("#canvas").boundingBox();
     const before = await sheetBox(page);
     const [x, y] = [box.x + box.width / 2, box.y + box.height / 2];
-    // Somewhere without text: the middle of the zoomed bars chart.
-    assert.equal(await page.evaluate(([px, py]) => document.elementFromPoint(px, py).closest("text"), [x, y]), null);
+    // Somewhere in the chart without text: the middle of the zoomed bars chart.
+    assert.deepEqual(await page.evaluate(([px, py]) => {
+      const e = document.elementFromPoint(px, py);
+      return [!!e.closest("#canvas .sheet"), !!e.closest("text")];
+    }, [x, y]), [true, false]);
     await page.mouse.move(x, y);
     await page.mouse.down();
     await page.mouse.move(x - 120, y - 90, { steps: 5 });

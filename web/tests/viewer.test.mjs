@@ -189,8 +189,8 @@ describe("bad input leaves the page usable", () => {
 describe("a long read", () => {
   test("Stop ends it, and the page reads the next file", { skip: !fs.existsSync(corpusTool) && `no ${corpusTool}` }, async () => {
     const dir = fs.mkdtempSync(path.join(outputDir, "long-"));
-    // 16 MB in 100 charts: each within what the page holds, long to read all.
-    execFileSync(corpusTool, ["presentation", "16", dir], { stdio: "ignore" });
+    // 32 MB in 100 charts: each within what the page holds, long to read all.
+    execFileSync(corpusTool, ["presentation", "32", dir], { stdio: "ignore" });
     const page = await viewer.context.newPage();
     await page.goto(origin + "/index.html");
     await page.setInputFiles("#file-input", fs.readdirSync(dir).map((n) => path.join(dir, n)));

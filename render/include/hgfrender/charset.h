@@ -16,8 +16,9 @@ public:
 
     const std::string &name() const { return name_; }
     // The bytes as UTF-8: control bytes (below 0x20, and 0x7F) and bytes
-    // that decode to C1 controls (U+0080 to U+009F) become spaces; bytes
-    // the charset does not define become U+FFFD.
+    // that decode to a control in the charset (C0, DEL, or C1 from U+0080
+    // to U+009F) become spaces; bytes the charset does not define become
+    // U+FFFD.
     std::string decode(std::string_view bytes) const;
     const std::string &decode(unsigned char byte) const { return table_[byte]; }
 

@@ -24,6 +24,7 @@
 #include <string_view>
 #include <vector>
 
+#include "hgfhost/document_date.h"
 #include "hgfrender/charset.h"
 #include "hgfrender/section.h"
 
@@ -92,11 +93,15 @@ struct OutputOptions {
 // white, black, red, green, blue, yellow, cyan, magenta, grey/gray.
 std::optional<Rgb> colourFromName(const std::string &name);
 
-// The PDF's document title and outline: one bookmark per entry, at its
-// level (0 at the top, each deeper level under the last entry above it),
-// leading to a page (from 0).
+// The PDF's document title, date and outline: one bookmark per entry, at
+// its level (0 at the top, each deeper level under the last entry above
+// it), leading to a page (from 0).  The date (seconds since 1970, UTC) is
+// the document's creation and modification date: hgfhost::documentDate()
+// of the input, so that the same input gives the same bytes.  The PDF's
+// creator is "hgfilter VERSION".
 struct PdfOutline {
     std::string title;
+    int64_t date = hgfhost::kEarliestDocumentDate;
     struct Entry {
         std::string label;  // UTF-8
         int level = 0;

@@ -2,8 +2,14 @@
 //
 // Fills and strokes become <path> elements of the same device-space
 // geometry the cairo painter draws (even-odd or non-zero fill, dash
-// patterns, round joins; hatches as the same crisp lines clipped to the
-// shape, over the background colour when the background is opaque).  Text
+// patterns, round joins; hatches as the same crisp lines over the shape,
+// over the background colour when the background is opaque), in as few
+// elements as draw the same pixels: a fill and the stroke of its outline
+// are one element; solid strokes of one pen that follow one another and
+// share no pixel are one element; a hatch on whole pixels is a <pattern>
+// per hatch, spacing and colours, defined before its first use; what
+// most elements share (no fill, even-odd, round joins and caps, the
+// default face) is said once on the <svg> element.  Text
 // runs become <text> elements carrying their characters as UTF-8, with the
 // run's position, alignment (text-anchor), font size, family, weight,
 // style, underline and colour, so that the text can be selected, searched
@@ -17,6 +23,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -54,6 +61,13 @@ private:
     void put(std::string_view s);
     void flushWhenFull();
     void flush();
+    struct Pending;
+    void addShape(uint8_t kind, bool stroked, std::string d, std::string paint, const Path &path);
+    void releaseFill();
+    void writeShapes();
+    void writePending();
+    std::string patternFor(const Fill &fill);
+    void clippedHatch(const Path &path, const Fill &fill);
 
     double width_, height_;
     Writer write_;
@@ -61,6 +75,8 @@ private:
     unsigned clips_ = 0;
     bool finished_ = false;
     std::unique_ptr<TextMetrics> metrics_;
+    std::unique_ptr<Pending> pending_;
+    std::map<std::string, std::string> patterns_;  // a hatch's key, its pattern's id
 };
 
 // Text as XML character data or attribute value: &, <, >, " and ' escaped;

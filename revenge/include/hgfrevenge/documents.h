@@ -8,9 +8,11 @@
 // hgfrender::OutputError naming the file and the reason.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "hgfhost/document_date.h"
 #include "hgfrender/charset.h"
 #include "hgfrender/output.h"
 #include "hgfrender/section.h"
@@ -19,9 +21,10 @@ namespace hgfrevenge {
 
 // One zipped OpenDocument drawing (.odg) with a page per section: the
 // "mimetype" entry first and stored, then content, styles, settings, meta
-// and the manifest, compressed.
+// and the manifest, compressed, every entry dated `date` (seconds since
+// 1970, UTC: hgfhost::documentDate() of the input).
 hgfrender::WriteReport writeOdg(const std::vector<const hgfrender::Section *> &sections, const std::string &path,
-              const hgfrender::Charset &charset);
+              const hgfrender::Charset &charset, int64_t date = hgfhost::kEarliestDocumentDate);
 // The same document as one flat XML file (.fodg).
 hgfrender::WriteReport writeFodg(const std::vector<const hgfrender::Section *> &sections, const std::string &path,
                const hgfrender::Charset &charset);
@@ -33,7 +36,8 @@ hgfrender::WriteReport writeRaw(const std::vector<const hgfrender::Section *> &s
 // The bytes of the documents above, for tests and for writing elsewhere;
 // what was left out is added to `report` when one is given.
 std::string odgBytes(const std::vector<const hgfrender::Section *> &sections,
-                     const hgfrender::Charset &charset, hgfrender::WriteReport *report = nullptr);
+                     const hgfrender::Charset &charset, hgfrender::WriteReport *report = nullptr,
+                     int64_t date = hgfhost::kEarliestDocumentDate);
 std::string fodgBytes(const std::vector<const hgfrender::Section *> &sections,
                      const hgfrender::Charset &charset, hgfrender::WriteReport *report = nullptr);
 std::string rawBytes(const std::vector<const hgfrender::Section *> &sections,

@@ -11,16 +11,18 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "hgfhost/document_date.h"
 #include "hgfrender/charset.h"
 #include "hgfrender/output.h"
 #include "hgfrender/section.h"
 
 namespace hgfrevenge {
 
-inline constexpr unsigned kPluginInterface = 1;
+inline constexpr unsigned kPluginInterface = 2;
 inline constexpr const char *kPluginEntry = "hgfrevenge_document_bytes";
 inline constexpr const char *kPluginFileName = "hgfilter-odg.so";
 
@@ -34,6 +36,7 @@ struct PluginCall {
     hgfrender::Format format = hgfrender::Format::Odg;  // Odg, Fodg or Raw
     const std::vector<const hgfrender::Section *> *sections = nullptr;
     const hgfrender::Charset *charset = nullptr;
+    int64_t date = hgfhost::kEarliestDocumentDate;  // an ODG's entries' (hgfhost::documentDate)
     // Out.
     std::string bytes;
     hgfrender::WriteReport report;

@@ -13,7 +13,7 @@
 // kept as one "beyond" position (offset 1025) that no relative move leaves,
 // so that reading or skipping on past the limit never hands out the last
 // byte again nor lands back in data already read.
-#include "present/block_reader.h"
+#include "base/block_reader.h"
 
 #include <cstring>
 

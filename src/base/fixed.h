@@ -1,7 +1,7 @@
 // Floats of chart files read as integers, with integer operations only.
 #pragma once
 #include <cstdint>
-#include "filter/filter_proc.h"
+#include "base/filter_proc.h"
 namespace hgf {
 // Four bytes through the byte getter, as an IEEE single, times
 // 2^scaleShift, truncated toward zero; saturates at 0x7FFFFFFF.

@@ -1,4 +1,4 @@
-#include "filter/reader.h"
+#include "base/reader.h"
 
 namespace hgf {
 
@@ -8,6 +8,8 @@ namespace {
 struct GetterSource {
     FilterProc &proc;
     HeldBytes Held() const { return {nullptr, 0}; }
+    bool Holds(uint32_t n) const { return n == 0; }
+    const uint8_t *At() const { return nullptr; }
     void Advance(uint32_t) {}
     uint16_t Next() { return proc.source.next(proc); }
 };
@@ -17,7 +19,7 @@ constexpr uint32_t kDiscardStretch = 256;
 }  // namespace
 
 uint16_t GetStreamByte(FilterProc &proc) {
-    if (proc.stream == nullptr) return 0xFFFF;
+    if (proc.stream == nullptr) return kEndOfData;
     return BufferGetByte(*proc.stream);
 }
 

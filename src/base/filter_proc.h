@@ -21,10 +21,12 @@ struct FileFormat;
 // of a presentation.  Only the low 8 bits count; 0xFF past the end.
 using ByteGetter = uint16_t (*)(FilterProc &);
 
-// Where the decoders take the current chart's data from (filter/reader.h):
-// a byte at a time from `next`, and `skip` for the moves of the read
-// position (negative: back) that the stream window cannot serve.  The file
-// format chosen at the open supplies it.
+// Where the decoders take the current chart's data from (base/reader.h):
+// frames of it, which the stream window or the block reader hand out in
+// place when `next` is their getter and which are otherwise read a byte at
+// a time from `next`; and `skip` for the moves of the read position
+// (negative: back) that the stream window cannot serve.  The file format
+// chosen at the open supplies it.
 struct ByteSource {
     ByteGetter next;
     int16_t (*skip)(int32_t count, FilterProc &proc);
@@ -53,8 +55,12 @@ constexpr uint16_t kChartNone = 0xFFFF;
 
 // Record types that more than one reader meets.
 constexpr uint16_t kRecordEnd = 1;           // end of a chart or a list
+constexpr uint16_t kRecordPage = 10;         // 2.x page: extents
 constexpr uint16_t kRecordChartStart = 516;  // 3.x chart start: extents
 constexpr uint16_t kRecordReference = 404;   // reference to another file
+
+// directoryOffset of a file without a section name directory.
+constexpr uint32_t kNoDirectory = 0xFFFFFFFFu;
 
 constexpr int kBlockSize = 1024;
 constexpr int kPointSlots = 128;
@@ -62,9 +68,8 @@ constexpr int kWorkSize = 1024;
 constexpr int kChartNameSize = 64;
 constexpr int kSubPathTableSize = 52;
 
-// Where the next read call of a section goes on: the resume word, stored in
-// save.insideGroup so that a saved position carries it.  One value serves
-// both versions, since a section reads charts of one version only:
+// Where the next read call of a section goes on, one enumerator for each
+// point a read can stop at.  VwStreamRead dispatches on them in one place:
 //
 //   kResumeAtRecord  -- 3.x group record --------> kResumeInGroup
 //   kResumeInGroup   -- end of group, end of data -> kResumeAtRecord
@@ -75,11 +80,16 @@ constexpr int kSubPathTableSize = 52;
 // A non-zero answer to break 10 ends the read call wherever it stands; the
 // next call (or a return to a saved position) re-enters the group or the
 // picture, or reads the next record.
-enum ResumePoint : uint32_t {
-    kResumeAtRecord = 0,   // between the top-level records of a chart
-    kResumeInGroup = 1,    // 3.x: inside a group, at its next object record
-    kResumeInPicture = 1,  // 2.x: inside a picture record, at its next block
+enum ResumePoint : uint8_t {
+    kResumeAtRecord,   // between the top-level records of a chart
+    kResumeInGroup,    // 3.x: inside a group, at its next object record
+    kResumeInPicture,  // 2.x: inside a picture record, at its next block
 };
+
+// The saved word (save.insideGroup, so that a saved position carries it)
+// is 0 between records and 1 inside a group or a picture: a section reads
+// charts of one version only, so its chart kind tells which.
+constexpr uint32_t kSavedInside = 1;
 
 // The fields keep the order of the block's documented regions; each
 // comment opens with how long its value lives:
@@ -94,7 +104,7 @@ struct FilterProc {
     // ---- Position record -------------------------------------------------
     StreamSaveData save;       // saved: every value that carries a read
                                // across a break or a return to a position;
-                               // insideGroup holds a ResumePoint
+                               // insideGroup holds the resume word
 
     // ---- Sent at every section start -------------------------------------
     SectionHeader header;      // section: extents from the chart header,
@@ -171,9 +181,20 @@ struct FilterProc {
                                // recognised
 };
 
+// The instance block behind the handle an entry point receives.
+inline FilterProc *AsProc(void *proc) { return static_cast<FilterProc *>(proc); }
+
 inline ResumePoint ResumeAt(const FilterProc &proc) {
-    return static_cast<ResumePoint>(proc.save.insideGroup);
+    if (proc.save.insideGroup != kSavedInside) return kResumeAtRecord;
+    switch (proc.chartKind) {
+        case kFileChart2: return kResumeInPicture;
+        case kFileChart3:
+        case kFileChart3Multi: return kResumeInGroup;
+        default: return kResumeAtRecord;
+    }
 }
-inline void SetResume(FilterProc &proc, ResumePoint point) { proc.save.insideGroup = point; }
+inline void SetResume(FilterProc &proc, ResumePoint point) {
+    proc.save.insideGroup = point == kResumeAtRecord ? 0 : kSavedInside;
+}
 
 }  // namespace hgf

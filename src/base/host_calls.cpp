@@ -1,4 +1,4 @@
-#include "filter/host_calls.h"
+#include "base/host_calls.h"
 
 namespace hgf {
 

@@ -1,6 +1,6 @@
-#include "hg3/fixed.h"
+#include "base/fixed.h"
 
-#include "filter/reader.h"
+#include "base/reader.h"
 
 namespace hgf {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "filter/filter_proc.h"
+#include "base/filter_proc.h"
 #include "input/frame.h"
 #include "input/sibling.h"
 
@@ -31,6 +31,14 @@ struct BlockSource {
             return {nullptr, 0};
         return {proc.blockBuffer + offset, static_cast<uint32_t>(proc.blockFill - offset)};
     }
+    bool Holds(uint32_t n) const {
+        const auto offset = static_cast<int16_t>(proc.save.blockOffset);
+        return proc.save.blockNumber == static_cast<uint16_t>(proc.loadedBlock) && offset >= 0 &&
+               int64_t{offset} + n <= proc.blockFill;
+    }
+    const uint8_t *At() const {
+        return proc.blockBuffer + static_cast<int16_t>(proc.save.blockOffset);
+    }
     void Advance(uint32_t k) {
         proc.save.blockOffset = static_cast<uint16_t>(proc.save.blockOffset + k);
     }
@@ -42,12 +50,8 @@ Frame FillBlockFrame(FilterProc &proc, uint32_t n, uint8_t *scratch, FrameEnd en
 // The next n bytes of a presentation's chart: in place when the held block
 // holds them all.
 inline Frame EnterBlockFrame(FilterProc &proc, uint32_t n, uint8_t *scratch, FrameEnd end) {
-    const auto offset = static_cast<int16_t>(proc.save.blockOffset);
-    if (proc.save.blockNumber == static_cast<uint16_t>(proc.loadedBlock) && offset >= 0 &&
-        int64_t{offset} + n <= proc.blockFill) {
-        proc.save.blockOffset = static_cast<uint16_t>(offset + static_cast<int32_t>(n));
-        return {proc.blockBuffer + offset, n};
-    }
+    BlockSource source{proc};
+    if (source.Holds(n)) return TakeHeld(source, n);
     return FillBlockFrame(proc, n, scratch, end);
 }
 

@@ -3,11 +3,13 @@
 // reads and skips built on them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
-#include "filter/filter_proc.h"
+#include "base/block_reader.h"
+#include "base/filter_proc.h"
 #include "input/frame.h"
-#include "present/block_reader.h"
+#include "input/stream_buffer.h"
 
 namespace hgf {
 
@@ -33,6 +35,26 @@ inline Frame EnterFrame(FilterProc &proc, uint32_t n, uint8_t *scratch,
 inline uint16_t ReadWord(FilterProc &proc) {
     uint8_t scratch[2];
     return EnterFrame(proc, 2, scratch).Word(0);
+}
+
+// A signed word of a fixed layout: its offset in the frame and the member
+// of T it goes into.  A table of them describes a layout on disk.
+template <typename T>
+struct I16Field {
+    uint8_t at;
+    int16_t T::*member;
+};
+
+// Reads a fixed layout of `Size` bytes as one frame, each field of the
+// table into its member of `into`.
+template <uint32_t Size, typename T, size_t N>
+void ReadFields(FilterProc &proc, T &into, const I16Field<T> (&fields)[N]) {
+    uint8_t scratch[Size];
+    const Frame f = EnterFrame(proc, Size, scratch);
+    // Unrolled, the table's entries are constants: each field is one load
+    // and one store, as if written out.
+#pragma GCC unroll 16
+    for (const I16Field<T> &field : fields) into.*field.member = f.I16(field.at);
 }
 
 // The n points (x, y: two signed words each) a frame of 4n bytes holds.
@@ -81,21 +103,12 @@ bool DiscardBytes(FilterProc &proc, uint64_t count, FrameEnd end = FrameEnd::kAs
 
 // Moves the current chart data's read position by count bytes (negative
 // moves back): the block skip for presentations, a relative BufferSeek
-// otherwise.  A target inside the window of a chart opened directly is
-// reached here, exactly as BufferSeek's own in-window case reaches it
-// (same cursor, same remaining, no host call); the window must lie below
-// 4 GB so that BufferSeek's 32-bit offsets cannot wrap into it.
+// otherwise; a target inside the window of a chart opened directly is
+// reached without a call.
 inline int16_t SkipBytes(int32_t count, FilterProc &proc) {
-    StreamBuffer *buffer = proc.stream;
-    if (proc.source.next == GetStreamByte && buffer != nullptr && buffer->remaining >= 0 &&
-        static_cast<uint64_t>(buffer->baseOffset) + buffer->fillCount <= UINT32_MAX) {
-        const int64_t into = static_cast<int64_t>(buffer->fillCount) - buffer->remaining + count;
-        if (into >= 0 && into < static_cast<int64_t>(buffer->fillCount)) {
-            buffer->remaining = static_cast<int64_t>(buffer->fillCount) - into;
-            buffer->cursor = buffer->data + into;
-            return 0;
-        }
-    }
+    if (proc.source.next == GetStreamByte && proc.stream != nullptr &&
+        BufferSkipInWindow(*proc.stream, count))
+        return 0;
     return SkipBytesBeyondWindow(count, proc);
 }
 

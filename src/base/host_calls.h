@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "filter/filter_proc.h"
+#include "base/filter_proc.h"
 
 namespace hgf {
 
