@@ -6,7 +6,8 @@ The migration keeps one such child per worker thread, so that a time or
 memory limit can stop one file without harming the worker (the child is
 killed and a new one started for the next file), and so that a crash in one
 file is only that file's failure.  The child ends after a file that ran out
-of memory, since what it holds then is not to be trusted.
+of memory (its result says "spent"), since what it holds then is not to be
+trusted.  A line may hold a whole batch, answered a line per file.
 
 Paths travel as ``str`` with surrogate escapes (``os.fsdecode``), which JSON
 carries as ``\\udcXX``: the bytes of a name from an old disk arrive intact.
@@ -266,27 +267,36 @@ def convert(job: Dict[str, Any]) -> Dict[str, Any]:
     return result
 
 
+def convert_reported(job: Dict[str, Any]) -> Tuple[Dict[str, Any], bool]:
+    """convert(job), or the failure it met; and whether this process is
+    spent (ran out of memory: what it holds is not to be trusted)."""
+    try:
+        return convert(job), False
+    except hgfilter.Error as e:
+        return {"status": "failed", "reason": e.cause}, False
+    except Changed as e:
+        return {"status": "failed", "reason": str(e), "retry": True}, False
+    except MemoryError:
+        return {"status": "failed", "reason": "ran out of memory", "spent": True}, True
+    except OSError as e:
+        return {"status": "failed", "reason": f"{e.filename or job['path']}: {e.strerror or e}"}, False
+
+
 def main() -> int:
+    # A line is one job, or a list of them (a batch, whose results come
+    # one line each as every file is done, so that the parent's time limit
+    # is still per file).  The whole line is read before any result is
+    # written: the parent, which writes it, never waits on a full pipe.
     for line in sys.stdin:
         if not line.strip():
             continue
-        job = json.loads(line)
-        spent = False
-        try:
-            result = convert(job)
-        except hgfilter.Error as e:
-            result = {"status": "failed", "reason": e.cause}
-        except Changed as e:
-            result = {"status": "failed", "reason": str(e), "retry": True}
-        except MemoryError:
-            result = {"status": "failed", "reason": "ran out of memory"}
-            spent = True
-        except OSError as e:
-            result = {"status": "failed", "reason": f"{e.filename or job['path']}: {e.strerror or e}"}
-        sys.stdout.write(json.dumps(result) + "\n")
-        sys.stdout.flush()
-        if spent:
-            return 0
+        jobs = json.loads(line)
+        for job in jobs if isinstance(jobs, list) else [jobs]:
+            result, spent = convert_reported(job)
+            sys.stdout.write(json.dumps(result) + "\n")
+            sys.stdout.flush()
+            if spent:
+                return 0
     return 0
 
 

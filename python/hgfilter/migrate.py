@@ -87,7 +87,7 @@ REFUSED_WAIT = 60.0  # seconds a run waits for a worker that passes its check
 # ---- Inputs and output names ------------------------------------------------
 
 class Input:
-    __slots__ = ("path", "root", "below", "named", "folder", "stem", "size", "sha256")
+    __slots__ = ("path", "root", "below", "named", "folder", "stem", "stat")
 
     def __init__(self, path: str, root: str, below: str = "", named: bool = True):
         self.path = path
@@ -96,8 +96,7 @@ class Input:
         self.named = named
         self.folder = ""
         self.stem = ""
-        self.size = 0
-        self.sha256 = ""
+        self.stat: Optional[os.stat_result] = None  # as the walk found it
 
     def walked(self) -> Dict[str, Any]:
         """The input as the host's walk gave it."""
@@ -121,7 +120,7 @@ def collect(sources: Sequence[str], warn) -> Tuple[List[Input], List[str]]:
             problems.append(f"error: {w['path']}: {e.strerror}")
             continue
         i = Input(w["path"], w["root"], w["below"], w["named"])
-        i.size = st.st_size
+        i.stat = st
         inputs.append(i)
     return inputs, [m[len("error: "):] if m.startswith("error: ") else m for m in problems]
 
@@ -363,14 +362,19 @@ class _Child:
         os.set_blocking(self.process.stdout.fileno(), False)
         self.pending = b""
 
-    def convert(self, job: Dict[str, Any], timeout: float) -> Optional[Dict[str, Any]]:
-        """The child's result, or None when it died or ran past `timeout`
-        (it is then killed)."""
+    def send(self, jobs: List[Dict[str, Any]]) -> bool:
+        """Gives the child a batch in one line (it reads the whole line
+        before it answers); False when it is gone."""
         try:
-            self.process.stdin.write((json.dumps(job) + "\n").encode())
+            self.process.stdin.write((json.dumps(jobs) + "\n").encode())
             self.process.stdin.flush()
         except (BrokenPipeError, OSError):
-            return None
+            return False
+        return True
+
+    def receive(self, timeout: float) -> Optional[Dict[str, Any]]:
+        """The child's next result, or None when it died; TimeoutError when
+        none came in `timeout` (the child is then killed)."""
         deadline = time.monotonic() + timeout
         with selectors.DefaultSelector() as sel:
             sel.register(self.process.stdout, selectors.EVENT_READ)
@@ -413,40 +417,48 @@ _children = threading.local()
 
 
 def run_batch(jobs: List[Dict[str, Any]], timeout: float, memory_mb: int) -> List[Dict[str, Any]]:
-    """Converts a few files, one after the other (see run_file), then has
-    their outputs flushed to disk before they are reported."""
-    results = [run_file(job, timeout, memory_mb) for job in jobs]
-    if any(r.get("outputs") for r in results):
-        sync_folder(jobs[0]["out"])
-    return results
-
-
-def run_file(job: Dict[str, Any], timeout: float, memory_mb: int) -> Dict[str, Any]:
-    """Converts one file in this worker thread's child under the limits;
-    returns its manifest line's result fields."""
-    started = _now()
+    """Converts a few files, one after the other, in this worker thread's
+    child under the limits (the batch goes to it at once, and each file's
+    result comes back as it is done); then has their outputs flushed to
+    disk before they are reported.  Returns their manifest lines' result
+    fields."""
     worker = None
     try:
         from distributed import get_worker
         worker = get_worker().address
     except (ImportError, ValueError):
         pass
-    child = getattr(_children, "child", None)
-    if child is None or not child.alive() or child.memory_mb != memory_mb:
-        child = _children.child = _Child(memory_mb)
-    try:
-        result = child.convert(job, timeout)
-        if result is None:
-            result = {"status": "failed", "reason": child.why_it_ended()}
-            _children.child = None
-    except TimeoutError:
-        result = {"status": "failed", "reason": f"took longer than the limit of {timeout:g} s"}
-        _children.child = None
-    if _children.child is None:
-        # What the stopped child was writing stays behind as its temporary.
-        remove_temporaries(job["folder"], child.process.pid)
-    result.update(started=started, ended=_now(), worker=worker, **_provenance())
-    return result
+    results: List[Dict[str, Any]] = []
+    while len(results) < len(jobs):
+        child = getattr(_children, "child", None)
+        if child is None or not child.alive() or child.memory_mb != memory_mb:
+            child = _children.child = _Child(memory_mb)
+        rest = jobs[len(results):]
+        sent = child.send(rest)
+        for job in rest:
+            started = _now()
+            try:
+                result = child.receive(timeout) if sent else None
+                if result is None:
+                    result = {"status": "failed", "reason": child.why_it_ended()}
+                    _children.child = None
+            except TimeoutError:
+                result = {"status": "failed", "reason": f"took longer than the limit of {timeout:g} s"}
+                _children.child = None
+            if result.pop("spent", False):
+                child.kill()
+                _children.child = None
+            if _children.child is None:
+                # What the stopped child was writing stays behind as its
+                # temporary.
+                remove_temporaries(job["folder"], child.process.pid)
+            result.update(started=started, ended=_now(), worker=worker, **_provenance())
+            results.append(result)
+            if _children.child is None:
+                break  # the rest of the batch goes to a new child
+    if any(r.get("outputs") for r in results):
+        sync_folder(jobs[0]["out"])
+    return results
 
 
 _where: Dict[str, Any] = {}
@@ -644,6 +656,15 @@ def main(argv: Optional[Sequence[str]] = None) -> int:
     def say_always(message: str) -> None:
         print(f"hgfilter.migrate: {printable(message)}", file=sys.stderr, flush=True)
 
+    # The cluster starts while the inputs are walked and named.
+    cluster_of = Cluster(args)
+    try:
+        return _main(args, cluster_of, say, say_always)
+    finally:
+        cluster_of.close()
+
+
+def _main(args, cluster_of: "Cluster", say, say_always) -> int:
     inputs, problems = collect(args.sources, lambda m: say("warning: " + m))
     for m in problems:
         error(m)
@@ -660,7 +681,7 @@ def main(argv: Optional[Sequence[str]] = None) -> int:
         error(f"cannot open the manifest {args.manifest}: {e.strerror or e}")
         return EXIT_FAILED
     try:
-        status = migrate(args, inputs, options, key, manifest, say)
+        status = migrate(args, inputs, options, key, manifest, say, cluster_of)
     finally:
         manifest.close()
     if problems:
@@ -670,14 +691,12 @@ def main(argv: Optional[Sequence[str]] = None) -> int:
     return status
 
 
-def migrate(args, inputs: List[Input], options: Dict[str, Any], key: str, manifest: Manifest, say) -> int:
+def migrate(args, inputs: List[Input], options: Dict[str, Any], key: str, manifest: Manifest, say,
+            cluster_of: "Cluster") -> int:
     todo: List[Tuple[Input, int]] = []
     for i in inputs:
         path = os.path.abspath(i.path)
-        try:
-            st = os.stat(path)
-        except OSError:
-            st = None
+        st = i.stat
         if st is not None and still_done(manifest.records.get(path), st, key):
             continue
         todo.append((i, st.st_mtime_ns if st is not None else None))
@@ -690,7 +709,7 @@ def migrate(args, inputs: List[Input], options: Dict[str, Any], key: str, manife
         counts = {s: 0 for s in STATUSES}
         stop = None
         try:
-            stop = run(todo, args, options, key, manifest, counts, say)
+            stop = run(todo, args, options, key, manifest, counts, say, cluster_of)
         except ManifestError as e:
             stop = str(e)
         not_done = len(todo) - sum(counts.values())
@@ -732,6 +751,101 @@ def _quiet_logs() -> None:
             logging.getLogger(name).setLevel(logging.CRITICAL)
 
 
+class Unreachable(Exception):
+    pass
+
+
+class Cluster:
+    """The run's cluster, connected to (or, without --scheduler, started)
+    in a thread of its own from the start of the run, so that the walk and
+    the output plan are not waited for before it (a local cluster takes
+    about half a second to start)."""
+
+    def __init__(self, args):
+        self.args = args
+        self.result: Any = None
+        self.thread = threading.Thread(target=self._connect, name="hgfilter-cluster", daemon=True)
+        self.thread.start()
+
+    def _connect(self) -> None:
+        try:
+            self.result = self.connect(self.args)
+        except BaseException as e:  # noqa: BLE001 - given to the run, which says it
+            self.result = e
+
+    @staticmethod
+    def connect(args):
+        from distributed import Client, LocalCluster
+        _quiet_logs()
+        cluster = None
+        scratch = None
+        where = args.scheduler
+        try:
+            if args.scheduler:
+                client = Client(args.scheduler, timeout=30)
+            else:
+                from distributed import Nanny
+
+                class LoopbackNanny(Nanny):
+                    """A worker whose HTTP server (metrics, health) is on the
+                    loopback address with no dashboard on it: without an
+                    address of its own it listens on every interface."""
+
+                    def __init__(self, *a, **kw):
+                        kw["dashboard"] = False
+                        super().__init__(*a, **kw)
+
+                workers = args.workers or os.cpu_count() or 1
+                # The workers' folders are the run's own, not a folder of /tmp
+                # every run on the machine shares (and purges of others).
+                scratch = tempfile.mkdtemp(prefix="hgfilter-migrate-")
+                cluster = LocalCluster(local_directory=scratch, n_workers=workers, threads_per_worker=1,
+                                       processes=True, host="127.0.0.1", worker_class=LoopbackNanny,
+                                       worker_dashboard_address="127.0.0.1:0",
+                                       dashboard_address=args.dashboard or "127.0.0.1:0",
+                                       scheduler_kwargs={"dashboard": bool(args.dashboard)}, silence_logs=50)
+                client = Client(cluster)
+                where = cluster.scheduler_address
+        except (OSError, TimeoutError) as e:
+            if cluster is not None:
+                cluster.close(timeout=10)
+            if scratch is not None:
+                shutil.rmtree(scratch, ignore_errors=True)
+            raise Unreachable(f"cannot reach the scheduler at {where}: {e}") from None
+        return client, cluster, scratch, where
+
+    def get(self):
+        """(client, cluster, scratch folder, address), once; Unreachable
+        when there is no cluster."""
+        self.thread.join()
+        result, self.result = self.result, Unreachable("the cluster was already taken")
+        if isinstance(result, BaseException):
+            raise result
+        return result
+
+    def close(self) -> None:
+        """Ends the cluster when the run did not take it."""
+        try:
+            client, cluster, scratch, _ = self.get()
+        except BaseException:  # noqa: BLE001 - none to end
+            return
+        close_cluster(client, cluster, scratch)
+
+
+def close_cluster(client, cluster, scratch) -> None:
+    try:
+        client.close(timeout=5)
+    except Exception:  # noqa: BLE001 - the scheduler may be gone
+        pass
+    if cluster is not None:
+        try:
+            cluster.close(timeout=10)
+        except Exception:  # noqa: BLE001
+            pass
+    if scratch is not None:
+        shutil.rmtree(scratch, ignore_errors=True)
+
+
 class _Batch:
     __slots__ = ("members", "attempt")
 
@@ -741,10 +855,10 @@ class _Batch:
 
 
 def run(todo: List[Tuple[Input, int]], args, options: Dict[str, Any], key: str, manifest: Manifest,
-        counts: Dict[str, int], say) -> Optional[str]:
+        counts: Dict[str, int], say, cluster_of: "Cluster") -> Optional[str]:
     """Converts `todo` on the cluster, recording each input as its batch
     comes back; returns why the run stopped short, or None."""
-    from distributed import Client, LocalCluster, wait
+    from distributed import wait
     from concurrent.futures import CancelledError
     try:
         from distributed.scheduler import KilledWorker
@@ -755,47 +869,21 @@ def run(todo: List[Tuple[Input, int]], args, options: Dict[str, Any], key: str, 
     # than receive a copy of this script's globals when it runs as __main__.
     from hgfilter.migrate import preflight as check_task, run_batch as task
 
-    _quiet_logs()
     run_id = uuid.uuid4().hex[:16]
     grant = _grant_name(run_id)
-    cluster = None
-    scratch = None
-    where = args.scheduler
     try:
-        if args.scheduler:
-            client = Client(args.scheduler, timeout=30)
-        else:
-            from distributed import Nanny
-
-            class LoopbackNanny(Nanny):
-                """A worker whose HTTP server (metrics, health) is on the
-                loopback address with no dashboard on it: without an
-                address of its own it listens on every interface."""
-
-                def __init__(self, *a, **kw):
-                    kw["dashboard"] = False
-                    super().__init__(*a, **kw)
-
-            workers = args.workers or os.cpu_count() or 1
-            # The workers' folders are the run's own, not a folder of /tmp
-            # every run on the machine shares (and purges of others).
-            scratch = tempfile.mkdtemp(prefix="hgfilter-migrate-")
-            cluster = LocalCluster(local_directory=scratch, n_workers=workers, threads_per_worker=1, processes=True, host="127.0.0.1",
-                                   worker_class=LoopbackNanny, worker_dashboard_address="127.0.0.1:0",
-                                   dashboard_address=args.dashboard or "127.0.0.1:0",
-                                   scheduler_kwargs={"dashboard": bool(args.dashboard)}, silence_logs=50)
-            client = Client(cluster)
-            where = cluster.scheduler_address
-    except (OSError, TimeoutError) as e:
-        if scratch is not None:
-            shutil.rmtree(scratch, ignore_errors=True)
-        return f"cannot reach the scheduler at {where}: {e}"
+        client, cluster, scratch, where = cluster_of.get()
+    except Unreachable as e:
+        return str(e)
 
     progress = Progress(len(todo), args.quiet)
     samples: Dict[str, str] = {}
     folders: List[Tuple[str, str]] = [("--out", args.out)]
+    trees: Dict[str, bool] = {}
     for i, _ in todo:
-        root = os.path.abspath(i.root if os.path.isdir(i.root or ".") else os.path.dirname(i.path))
+        if i.root not in trees:
+            trees[i.root] = os.path.isdir(i.root or ".")
+        root = os.path.abspath(i.root if trees[i.root] else os.path.dirname(i.path))
         if root not in samples:
             samples[root] = os.path.abspath(i.path)
             folders.append(("the source", root))
@@ -937,7 +1025,7 @@ def run(todo: List[Tuple[Input, int]], args, options: Dict[str, Any], key: str, 
             # the scheduler's own work per task the limit for small charts.
             if good and slots:
                 if not size:
-                    size = max(1, min(16, len(todo) // (slots * 8)))
+                    size = max(1, min(64, len(todo) // (slots * 8)))
                 window = max(4, slots * 4)
                 # Topped up when half is back, so that each submission
                 # sends many batches and every worker still has some queued.
@@ -1012,17 +1100,7 @@ def run(todo: List[Tuple[Input, int]], args, options: Dict[str, Any], key: str, 
             except ManifestError:
                 pass
         remove_tokens(tokens)
-        try:
-            client.close(timeout=5)
-        except Exception:  # noqa: BLE001 - the scheduler may be gone
-            pass
-        if cluster is not None:
-            try:
-                cluster.close(timeout=10)
-            except Exception:  # noqa: BLE001
-                pass
-        if scratch is not None:
-            shutil.rmtree(scratch, ignore_errors=True)
+        close_cluster(client, cluster, scratch)
     return stop
 
 

@@ -106,10 +106,10 @@ Document read(const hgfhost::FilterLibrary &library, const std::string &path,
 
 std::string svg(const hgfrender::Section &section, const hgfrender::OutputOptions &options,
                 const hgfrender::Charset &charset) {
-    ScratchFolder folder;
-    std::string file = folder.file("section.svg");
-    hgfrender::writeSvg(section, file, options, charset);
-    return slurp(file);
+    // Made in memory: the bytes writeSvg would put in its file.
+    std::string text;
+    hgfrender::writeSvgDocument(section, options, charset, [&text](std::string_view piece) { text += piece; });
+    return text;
 }
 
 namespace {
