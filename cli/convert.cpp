@@ -174,14 +174,12 @@ private:
 
 // The sections of one file that are converted, kept for a PDF of every
 // input (one named file or standard output).
-struct Gathered {
+// A file's pages kept for one document of several files: base, date,
+// sections and their numbers as the PDF shows them.
+struct Gathered : hgfrender::PdfSource {
     std::string file;                       // as shown in messages
-    std::string base;                       // the file's base name, as the PDF shows it
-    int64_t date = 0;                       // hgfhost::documentDate() of the file
     std::unique_ptr<hgfrender::RenderSink> sink;
     std::shared_ptr<std::list<hgfrender::Section>> gapPages;  // missingChartPage()s
-    std::vector<const hgfrender::Section *> sections;
-    std::vector<uint32_t> numbers;          // each section's number, from 1
 };
 
 class Converter {
@@ -230,36 +228,9 @@ public:
         }
     }
 
-    // The document's title when it holds one file: the chart's own name
-    // ("Chart N" when it has none) with the file's base name, or the base
-    // name alone for a file of several charts.  Never a path, so that the
-    // same file gives the same document wherever it lies.
-    std::string titleOf(const Gathered &g) const {
-        if (g.sections.size() != 1) return g.base;
-        const hgfrender::Section &s = *g.sections.front();
-        std::string name = charset_.decode(s.name);
-        if (name.empty()) name = "Chart " + std::to_string(g.numbers.empty() ? s.index + 1 : g.numbers.front());
-        return name + " (" + g.base + ")";
-    }
-
-    // The PDF's title, its date (the latest of its files') and a bookmark
-    // per file and section.
+    std::string titleOf(const Gathered &g) const { return hgfrender::pdfTitle(g, charset_); }
     hgfrender::PdfOutline outlineOf(const std::string &title, const std::vector<const Gathered *> &files) const {
-        hgfrender::PdfOutline outline;
-        outline.title = title;
-        size_t page = 0;
-        for (const Gathered *g : files) outline.date = std::max(outline.date, g->date);
-        for (const Gathered *g : files) {
-            outline.entries.push_back({g->base, 0, page});
-            for (size_t i = 0; i < g->sections.size(); ++i) {
-                const hgfrender::Section *s = g->sections[i];
-                std::string name = charset_.decode(s->name);
-                const uint32_t number = i < g->numbers.size() ? g->numbers[i] : s->index + 1;
-                outline.entries.push_back(
-                    {"Section " + std::to_string(number) + (name.empty() ? "" : ": " + name), 1, page++});
-            }
-        }
-        return outline;
+        return hgfrender::pdfOutline(title, {files.begin(), files.end()}, charset_);
     }
 
 private:
@@ -378,7 +349,7 @@ private:
                 std::string path = single != nullptr ? *single : outputPath(job, format_, 1, 1);
                 refuseInput(path);
                 const std::string wrote = wroteMessage(path);
-                Gathered self{file, base, date, nullptr, gapPages, usable, numbers};
+                Gathered self{{base, date, usable, numbers}, file, nullptr, gapPages};
                 noteLeftOut(writeDocument(format_, usable, path, charset_, outlineOf(titleOf(self), {&self})),
                             path);
                 ++o.outputs;
