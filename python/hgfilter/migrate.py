@@ -71,8 +71,8 @@ import uuid
 from typing import Any, Dict, Iterable, List, Optional, Sequence, Set, Tuple
 
 import hgfilter
-from hgfilter._task import (host_text, path_of, printable, provenance, remove_temporaries,
-                            sha256_of, sync_folder)
+from hgfilter._task import (digest_of, host_text, path_of, printable, provenance, remove_temporaries,
+                            sync_folder)
 
 EXIT_OK, EXIT_FAILED, EXIT_USAGE, EXIT_DAMAGED = 0, 1, 2, 4
 FORMATS = ("svg", "png", "pdf")
@@ -87,7 +87,7 @@ REFUSED_WAIT = 60.0  # seconds a run waits for a worker that passes its check
 # ---- Inputs and output names ------------------------------------------------
 
 class Input:
-    __slots__ = ("path", "root", "below", "named", "folder", "stem", "stat")
+    __slots__ = ("path", "root", "below", "named", "folder", "stem", "stat", "absolute", "absolute_root")
 
     def __init__(self, path: str, root: str, below: str = "", named: bool = True):
         self.path = path
@@ -97,6 +97,7 @@ class Input:
         self.folder = ""
         self.stem = ""
         self.stat: Optional[os.stat_result] = None  # as the walk found it
+        self.absolute = self.absolute_root = ""  # path and root from /, as recorded and sent
 
     def walked(self) -> Dict[str, Any]:
         """The input as the host's walk gave it."""
@@ -113,6 +114,7 @@ def collect(sources: Sequence[str], warn) -> Tuple[List[Input], List[str]]:
     for m in warnings:
         warn(m[len("warning: "):] if m.startswith("warning: ") else m)
     inputs: List[Input] = []
+    here = os.getcwd()  # once, not for every input as os.path.abspath asks
     for w in walked:
         try:
             st = os.stat(w["path"])
@@ -121,6 +123,8 @@ def collect(sources: Sequence[str], warn) -> Tuple[List[Input], List[str]]:
             continue
         i = Input(w["path"], w["root"], w["below"], w["named"])
         i.stat = st
+        i.absolute = os.path.normpath(os.path.join(here, i.path))
+        i.absolute_root = os.path.normpath(os.path.join(here, i.root)) if i.root else ""
         inputs.append(i)
     return inputs, [m[len("error: "):] if m.startswith("error: ") else m for m in problems]
 
@@ -321,9 +325,10 @@ def check_outputs(result: Dict[str, Any]) -> Optional[str]:
     for o in result.get("outputs") or []:
         path = o["path"]
         try:
-            if os.stat(path).st_size != o["bytes"]:
+            sha256, st = digest_of(path)
+            if st.st_size != o["bytes"]:
                 return f"{printable(path)} is not of the size the worker reported"
-            if sha256_of(path) != o["sha256"]:
+            if sha256 != o["sha256"]:
                 return f"{printable(path)} does not have the SHA-256 the worker reported"
         except OSError as e:
             return f"{printable(path)}: {e.strerror or e} (the worker reported it written)"
@@ -695,7 +700,7 @@ def migrate(args, inputs: List[Input], options: Dict[str, Any], key: str, manife
             cluster_of: "Cluster") -> int:
     todo: List[Tuple[Input, int]] = []
     for i in inputs:
-        path = os.path.abspath(i.path)
+        path = i.absolute
         st = i.stat
         if st is not None and still_done(manifest.records.get(path), st, key):
             continue
@@ -730,7 +735,7 @@ def migrate(args, inputs: List[Input], options: Dict[str, Any], key: str, manife
             return EXIT_FAILED
     # The status says what the manifest holds of these inputs: those this
     # run passed over as done count as much as those it converted.
-    held = {(manifest.records.get(os.path.abspath(i.path)) or {}).get("status") for i in inputs}
+    held = {(manifest.records.get(i.absolute) or {}).get("status") for i in inputs}
     if "failed" in held:
         return EXIT_FAILED
     if "damaged" in held:
@@ -883,9 +888,9 @@ def run(todo: List[Tuple[Input, int]], args, options: Dict[str, Any], key: str, 
     for i, _ in todo:
         if i.root not in trees:
             trees[i.root] = os.path.isdir(i.root or ".")
-        root = os.path.abspath(i.root if trees[i.root] else os.path.dirname(i.path))
+        root = (i.absolute_root or os.getcwd()) if trees[i.root] else os.path.dirname(i.absolute)
         if root not in samples:
-            samples[root] = os.path.abspath(i.path)
+            samples[root] = i.absolute
             folders.append(("the source", root))
     folders += [("--search-dir", os.path.abspath(d)) for d in args.search_dir]
     tokens = make_tokens(run_id, folders, samples)
@@ -916,7 +921,7 @@ def run(todo: List[Tuple[Input, int]], args, options: Dict[str, Any], key: str, 
             if result.get("retry") and batch.attempt < ATTEMPTS:
                 again.append((i, mtime))
                 continue
-            unwritten.append((record_line(run_id, os.path.abspath(i.path), mtime, result, options, key,
+            unwritten.append((record_line(run_id, i.absolute, mtime, result, options, key,
                                           batch.attempt), quiet))
         return again
 
@@ -951,9 +956,10 @@ def run(todo: List[Tuple[Input, int]], args, options: Dict[str, Any], key: str, 
         nonlocal number
         if not batches:
             return
-        jobs = [[{"path": os.path.abspath(i.path), "tree": os.path.abspath(i.root) if i.root else "",
+        search_dirs = [os.path.abspath(d) for d in args.search_dir]
+        jobs = [[{"path": i.absolute, "tree": i.absolute_root,
                   "below": i.below, "named": i.named, "folder": i.folder, "stem": i.stem, "out": args.out,
-                  "formats": args.formats, "search_dirs": [os.path.abspath(d) for d in args.search_dir],
+                  "formats": args.formats, "search_dirs": search_dirs,
                   "charset": args.charset} for i, _ in batch.members] for batch in batches]
         keys = [f"hgfilter-{run_id}-{number + n}" for n in range(1, len(batches) + 1)]
         number += len(batches)
