@@ -474,7 +474,12 @@ std::string SvgPainter::patternFor(const Fill &f) {
     if (f.opaque) appendColour(key, f.background);
     auto found = patterns_.find(key);
     if (found != patterns_.end()) return found->second;
-    std::string id = "h" + std::to_string(patterns_.size() + 1);
+    // A drawing of many colours and sizes has as many patterns: past the
+    // bound those held are forgotten (a later use writes its pattern again,
+    // under a new id), which keeps memory flat and every pixel the same.
+    constexpr size_t kPatternsHeld = 4096;
+    if (patterns_.size() >= kPatternsHeld) patterns_.clear();
+    std::string id = "h" + std::to_string(++patternIds_);
     patterns_.emplace(key, id);
     // Lines a pixel past the tile on every side, so that the tile is
     // covered as the page's lines cover it.

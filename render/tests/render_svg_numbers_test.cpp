@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <random>
+#include <set>
 #include <sstream>
 #include <vector>
 #include <limits>
@@ -111,3 +112,47 @@ TEST(SvgNumbers, SameDigitsAsTheExactValueRounded) {
 }
 
 }  // namespace
+
+// Hatches of many colours: past the patterns it holds, the painter writes a
+// pattern again under a new id, so every fill still names a pattern written
+// before it and no id is written twice.
+TEST(SvgPatterns, ManyHatchesEachNameAPatternWrittenBeforeIt) {
+    std::string svg;
+    {
+        hgfrender::SvgPainter painter(100, 100, [&](std::string_view s) { svg += s; });
+        for (int round = 0; round < 2; ++round)
+            for (int i = 0; i < 5000; ++i) {
+                hgfrender::Path path;
+                path.moveTo({0, 0});
+                path.lineTo({10, 0});
+                path.lineTo({10, 10});
+                path.close();
+                hgfrender::Fill fill;
+                fill.kind = hgfrender::Fill::Hatch;
+                fill.colour = {static_cast<uint8_t>(i), static_cast<uint8_t>(i >> 8), 0};
+                painter.fill(path, fill);
+            }
+        painter.finish();
+    }
+    std::set<std::string> defined;
+    size_t uses = 0;
+    // Walk the document in order: definitions and uses.
+    for (size_t at = 0; at < svg.size();) {
+        const size_t def = svg.find("<pattern id=\"", at), use = svg.find("url(#", at);
+        if (def == std::string::npos && use == std::string::npos) break;
+        if (def < use) {
+            const size_t from = def + 13;
+            const std::string id = svg.substr(from, svg.find('"', from) - from);
+            EXPECT_TRUE(defined.insert(id).second) << "written twice: " << id;
+            at = from;
+        } else {
+            const size_t from = use + 5;
+            const std::string id = svg.substr(from, svg.find(')', from) - from);
+            EXPECT_TRUE(defined.count(id)) << "used before it is written: " << id;
+            ++uses;
+            at = from;
+        }
+    }
+    EXPECT_EQ(uses, 10000u);
+    EXPECT_GT(defined.size(), 5000u);  // the first round's patterns, forgotten, written again
+}

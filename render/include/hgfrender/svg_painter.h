@@ -76,7 +76,11 @@ private:
     bool finished_ = false;
     std::unique_ptr<TextMetrics> metrics_;
     std::unique_ptr<Pending> pending_;
-    std::map<std::string, std::string> patterns_;  // a hatch's key, its pattern's id
+    // A hatch's key, its pattern's id: the patterns written so far, up to
+    // kPatternsHeld (svg_painter.cpp) and then forgotten and written anew
+    // when used again, so that memory does not grow with the drawing.
+    std::map<std::string, std::string> patterns_;
+    unsigned patternIds_ = 0;  // ids given, h1, h2, ...
 };
 
 // Text as XML character data or attribute value: &, <, >, " and ' escaped;
