@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <list>
 #include <atomic>
+#include <functional>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -173,14 +174,12 @@ private:
 
 // The sections of one file that are converted, kept for a PDF of every
 // input (one named file or standard output).
-struct Gathered {
+// A file's pages kept for one document of several files: base, date,
+// sections and their numbers as the PDF shows them.
+struct Gathered : hgfrender::PdfSource {
     std::string file;                       // as shown in messages
-    std::string base;                       // the file's base name, as the PDF shows it
-    int64_t date = 0;                       // hgfhost::documentDate() of the file
     std::unique_ptr<hgfrender::RenderSink> sink;
     std::shared_ptr<std::list<hgfrender::Section>> gapPages;  // missingChartPage()s
-    std::vector<const hgfrender::Section *> sections;
-    std::vector<uint32_t> numbers;          // each section's number, from 1
 };
 
 class Converter {
@@ -212,36 +211,26 @@ public:
         return o;
     }
 
-    // The document's title when it holds one file: the chart's own name
-    // ("Chart N" when it has none) with the file's base name, or the base
-    // name alone for a file of several charts.  Never a path, so that the
-    // same file gives the same document wherever it lies.
-    std::string titleOf(const Gathered &g) const {
-        if (g.sections.size() != 1) return g.base;
-        const hgfrender::Section &s = *g.sections.front();
-        std::string name = charset_.decode(s.name);
-        if (name.empty()) name = "Chart " + std::to_string(g.numbers.empty() ? s.index + 1 : g.numbers.front());
-        return name + " (" + g.base + ")";
+    // Notes the files an input names (palettes, a presentation's charts)
+    // by reading it once without drawing: run over every input before any
+    // output is written, so that no output replaces a file that an input
+    // read later names.  Standard input cannot be read twice; what it
+    // names is noted as it is read, before its outputs are written.
+    void noteNamedFiles(const PlannedInput &job) const {
+        if (!canReadAgain(job.input)) return;
+        hgfhost::ItemVisitor none;
+        try {
+            hgfhost::FileReport report = readInput(library_, job.input, read_, none);
+            std::lock_guard<std::mutex> lock(namedMutex_);
+            hgfhost::addNamedInputs(report, namedIds_);
+        } catch (const std::exception &) {
+            // The read that draws the file meets the same and says so.
+        }
     }
 
-    // The PDF's title, its date (the latest of its files') and a bookmark
-    // per file and section.
+    std::string titleOf(const Gathered &g) const { return hgfrender::pdfTitle(g, charset_); }
     hgfrender::PdfOutline outlineOf(const std::string &title, const std::vector<const Gathered *> &files) const {
-        hgfrender::PdfOutline outline;
-        outline.title = title;
-        size_t page = 0;
-        for (const Gathered *g : files) outline.date = std::max(outline.date, g->date);
-        for (const Gathered *g : files) {
-            outline.entries.push_back({g->base, 0, page});
-            for (size_t i = 0; i < g->sections.size(); ++i) {
-                const hgfrender::Section *s = g->sections[i];
-                std::string name = charset_.decode(s->name);
-                const uint32_t number = i < g->numbers.size() ? g->numbers[i] : s->index + 1;
-                outline.entries.push_back(
-                    {"Section " + std::to_string(number) + (name.empty() ? "" : ": " + name), 1, page++});
-            }
-        }
-        return outline;
+        return hgfrender::pdfOutline(title, {files.begin(), files.end()}, charset_);
     }
 
 private:
@@ -360,7 +349,7 @@ private:
                 std::string path = single != nullptr ? *single : outputPath(job, format_, 1, 1);
                 refuseInput(path);
                 const std::string wrote = wroteMessage(path);
-                Gathered self{file, base, date, nullptr, gapPages, usable, numbers};
+                Gathered self{{base, date, usable, numbers}, file, nullptr, gapPages};
                 noteLeftOut(writeDocument(format_, usable, path, charset_, outlineOf(titleOf(self), {&self})),
                             path);
                 ++o.outputs;
@@ -411,6 +400,31 @@ private:
     mutable std::mutex namedMutex_;
     mutable std::set<FileId> namedIds_;  // the files the reads opened by name
 };
+
+// Whether an output of the plan might fall on a file an input names.  Those
+// are found beside the file that names them or in a --search-dir folder
+// (or below one), so only an output folder at or below one of those can
+// hold one.
+bool outputsMayMeetNamedFiles(const Plan &plan, const std::vector<std::string> &searchDirs) {
+    auto canonical = [](const std::string &folder) {
+        std::error_code ec;
+        fs::path p = fs::weakly_canonical(folder.empty() ? fs::path(".") : fs::path(folder), ec);
+        return ec ? fs::path(folder).lexically_normal() : p;
+    };
+    std::set<fs::path> named;
+    for (const PlannedInput &pi : plan.inputs) named.insert(canonical(fs::path(pi.input.path).parent_path().string()));
+    for (const std::string &d : searchDirs) named.insert(canonical(d));
+    std::set<fs::path> seen;
+    for (const PlannedInput &pi : plan.inputs) {
+        fs::path out = canonical(pi.folder);
+        if (!seen.insert(out).second) continue;
+        for (fs::path at = out;; at = at.parent_path()) {
+            if (named.count(at) != 0) return true;
+            if (at == at.parent_path()) break;
+        }
+    }
+    return false;
+}
 
 int usageError(const std::string &message) {
     complain(message);
@@ -509,17 +523,26 @@ int convert(const hgfhost::FilterLibrary &library, const ConvertOptions &options
     const bool gather = oneFile && hgfrender::formatHoldsPages(format);
     std::vector<Gathered> gathered(gather ? plan.inputs.size() : 0);
     Converter converter(library, options, *charset, format, plan);
-    std::atomic<size_t> next{0};
-    auto work = [&] {
-        for (size_t i = next++; i < plan.inputs.size(); i = next++)
-            reporter.done(converter.convert(plan.inputs[i], oneFile ? &single : nullptr,
-                                            gather ? &gathered[i] : nullptr));
+    // Each input once through `each`, options.jobs at a time.
+    auto everyInput = [&](const std::function<void(size_t)> &each) {
+        std::atomic<size_t> next{0};
+        auto work = [&] {
+            for (size_t i = next++; i < plan.inputs.size(); i = next++) each(i);
+        };
+        unsigned workers = std::max(1u, std::min<unsigned>(options.jobs, static_cast<unsigned>(plan.inputs.size())));
+        std::vector<std::thread> threads;
+        for (unsigned i = 1; i < workers; ++i) threads.emplace_back(work);
+        work();
+        for (std::thread &t : threads) t.join();
     };
-    unsigned workers = std::max(1u, std::min<unsigned>(options.jobs, static_cast<unsigned>(plan.inputs.size())));
-    std::vector<std::thread> threads;
-    for (unsigned i = 1; i < workers; ++i) threads.emplace_back(work);
-    work();
-    for (std::thread &t : threads) t.join();
+    // One input is read whole before its outputs are written, and so are
+    // all before one file of them all; of several written one by one, each
+    // might name another's output.
+    if (!oneFile && plan.inputs.size() > 1 && outputsMayMeetNamedFiles(plan, options.common.searchDirs))
+        everyInput([&](size_t i) { converter.noteNamedFiles(plan.inputs[i]); });
+    everyInput([&](size_t i) {
+        reporter.done(converter.convert(plan.inputs[i], oneFile ? &single : nullptr, gather ? &gathered[i] : nullptr));
+    });
 
     int status = kExitOk;
     if (gather) {

@@ -1,5 +1,8 @@
+#include <algorithm>
 #include <cstdio>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "commands.h"
 #include "hgfhost/describe.h"
@@ -40,12 +43,29 @@ public:
         if (std::ferror(stdout) != 0) flushStandardOutput();  // a closed pipe stops the run
     }
 
+    // Only the calls of the sections asked for, numbered as everywhere
+    // (ReadOptions::onSectionNumber): a section's calls before its header
+    // are held until its number is known (those before the first section
+    // count as the first's); those of a section never numbered (a search
+    // that found no further chart) go with the section before.
+    void numbered(uint32_t number) {
+        number_ = number;
+        chosen_ = options_.common.sections.contains(number);
+        release();
+    }
+    // The calls held, printed when the section they go with was asked for.
+    void release() {
+        if (chosen_)
+            for (const std::string &held : held_) line(held);
+        held_.clear();
+    }
+
 protected:
     void recorded(const hgfhost::Event &event) override {
         using hgfhost::EventKind;
         ++seq;
         switch (event.kind) {
-        case EventKind::SectionStart: ++section_; break;
+        case EventKind::SectionStart: number_ = 0; break;
         case EventKind::ObjectItem:
         case EventKind::AttributeItem: ++items[event.code]; break;
         case EventKind::Break: ++breaks[event.code]; break;
@@ -57,16 +77,20 @@ protected:
         case EventKind::SiblingClose: ++siblingCloses; break;
         default: break;
         }
-        // Only the calls of the sections asked for (those before the first
-        // section count as the first's).
-        if (options_.summary || !options_.common.sections.contains(section_ == 0 ? 1 : section_)) return;
-        line(options_.json ? formatter_.json(event, seq) : formatter_.text(event));
+        if (options_.summary) return;
+        const bool all = options_.common.sections.all();
+        if (!all && number_ != 0 && !chosen_) return;
+        std::string shown = options_.json ? formatter_.json(event, seq) : formatter_.text(event);
+        if (all || number_ != 0) line(shown);
+        else held_.push_back(std::move(shown));
     }
 
 private:
     const DumpOptions &options_;
     hgfhost::EventFormatter formatter_;
-    uint32_t section_ = 0;  // the section being read, from 1
+    uint32_t number_ = 0;  // the number of the section being read; 0 until its header
+    bool chosen_ = false;  // the section being read is one asked for
+    std::vector<std::string> held_;
 };
 
 std::string summaryText(const DumpSink &sink, const hgfhost::FileReport &report,
@@ -139,6 +163,7 @@ int dumpOne(const hgfhost::FilterLibrary &library, const DumpOptions &options, c
         options.maxReads > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(options.maxReads);
     if (options.pause) read.breakAnswer = DumpSink::pauseAnswer;
     read.observer = &sink;
+    read.onSectionNumber = [&sink](uint32_t number) { sink.numbered(number); };
     // With several files, each one's calls are headed by its name.
     if (several && !options.summary) {
         if (options.json) {
@@ -151,6 +176,7 @@ int dumpOne(const hgfhost::FilterLibrary &library, const DumpOptions &options, c
     }
     hgfhost::ItemVisitor items;  // the dump prints the calls themselves
     hgfhost::FileReport report = readInput(library, input, read, items);
+    sink.release();
     if (report.outsideTree) {
         if (!options.common.quiet) complain(passedOverWarning(report));
         return kExitOk;
@@ -194,6 +220,14 @@ int dumpOne(const hgfhost::FilterLibrary &library, const DumpOptions &options, c
     for (const std::string &w : hgfhost::reportWarnings(report)) complain(w);
     if (!report.ok()) complain(hgfhost::reportError(report));
     else if (report.noChart) complain("error: " + hgfhost::noChartMessage(file));
+    const SectionSelection &wanted = options.common.sections;
+    if (report.ok() && !options.summary && !wanted.all() &&
+        std::none_of(report.sectionNumbers.begin(), report.sectionNumbers.end(),
+                     [&wanted](uint32_t n) { return wanted.contains(n); })) {
+        complain("error: " + file + ": no section " + wanted.text() + " (it has " +
+                 std::to_string(std::max(report.sections, report.sectionSlots)) + ")");
+        return kExitFailed;
+    }
     return status;
 }
 

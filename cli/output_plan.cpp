@@ -30,7 +30,7 @@ std::variant<OutputTarget, std::string> outputTargetOf(const std::string &output
     target.format = hgfrender::formatFromName(p.extension().string());
     if (!target.format && !(exists && (S_ISCHR(info.st_mode) || S_ISFIFO(info.st_mode))))
         return "-o " + output + ": " + p.extension().string() +
-               " is not an output format (give a name ending in .svg, .png or .pdf, or a folder)";
+               " is not an output format (give a name ending in .svg, .png, .pdf, .odg, .fodg or .raw, or a folder)";
     return target;
 }
 

@@ -92,7 +92,7 @@ int printFile(const hgfhost::FilterLibrary &library, const Input &input, const T
     if (!wanted.all() && std::none_of(sink.sections.begin(), sink.sections.end(),
                                       [&](const hgfrender::Section &s) { return wanted.contains(numberOf(s)); })) {
         complain("error: " + file + ": no section " + wanted.text() + " (it has " +
-                 std::to_string(sink.sections.size()) + ")");
+                 std::to_string(std::max<size_t>(sink.sections.size(), report.sectionSlots)) + ")");
         return kExitFailed;
     }
     if (again) hgfrender::attachReplays(sink.sections, library, input.path, readOptionsFor(input, read));

@@ -190,6 +190,33 @@ TEST(Identify, ExplainsAFileItMayNotRead) {
     EXPECT_TRUE(contains(r.err, locked + ": Permission denied")) << r.err;
 }
 
+TEST(Command, EveryWalkFailsAChartItMayNotRead) {
+    // A chart found under -r that cannot be read fails the run in every
+    // command, beside one that reads; as in the case above, as root the
+    // command is run as nobody, or the case is skipped.
+    TempDir dir;
+    const std::string tree = dir.path() + "/tree";
+    ASSERT_EQ(::mkdir(tree.c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+    dir.write("tree/good.ch3", chart3());
+    std::string locked = dir.write("tree/locked.ch3", chart3());
+    ASSERT_EQ(::chmod(locked.c_str(), 0), 0);
+    const std::string out = dir.path() + "/out";
+    ASSERT_EQ(::mkdir(out.c_str(), 0777), 0);
+    int asUser = ::geteuid() == 0 ? 65534 : -1;
+    for (const std::vector<std::string> &args :
+         {std::vector<std::string>{"identify", "-r", tree}, {"text", "-r", tree}, {"dump", "-q", "-r", tree},
+          {"convert", "-r", tree, "-o", out}}) {
+        std::vector<std::string> argv = {cliPath(), "--filter", hgftest::filterPath()};
+        argv.insert(argv.end(), args.begin(), args.end());
+        hgftest::RunResult r = run(argv, asUser);
+        if (asUser >= 0 && (r.status == 126 || r.status == 127 || r.status == 3))
+            GTEST_SKIP() << "running as root and the command cannot run as nobody: " << r.err;
+        EXPECT_EQ(r.status, 1) << args[0] << ": " << r.err;
+        EXPECT_TRUE(contains(r.err, "Permission denied")) << args[0] << ": " << r.err;
+    }
+}
+
 TEST(Identify, ReportsAReadErrorAsSuch) {
     // /proc/self/mem opens as a regular file, but reading its offset 0 fails.
     hgftest::RunResult r = run({cliPath(), "identify", "/proc/self/mem"});
@@ -346,6 +373,44 @@ TEST(Dump, PresentationWithoutAnyChartIsAnError) {
     };
     EXPECT_EQ(times("names \"GONE.CH3\": not found"), 1u) << r.err;
     EXPECT_EQ(times("names \"ALSO.CH2\": not found"), 1u) << r.err;
+}
+
+TEST(Dump, SectionsAreNumberedByTheirPlaceInThePresentationsList) {
+    TempDir dir;
+    dir.write("A.CH3", chart3());
+    dir.write("B.CH3", chart3());
+    std::string show = dir.write("show.shw", presentation({"GONE.CH3", "A.CH3", "NOPE.CH3", "B.CH3"}));
+    struct Case {
+        const char *sections;
+        bool a, b;
+    };
+    for (const Case &c : {Case{"2", true, false}, Case{"4", false, true}, Case{"2,4", true, true},
+                          Case{"1", false, false}, Case{"3", false, false}}) {
+        hgftest::RunResult r = run({cliPath(), "dump", show, "--section", c.sections});
+        // A gap is no section (AGapInThePresentationsNumbersIsNoSection).
+        EXPECT_EQ(r.status, c.a || c.b ? 4 : 1) << c.sections << ": " << r.err;
+        EXPECT_EQ(contains(r.out, "section-name \"A.CH3\""), c.a) << c.sections << ":\n" << r.out;
+        EXPECT_EQ(contains(r.out, "section-name \"B.CH3\""), c.b) << c.sections << ":\n" << r.out;
+        // A section's search for its chart is its own.
+        EXPECT_EQ(contains(r.out, "name=\"GONE.CH3\""), c.a) << c.sections << ":\n" << r.out;
+        EXPECT_EQ(contains(r.out, "section-header"), c.a || c.b) << c.sections << ":\n" << r.out;
+    }
+}
+
+// A section that is a gap in a presentation's numbers is not there: every
+// command says so, counting the numbers the presentation has.
+TEST(Command, AGapInThePresentationsNumbersIsNoSection) {
+    TempDir dir;
+    dir.write("A.CH3", chart3());
+    std::string show = dir.write("show.shw", presentation({"GONE.CH3", "A.CH3", "NOPE.CH3", "A.CH3"}));
+    for (const std::string command : {"identify", "text", "convert", "dump"}) {
+        std::vector<std::string> argv = {cliPath(), command, show, "--section", "3"};
+        if (command == "convert") argv.insert(argv.end(), {"-o", dir.path() + "/out"});
+        hgftest::RunResult r = run(argv);
+        EXPECT_EQ(r.status, 1) << command << ": " << r.err;
+        EXPECT_TRUE(contains(r.err, "no section 3")) << command << ": " << r.err;
+        EXPECT_TRUE(contains(r.err, "(it has 4)")) << command << ": " << r.err;
+    }
 }
 
 }  // namespace

@@ -200,6 +200,29 @@ TEST(Outputs, AFileTheChartNamesIsAnInputAndNotReplaced) {
     }
 }
 
+// Of several inputs, one's output takes the name of a file another names:
+// refused whichever is read first, one worker or several.
+TEST(Outputs, AFileAnotherInputNamesIsNotReplaced) {
+    const std::string kept = text(palette());
+    for (const std::vector<std::string> &order : {std::vector<std::string>{"a.ch3", "b.ch3"}, {"b.ch3", "a.ch3"}}) {
+        for (const char *jobs : {"1", "4"}) {
+            SCOPED_TRACE(order.front() + std::string(" first, -j ") + jobs);
+            TempDir dir;
+            dir.write("a.ch3", chart());
+            dir.write("b.ch3", chart("A.SVG"));
+            const std::string pal = dir.write("a.svg", kept);
+            std::vector<std::string> argv = {cliPath(), "convert", "-j", jobs};
+            for (const std::string &name : order) argv.push_back(dir.path() + "/" + name);
+            hgftest::RunResult r = run(argv);
+            EXPECT_EQ(r.status, 1) << r.err;
+            EXPECT_NE(r.err.find("a.svg: a chart read names it (it is an input); not replaced"), std::string::npos)
+                << r.err;
+            EXPECT_EQ(readAll(pal), kept);
+            EXPECT_TRUE(std::filesystem::exists(dir.path() + "/b.svg"));
+        }
+    }
+}
+
 TEST(Outputs, AThumbnailToStandardOutput) {
     TempDir dir;
     const std::string in = dir.write("a.ch3", chart());

@@ -116,12 +116,13 @@ public:
         reader_.onPaletteEnd();
     }
     void onSectionHeader(const SectionHeader &h) override {
-        if (options_.observer) options_.observer->onSectionHeader(h);
         if (pastEnd_) drewAfterEnd_ = true;  // the header itself ran out
         if (!presentation) position_ = static_cast<uint32_t>(report_.sectionNumbers.size()) + 1;
         else if (phase_ == Phase::Searching) position_ = searchFrom_ + std::max<uint32_t>(searched_, 1);
         report_.sectionNumbers.push_back(position_);
         report_.sectionSlots = std::max(report_.sectionSlots, position_);
+        if (options_.onSectionNumber) options_.onSectionNumber(position_);
+        if (options_.observer) options_.observer->onSectionHeader(h);
         phase_ = Phase::Reading;
         searchFrom_ = position_;
         searched_ = 0;
@@ -270,7 +271,10 @@ std::unique_ptr<FileStream> openFile(const std::string &path, const ReadOptions 
                                      FileReport &failure) {
     auto folders = std::make_shared<SearchFolders>();
     folders->extra = options.searchDirs;
-    folders->listings = options.listings;
+    // Without listings shared by the run, one for this read: a
+    // presentation naming many files that are not there would otherwise
+    // read its folder again for every name.
+    folders->listings = options.listings ? options.listings : std::make_shared<FolderListings>();
     try {
         if (!options.tree.empty()) return FileStream::openInTree(options.tree, options.below, path, folders);
         return FileStream::open(path, folders);

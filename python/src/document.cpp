@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "hgfhost/document_date.h"
 #include "hgfhost/read.h"
 #include "hgfhost/verdict.h"
 #include "hgfrender/render_sink.h"
@@ -73,6 +74,7 @@ Document read(const hgfhost::FilterLibrary &library, const std::string &path,
 
     Document d;
     d.path = path;
+    d.date = hgfhost::documentDate(path);
     d.format = report.format;
     d.readCalls = report.readCalls;
     d.damaged = report.damaged;
@@ -135,10 +137,11 @@ Output png(const hgfrender::Section &section, const hgfrender::OutputOptions &op
     return {slurp(file), warningsOf(written)};
 }
 
-Output pdf(const std::vector<const hgfrender::Section *> &sections, const hgfrender::Charset &charset) {
+Output pdf(const std::vector<const hgfrender::Section *> &sections, const hgfrender::Charset &charset,
+           const hgfrender::PdfOutline &outline) {
     ScratchFolder folder;
     std::string file = folder.file("document.pdf");
-    const hgfrender::WriteReport written = hgfrender::writePdf(sections, file, charset);
+    const hgfrender::WriteReport written = hgfrender::writePdf(sections, file, charset, outline);
     return {slurp(file), warningsOf(written)};
 }
 

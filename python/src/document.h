@@ -57,6 +57,7 @@ struct Document {
     uint32_t sectionCount = 0;                // the highest number (missing charts count)
     std::vector<hgfhost::FileReport::Gap> gaps;  // a presentation's charts that cannot be had
     uint32_t readCalls = 0;
+    int64_t date = 0;                         // hgfhost::documentDate(): the PDF's date
 };
 
 struct ReadOptions {
@@ -90,6 +91,7 @@ std::string svg(const hgfrender::Section &section, const hgfrender::OutputOption
                 const hgfrender::Charset &charset);
 Output png(const hgfrender::Section &section, const hgfrender::OutputOptions &options,
            const hgfrender::Charset &charset);
-Output pdf(const std::vector<const hgfrender::Section *> &sections, const hgfrender::Charset &charset);
+Output pdf(const std::vector<const hgfrender::Section *> &sections, const hgfrender::Charset &charset,
+           const hgfrender::PdfOutline &outline);
 
 }  // namespace hgfpy

@@ -9,6 +9,7 @@
 #include <pybind11/stl.h>
 
 #include <cmath>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -423,7 +424,15 @@ PYBIND11_MODULE(_hgfilter, m) {
                 std::list<hgfrender::Section> gapPages;
                 hgfrender::insertMissingChartPages(pages, numbers, d.doc->gaps, [](uint32_t) { return true; },
                                                    gapPages);
-                written = hgfpy::pdf(pages, *d.charset);
+                // Titled, dated and bookmarked as the command's PDF of the file.
+                hgfrender::PdfSource source;
+                source.base = std::filesystem::path(d.doc->path).filename().string();
+                source.date = d.doc->date;
+                source.sections = pages;
+                source.numbers = numbers;
+                written = hgfpy::pdf(pages, *d.charset,
+                                     hgfrender::pdfOutline(hgfrender::pdfTitle(source, *d.charset), {&source},
+                                                           *d.charset));
             }
             return py::make_tuple(py::bytes(written.bytes), fsNames(written.warnings));
         });

@@ -197,3 +197,20 @@ def test_names_from_old_disks_as_str_bytes_or_path(examples, tmp_path, given):
         hgfilter.identify(given(os.fsdecode(missing)))
     plain = hgfilter.open(given(name))
     assert any(os.fsencode(w).find(folder) >= 0 for w in plain.warnings), plain.warnings
+
+
+# A document's PDF is the command's PDF of the same file, byte for byte:
+# the same title, bookmarks and date (the file's, or SOURCE_DATE_EPOCH).
+@pytest.mark.parametrize("epoch", [None, "1000000000"])
+def test_pdf_is_the_commands_pdf(charts, command, tmp_path, monkeypatch, epoch):
+    if epoch is not None:
+        monkeypatch.setenv("SOURCE_DATE_EPOCH", epoch)
+    # A name from an old disk, not UTF-8, goes into the title as well.
+    old_name = os.path.join(os.fsencode(tmp_path), b"caf\xe9.ch3")
+    with open(charts[0], "rb") as src, open(old_name, "wb") as dst:
+        dst.write(src.read())
+    for chart in [*charts, old_name]:
+        out = os.path.join(os.fsencode(tmp_path), os.path.basename(os.fsencode(chart)) + b".pdf")
+        assert subprocess.run([command, "-q", "convert", chart, "-o", out]).returncode in (0, 4), chart
+        with open(out, "rb") as f:
+            assert hgfilter.open(chart).pdf() == f.read(), chart

@@ -20,6 +20,7 @@
 #include <memory>
 #include <filesystem>
 
+#include "hgfhost/json.h"
 #include "hgfrender/cairo_painter.h"
 #include "hgfrender/host_choices.h"
 #include "hgfrender/renderer.h"
@@ -594,8 +595,10 @@ WriteReport writePdf(const std::vector<const Section *> &sections, const std::st
     PageSize first = pageSizeOf(*sections.front());
     cairo_surface_t *surface = cairo_pdf_surface_create_for_stream(
         &TemporaryFile::write, &file, first.widthInches * 72, first.heightInches * 72);
+    // cairo takes UTF-8 only; a file name from an old disk is in another
+    // charset, so a byte outside a well-formed sequence shows as U+FFFD.
     if (!outline.title.empty())
-        cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_TITLE, outline.title.c_str());
+        cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_TITLE, hgfhost::validUtf8(outline.title).c_str());
     cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATOR, "hgfilter " HGF_VERSION);
     const std::string date = hgfhost::isoDate(outline.date);
     cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATE_DATE, date.c_str());
@@ -607,7 +610,7 @@ WriteReport writePdf(const std::vector<const Section *> &sections, const std::st
         auto level = static_cast<size_t>(std::clamp(entry.level, 0, static_cast<int>(parents.size()) - 1));
         parents.resize(level + 1);
         std::string link = "page=" + std::to_string(entry.page + 1);
-        parents.push_back(cairo_pdf_surface_add_outline(surface, parents[level], entry.label.c_str(),
+        parents.push_back(cairo_pdf_surface_add_outline(surface, parents[level], hgfhost::validUtf8(entry.label).c_str(),
                                                         link.c_str(), CAIRO_PDF_OUTLINE_FLAG_OPEN));
     }
     try {
@@ -645,6 +648,33 @@ void writeFileAtomically(const std::string &path, std::string_view bytes) {
                       : TemporaryFile::write(&file, reinterpret_cast<const unsigned char *>(bytes.data()),
                                              static_cast<unsigned int>(bytes.size()));
     file.commit(status);
+}
+
+std::string pdfTitle(const PdfSource &file, const Charset &charset) {
+    if (file.sections.size() != 1) return file.base;
+    const Section &s = *file.sections.front();
+    std::string name = charset.decode(s.name);
+    if (name.empty()) name = "Chart " + std::to_string(file.numbers.empty() ? s.index + 1 : file.numbers.front());
+    return name + " (" + file.base + ")";
+}
+
+PdfOutline pdfOutline(const std::string &title, const std::vector<const PdfSource *> &files,
+                      const Charset &charset) {
+    PdfOutline outline;
+    outline.title = title;
+    size_t page = 0;
+    for (const PdfSource *f : files) outline.date = std::max(outline.date, f->date);
+    for (const PdfSource *f : files) {
+        outline.entries.push_back({f->base, 0, page});
+        for (size_t i = 0; i < f->sections.size(); ++i) {
+            const Section *s = f->sections[i];
+            std::string name = charset.decode(s->name);
+            const uint32_t number = i < f->numbers.size() ? f->numbers[i] : s->index + 1;
+            outline.entries.push_back(
+                {"Section " + std::to_string(number) + (name.empty() ? "" : ": " + name), 1, page++});
+        }
+    }
+    return outline;
 }
 
 }  // namespace hgfrender

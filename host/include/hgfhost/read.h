@@ -36,7 +36,7 @@ struct ReadOptions {
     // and allowed to lead.
     std::vector<std::string> searchDirs;
     // Folder listings to share between the files of a run (stream.h); when
-    // null, each lookup that ignores case reads its folder again.
+    // null, each file read lists the folders it looks in once for itself.
     std::shared_ptr<FolderListings> listings;
     // A file found by walking the folder `tree`, at `below` in it (see
     // inputs.h): opened beneath the tree (FileStream::openInTree), so that
@@ -56,6 +56,10 @@ struct ReadOptions {
     // When set, sees every routine call and open request first, as it came
     // (the dump prints them).  Its break answers are not used.
     EventSink *observer = nullptr;
+    // When set, told the number of each section (FileReport::sectionNumbers)
+    // as soon as it is known: when its header has been read, before the
+    // observer sees the header.
+    std::function<void(uint32_t number)> onSectionNumber;
 };
 
 enum class ReadOutcome {

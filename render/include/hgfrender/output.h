@@ -110,6 +110,23 @@ struct PdfOutline {
     std::vector<Entry> entries;
 };
 
+// One file's pages in a PDF: what its title and bookmarks are made of.
+struct PdfSource {
+    std::string base;                      // the file's base name, never a path
+    int64_t date = hgfhost::kEarliestDocumentDate;  // hgfhost::documentDate() of the file
+    std::vector<const Section *> sections;  // its pages, in order
+    std::vector<uint32_t> numbers;          // each page's section number, from 1
+};
+// The document's title when it holds one file: the chart's own name
+// ("Chart N" when it has none) with the file's base name, or the base name
+// alone for a file of several charts.  Never a path, so that the same file
+// gives the same document wherever it lies.
+std::string pdfTitle(const PdfSource &file, const Charset &charset);
+// The PDF's title, its date (the latest of its files') and a bookmark per
+// file and section ("Section N: NAME").
+PdfOutline pdfOutline(const std::string &title, const std::vector<const PdfSource *> &files,
+                      const Charset &charset);
+
 // The page of a section: its chart box fitted, aspect kept, into a page
 // whose longer side is the chosen page length.
 struct PageSize {
