@@ -255,7 +255,9 @@ def _with_scratch(draw: Callable[[], bytes]) -> bytes:
     try:
         return draw()
     except (hgfilter.Error, OSError):
-        pass  # drawn again below, with the scratch file on disk
+        # Drawn again below, with the scratch file on disk; the folder is
+        # made again at the next use, should it be gone.
+        _memory_made.clear()
     finally:
         del os.environ["TMPDIR"]
     return draw()
