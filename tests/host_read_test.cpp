@@ -26,10 +26,10 @@ Bytes oneChart(bool ended = true) {
     return w.bytes();
 }
 
-Bytes twoCharts(bool secondEnded = true) {
+Bytes twoCharts(bool secondEnded = true, int charts = 2) {
     hgfw::ChartWriter w;
     w.chart3(true);
-    for (int i = 0; i < 2; ++i) {
+    for (int i = 0; i < charts; ++i) {
         w.chartStart({0, 0, 1000, 600});
         w.group({0, 0, 100, 100});
         w.ellipse(500, 300, 100, 50);
@@ -59,6 +59,13 @@ TEST(ReadFile, TheDamageFlagTellsWhetherTheDataRanOutBeforeTheEnd) {
         {"cut inside the group", cut(whole, whole.size() - 12), 1, true},
         {"the signature alone", Bytes{'H', 'G', 'B', '3'}, 1, true},
         {"two whole charts", twoCharts(), 2, false},
+        // Marked as holding several charts, holding one, whole.
+        {"one whole chart of a file of several", twoCharts(true, 1), 1, false},
+        // The data ends inside the last chart's end, or before the end
+        // record a whole file of several charts ends with.
+        {"two charts, the last chart's end cut", cut(twoCharts(), twoCharts().size() - 6), 2, true},
+        {"two charts, the end record cut", cut(twoCharts(), twoCharts().size() - 2), 2, true},
+        {"two charts, the end record gone", cut(twoCharts(), twoCharts().size() - 4), 2, true},
     };
     hgftest::TempDir dir;
     for (const Case &c : cases) {

@@ -19,13 +19,43 @@ namespace hgfhost {
 
 namespace {
 
-// A file of several charts, by the mark the format table gives.
-bool holdsSeveralCharts(Stream &stream) {
+// The size of a stream, which tells none: the first offset at which a read
+// of one byte gives nothing, found by halving (32 reads at most).
+uint64_t probedSize(Stream &stream) {
+    uint64_t below = 0, above = uint64_t{UINT32_MAX} + 1;  // a byte at below-1 exists; none at above
+    while (above - below > 1) {
+        const uint64_t mid = below + (above - below) / 2;
+        uint8_t byte = 0;
+        uint32_t got = 0;
+        if (stream.seek(static_cast<uint32_t>(mid - 1)) != 0) return 0;
+        if (stream.read(&byte, 1, &got) != 0) return 0;
+        (got == 1 ? below : above) = mid;
+    }
+    return below;
+}
+
+// What the format table says of a file before the filter reads it: whether
+// it is marked as holding several charts, and if so whether it ends with
+// the end record such a file ends with.
+struct SeveralCharts {
+    bool marked = false;
+    bool endsWhole = false;
+};
+SeveralCharts severalChartsOf(Stream &stream) {
+    SeveralCharts out;
     uint8_t head[16] = {};
     uint32_t got = 0;
-    bool several = stream.read(head, sizeof head, &got) == 0 && marksSeveralCharts(head, got);
+    out.marked = stream.read(head, sizeof head, &got) == 0 && marksSeveralCharts(head, got);
+    if (out.marked) {
+        const uint64_t size = probedSize(stream);
+        uint8_t tail[4] = {};
+        uint32_t tailGot = 0;
+        if (size >= sizeof tail && stream.seek(static_cast<uint32_t>(size - sizeof tail)) == 0 &&
+            stream.read(tail, sizeof tail, &tailGot) == 0 && tailGot == sizeof tail)
+            out.endsWhole = endsAsSeveralCharts(head, got, tail);
+    }
     stream.seek(0);
-    return several;
+    return out;
 }
 
 // Between the filter and the caller's visitor: drives the visitor, tells
@@ -52,6 +82,7 @@ public:
     }
 
     bool severalCharts = false;
+    bool endsWhole = false;  // severalCharts, and the file ends with its end record
     bool presentation = false;
 
     int32_t onBreak(int32_t code) override {
@@ -63,9 +94,10 @@ public:
             // data ran out inside the chart when the filter still drew
             // after it met the end (the group it was in closed, the point
             // list it was in filled out).
-            // A file marked as holding several charts whose first chart
-            // is its last has lost the others.
-            bool searchedOn = severalCharts && code == HGF_BREAK_DATA_END && report_.sectionNumbers.size() > 1;
+            // That read is allowed only when the file ends with the end
+            // record the search meets: one cut after a chart, or inside
+            // the last chart's end, has lost the rest.
+            bool searchedOn = severalCharts && endsWhole && code == HGF_BREAK_DATA_END;
             if (pastEnd_ && (!searchedOn || drewAfterEnd_)) report_.damaged = true;
             pastEnd_ = false;
             drewAfterEnd_ = false;
@@ -298,7 +330,9 @@ struct SectionReader::State {
           const ReadOptions &readOptions, ItemVisitor &visitor)
         : options(readOptions), sink(visitor, options, report) {
         report.path = path;
-        sink.severalCharts = holdsSeveralCharts(*stream);
+        const SeveralCharts several = severalChartsOf(*stream);
+        sink.severalCharts = several.marked;
+        sink.endsWhole = several.endsWhole;
         SessionOptions sessionOptions;
         sessionOptions.maxReadCalls = options.maxReadCalls;
         session = std::make_unique<Session>(library, std::move(stream), sink, sessionOptions);

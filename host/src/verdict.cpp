@@ -106,10 +106,10 @@ int exitStatus(Outcome outcome) {
 
 const std::vector<FormatFacts> &allFormats() {
     static const std::vector<FormatFacts> table = {
-        {HGF_NAME_CHART3, HGF_FORMAT_CHART3, "chart3", "application/x-hgfilter-chart3", "HGB3", 11, 47},
-        {HGF_NAME_CHART2, HGF_FORMAT_CHART2, "chart2", "application/x-hgfilter-chart2", "Falc", -1, 0},
+        {HGF_NAME_CHART3, HGF_FORMAT_CHART3, "chart3", "application/x-hgfilter-chart3", "HGB3", 11, 47, {1, 0, 0, 0}},
+        {HGF_NAME_CHART2, HGF_FORMAT_CHART2, "chart2", "application/x-hgfilter-chart2", "Falc", -1, 0, {}},
         {HGF_NAME_PRESENTATION, HGF_FORMAT_PRESENTATION, "presentation", "application/x-hgfilter-presentation",
-         "HGB1", -1, 0},
+         "HGB1", -1, 0, {}},
     };
     return table;
 }
@@ -125,6 +125,16 @@ bool marksSeveralCharts(const uint8_t *head, size_t size) {
         const size_t n = std::strlen(f.signature);
         if (f.severalChartsAt < 0 || size <= static_cast<size_t>(f.severalChartsAt) || size < n) continue;
         if (std::memcmp(head, f.signature, n) == 0 && head[f.severalChartsAt] == f.severalChartsMark) return true;
+    }
+    return false;
+}
+
+bool endsAsSeveralCharts(const uint8_t *head, size_t headSize, const uint8_t tail[4]) {
+    for (const FormatFacts &f : allFormats()) {
+        const size_t n = std::strlen(f.signature);
+        if (f.severalChartsAt < 0 || headSize <= static_cast<size_t>(f.severalChartsAt) || headSize < n) continue;
+        if (std::memcmp(head, f.signature, n) == 0 && head[f.severalChartsAt] == f.severalChartsMark)
+            return std::memcmp(tail, f.severalChartsEnd, sizeof f.severalChartsEnd) == 0;
     }
     return false;
 }

@@ -141,16 +141,10 @@ def test_a_cut_inside_either_chart_of_a_file_of_two_is_seen(examples, tmp_path):
         two = f.read()
     cuts = outcomes_of_cuts(str(tmp_path), "two.ch3", two, "two.ch3", start=12)
     assert cuts[len(two)] == "clean"
-    # A cut among the records that follow a chart's drawing (its end
-    # records, the next chart's start record before its drawing) leaves
-    # nothing the host can tell from a whole file; every other cut is seen,
-    # the cut that loses the whole second chart among them.
-    last_group_end = two.rindex(b"\xff\x1f\x00\x00")
+    # Every cut is seen: inside a chart's drawing, among its end records,
+    # and the cut that loses the whole second chart.
     second = two.index(b"\x04\x02\x08\x00", two.index(b"\x05\x02\x00\x00"))  # the second chart's start
-    second_group = two.index(b"\x64\x02", second)
-    unseen = {n for n, o in cuts.items() if o != "damaged" and n < len(two)}
-    allowed = set(range(last_group_end + 3, len(two))) | {second_group, second_group + 1}
-    assert unseen <= allowed, sorted(unseen)
+    assert {n for n, o in cuts.items() if o != "damaged"} == {len(two)}
     assert cuts[second] == "damaged"  # the second chart gone
 
 

@@ -82,6 +82,10 @@ struct FormatFacts {
     const char *signature;
     int severalChartsAt;
     uint8_t severalChartsMark;
+    // The record a whole file of several charts ends with (its end record,
+    // type and length as stored), met by the search for a next chart after
+    // the last one.
+    uint8_t severalChartsEnd[4];
 };
 // Null for a name the filter does not report.
 const FormatFacts *formatFacts(const std::string &formatName);
@@ -90,6 +94,10 @@ const std::vector<FormatFacts> &allFormats();
 // True when the first bytes of a file (`head`, `size` of them) carry the
 // mark of a file of several charts.
 bool marksSeveralCharts(const uint8_t *head, size_t size);
+// True when the last four bytes of a file marked as holding several charts
+// are the end record of such a file: the data was not cut after a chart
+// (nor inside the last one's end).
+bool endsAsSeveralCharts(const uint8_t *head, size_t headSize, const uint8_t tail[4]);
 
 // n with a comma between each group of three digits: "79,980".
 std::string groupedNumber(uint64_t n);
