@@ -1,12 +1,7 @@
 #include "document.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <utility>
 
 #include "hgfhost/document_date.h"
 #include "hgfhost/read.h"
@@ -14,38 +9,6 @@
 #include "hgfrender/render_sink.h"
 
 namespace hgfpy {
-
-namespace {
-
-namespace fs = std::filesystem;
-
-// A private folder for one output, removed with everything in it.
-class ScratchFolder {
-public:
-    ScratchFolder() {
-        const char *base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") +
-                              "/hgfilter-py-XXXXXX";
-        if (mkdtemp(pattern.data()) == nullptr)
-            throw hgfrender::OutputError("cannot create a temporary folder in " + pattern);
-        path_ = pattern;
-    }
-    ~ScratchFolder() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    std::string file(const char *name) const { return (path_ / name).string(); }
-
-private:
-    fs::path path_;
-};
-
-std::string slurp(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-}  // namespace
 
 std::string identify(const hgfhost::FilterLibrary &library, const std::string &path, const std::string &tree,
                      const std::string &below) {
@@ -129,20 +92,20 @@ std::vector<std::string> warningsOf(const hgfrender::WriteReport &written) {
 
 }  // namespace
 
+// PNG and PDF are made in memory as well: the bytes writePng and writePdf
+// would put in their files.
 Output png(const hgfrender::Section &section, const hgfrender::OutputOptions &options,
            const hgfrender::Charset &charset) {
-    ScratchFolder folder;
-    std::string file = folder.file("section.png");
-    const hgfrender::WriteReport written = hgfrender::writePng(section, file, options, charset);
-    return {slurp(file), warningsOf(written)};
+    hgfrender::WriteReport written;
+    std::string bytes = hgfrender::pngBytes(section, options, charset, &written);
+    return {std::move(bytes), warningsOf(written)};
 }
 
 Output pdf(const std::vector<const hgfrender::Section *> &sections, const hgfrender::Charset &charset,
            const hgfrender::PdfOutline &outline) {
-    ScratchFolder folder;
-    std::string file = folder.file("document.pdf");
-    const hgfrender::WriteReport written = hgfrender::writePdf(sections, file, charset, outline);
-    return {slurp(file), warningsOf(written)};
+    hgfrender::WriteReport written;
+    std::string bytes = hgfrender::pdfBytes(sections, charset, outline, &written);
+    return {std::move(bytes), warningsOf(written)};
 }
 
 }  // namespace hgfpy

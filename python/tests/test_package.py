@@ -27,18 +27,24 @@ def test_identify(examples):
     assert hgfilter.identify(os.path.join(examples, "README.md")) is None
 
 
-def test_svg_of_every_section_is_what_convert_writes(charts, command, tmp_path):
+# Each section's SVG and PNG, made in memory, are the bytes the command's
+# files hold, at the default size and at a chosen one.
+@pytest.mark.parametrize("fmt,size", [("svg", {}), ("png", {}), ("png", {"width": 200}),
+                                      ("png", {"dpi": 150})])
+def test_each_section_is_what_convert_writes(charts, command, tmp_path, fmt, size):
+    options = [f"--{k}={v}" for k, v in size.items()]
     for chart in charts:
         out = tmp_path / os.path.basename(chart)
         # A trailing slash: -o names a folder even when it has an extension.
-        r = run(command, "convert", chart, "-o", str(out) + "/", "--format", "svg")
+        r = run(command, "convert", chart, "-o", str(out) + "/", "--format", fmt, *options)
         assert r.returncode in (0, 4), r.stderr
-        written = sorted(p for p in os.listdir(out) if p.endswith(".svg"))
+        written = sorted(p for p in os.listdir(out) if p.endswith("." + fmt))
         sections = [s for s in hgfilter.open(chart).sections if not s.no_chart]
         assert len(written) == len(sections), chart
         for name, section in zip(sorted(written, key=lambda n: (len(n), n)), sections):
-            with open(out / name, encoding="utf-8") as f:
-                assert section.svg() == f.read(), f"{chart} section {section.index}"
+            with open(out / name, "rb") as f:
+                ours = getattr(section, fmt)(**size)
+                assert (ours.encode() if fmt == "svg" else ours) == f.read(), f"{chart} section {section.index}"
 
 
 def test_text_is_what_the_text_command_prints(charts, command):

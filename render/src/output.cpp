@@ -18,6 +18,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
+#include <utility>
 #include <filesystem>
 
 #include "hgfhost/json.h"
@@ -260,6 +262,35 @@ private:
     bool committed_ = false;
 };
 
+// The bytes of an output made in memory, through the same cairo write
+// function interface as TemporaryFile, so that they are the bytes a file
+// would hold.  `name` names the output in errors.
+class MemorySink {
+public:
+    explicit MemorySink(std::string name) : name_(std::move(name)) {}
+
+    static cairo_status_t write(void *closure, const unsigned char *data, unsigned int length) {
+        try {
+            static_cast<MemorySink *>(closure)->bytes_.append(reinterpret_cast<const char *>(data), length);
+        } catch (const std::bad_alloc &) {
+            return CAIRO_STATUS_NO_MEMORY;  // no exception through cairo's C frames
+        }
+        return CAIRO_STATUS_SUCCESS;
+    }
+    void commit(cairo_status_t status) const {
+        if (status != CAIRO_STATUS_SUCCESS) fail(status);
+    }
+    [[noreturn]] void fail(cairo_status_t status) const {
+        throw OutputError(name_ + ": " + cairo_status_to_string(status));
+    }
+    const std::string &name() const { return name_; }
+    std::string take() { return std::move(bytes_); }
+
+private:
+    std::string name_;
+    std::string bytes_;
+};
+
 // A name for messages: the path, or "standard output".
 std::string shown(const std::string &path) {
     return path == kStandardOutput ? std::string("standard output") : path;
@@ -426,14 +457,6 @@ unsigned drawPageAsImage(cairo_t *page, const Section &section, double w, double
     return leftOut;
 }
 
-// Finishes the surface and hands its status to the file.
-void finish(cairo_surface_t *surface, TemporaryFile &file) {
-    cairo_surface_finish(surface);
-    cairo_status_t status = cairo_surface_status(surface);
-    cairo_surface_destroy(surface);
-    file.commit(status);
-}
-
 }  // namespace
 
 OutputDestination outputDestination(const std::string &path) {
@@ -505,18 +528,12 @@ std::string pageImagePng(const Section &section, double w, double h, const Chars
                          const std::string &path, unsigned *textLeftOut) {
     unsigned leftOut = 0;
     cairo_surface_t *image = pageImageOf(section, w, h, charset, path, leftOut);
-    std::string png;
-    cairo_status_t status = detail::writePngStream(
-        image,
-        [](void *closure, const unsigned char *data, unsigned int length) {
-            static_cast<std::string *>(closure)->append(reinterpret_cast<const char *>(data), length);
-            return CAIRO_STATUS_SUCCESS;
-        },
-        &png);
+    MemorySink png(shown(path));
+    cairo_status_t status = detail::writePngStream(image, &MemorySink::write, &png);
     cairo_surface_destroy(image);
-    if (status != CAIRO_STATUS_SUCCESS) throw OutputError(shown(path) + ": " + cairo_status_to_string(status));
+    png.commit(status);
     if (textLeftOut != nullptr) *textLeftOut += leftOut;
-    return png;
+    return png.take();
 }
 void setPdfVectorItemLimit(uint64_t items) { gPdfVectorItems.store(items); }
 
@@ -558,43 +575,48 @@ void writeSvg(const Section &section, const std::string &path, const OutputOptio
     file.commit(status);
 }
 
-WriteReport writePng(const Section &section, const std::string &path, const OutputOptions &options,
-                     const Charset &charset) {
+namespace {
+
+// One section drawn and encoded as PNG into `sink` (a TemporaryFile or a
+// MemorySink), its status handed to sink.commit().
+template <class Sink>
+WriteReport drawPng(const Section &section, const OutputOptions &options, const Charset &charset,
+                    const SurfaceReservation &, Sink &sink) {
     WriteReport report;
     PixelSize size = pixelSizeOf(section, options);
-    SurfaceReservation reservation(path, size);
-    TemporaryFile file(path);
     cairo_surface_t *surface = cairo_image_surface_create(
         options.transparent ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24, size.width, size.height);
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
         std::string why = cairo_status_to_string(cairo_surface_status(surface));
         cairo_surface_destroy(surface);
-        throw OutputError(shown(path) + ": " + why);
+        throw OutputError(shown(sink.name()) + ": " + why);
     }
     try {
         report.textLeftOut = drawSection(surface, section, size.width, size.height, options, charset,
                                          &report.itemsNotDrawn);
     } catch (const OutputError &e) {
         cairo_surface_destroy(surface);
-        throw OutputError(shown(path) + ": " + e.what());
+        throw OutputError(shown(sink.name()) + ": " + e.what());
     } catch (...) {
         cairo_surface_destroy(surface);
         throw;
     }
-    cairo_status_t status = detail::writePngStream(surface, &TemporaryFile::write, &file);
+    cairo_status_t status = detail::writePngStream(surface, &Sink::write, &sink);
     cairo_surface_destroy(surface);
-    file.commit(status);
+    sink.commit(status);
     return report;
 }
 
-WriteReport writePdf(const std::vector<const Section *> &sections, const std::string &path,
-                     const Charset &charset, const PdfOutline &outline) {
-    if (sections.empty()) throw OutputError(shown(path) + ": no section to write");
+// Sections drawn as the pages of one PDF streamed into `sink` as cairo
+// makes them (a TemporaryFile or a MemorySink), finished by sink.commit().
+template <class Sink>
+WriteReport drawPdf(const std::vector<const Section *> &sections, const Charset &charset,
+                    const PdfOutline &outline, Sink &sink) {
+    const std::string &path = sink.name();
     WriteReport report;
-    TemporaryFile file(path);
     PageSize first = pageSizeOf(*sections.front());
     cairo_surface_t *surface = cairo_pdf_surface_create_for_stream(
-        &TemporaryFile::write, &file, first.widthInches * 72, first.heightInches * 72);
+        &Sink::write, &sink, first.widthInches * 72, first.heightInches * 72);
     // cairo takes UTF-8 only; a file name from an old disk is in another
     // charset, so a byte outside a well-formed sequence shows as U+FFFD.
     if (!outline.title.empty())
@@ -631,14 +653,51 @@ WriteReport writePdf(const std::vector<const Section *> &sections, const std::st
             cairo_show_page(cr.get());
             cairo_status_t status = cairo_status(cr.get());
             cr.reset();
-            if (status != CAIRO_STATUS_SUCCESS) file.fail(status);
+            if (status != CAIRO_STATUS_SUCCESS) sink.fail(status);
         }
     } catch (...) {
         cairo_surface_destroy(surface);
         throw;
     }
-    finish(surface, file);
+    cairo_surface_finish(surface);
+    cairo_status_t status = cairo_surface_status(surface);
+    cairo_surface_destroy(surface);
+    sink.commit(status);
     return report;
+}
+
+}  // namespace
+
+WriteReport writePng(const Section &section, const std::string &path, const OutputOptions &options,
+                     const Charset &charset) {
+    SurfaceReservation reservation(path, pixelSizeOf(section, options));
+    TemporaryFile file(path);
+    return drawPng(section, options, charset, reservation, file);
+}
+
+std::string pngBytes(const Section &section, const OutputOptions &options, const Charset &charset,
+                     WriteReport *report) {
+    MemorySink bytes("PNG");
+    SurfaceReservation reservation(bytes.name(), pixelSizeOf(section, options));
+    const WriteReport written = drawPng(section, options, charset, reservation, bytes);
+    if (report != nullptr) *report = written;
+    return bytes.take();
+}
+
+WriteReport writePdf(const std::vector<const Section *> &sections, const std::string &path,
+                     const Charset &charset, const PdfOutline &outline) {
+    if (sections.empty()) throw OutputError(shown(path) + ": no section to write");
+    TemporaryFile file(path);
+    return drawPdf(sections, charset, outline, file);
+}
+
+std::string pdfBytes(const std::vector<const Section *> &sections, const Charset &charset,
+                     const PdfOutline &outline, WriteReport *report) {
+    MemorySink bytes("PDF");
+    if (sections.empty()) throw OutputError(bytes.name() + ": no section to write");
+    const WriteReport written = drawPdf(sections, charset, outline, bytes);
+    if (report != nullptr) *report = written;
+    return bytes.take();
 }
 
 void writeFileAtomically(const std::string &path, std::string_view bytes) {

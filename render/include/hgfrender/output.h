@@ -199,6 +199,15 @@ WriteReport writePng(const Section &section, const std::string &path, const Outp
 WriteReport writePdf(const std::vector<const Section *> &sections, const std::string &path,
                      const Charset &charset, const PdfOutline &outline = {});
 
+// The bytes writePng and writePdf put in their files, made in memory (the
+// PNG's surface counted in the same budget).  What was drawn short of the
+// section goes into *report.  Errors (OutputError) name the output "PNG"
+// or "PDF".
+std::string pngBytes(const Section &section, const OutputOptions &options, const Charset &charset,
+                     WriteReport *report = nullptr);
+std::string pdfBytes(const std::vector<const Section *> &sections, const Charset &charset,
+                     const PdfOutline &outline = {}, WriteReport *report = nullptr);
+
 // Bytes made elsewhere (another document format) written as the writers
 // above write theirs: to a temporary file renamed into place once written.
 void writeFileAtomically(const std::string &path, std::string_view bytes);
