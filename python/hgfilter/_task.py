@@ -15,11 +15,9 @@ carries as ``\\udcXX``: the bytes of a name from an old disk arrive intact.
 
 from __future__ import annotations
 
-import atexit
 import hashlib
 import json
 import os
-import shutil
 import socket
 import sys
 import warnings
@@ -172,103 +170,12 @@ def sync_folder(folder: str) -> None:
         os.close(fd)
 
 
-# PNG and PDF are drawn into a scratch file (the renderer writes files, and
-# flushes each to disk) and read back.  When the user left TMPDIR unset,
-# that file goes to memory, a tmpfs with room, which spares the disk a
-# flush for every output; a drawing that fails there is drawn again with
-# its scratch file on disk, since the memory file system may be small.
-# The scratch files of a converting process are in a folder named by its
-# process id (scratch_folder), which its parent removes when it stops it.
-_MEMORY = "/dev/shm"
-_MEMORY_ROOM = 1 << 30
-_memory_is_tmpfs: List[bool] = []
-_memory_made: List[str] = []
-
-
-def scratch_folder(pid: int) -> str:
-    """The folder in memory of converting process `pid`'s scratch files."""
-    return os.path.join(_MEMORY, f"hgfilter-child-{pid}")
-
-
-def _remove_own_scratch() -> None:
-    shutil.rmtree(scratch_folder(os.getpid()), ignore_errors=True)
-
-
-def remove_stale_scratch() -> None:
-    """Removes the scratch folders of converting processes no longer alive
-    (killed with their worker, they could not remove them themselves)."""
-    try:
-        names = os.listdir(_MEMORY)
-    except OSError:
-        return
-    for name in names:
-        pid = name[len("hgfilter-child-"):]
-        if not name.startswith("hgfilter-child-") or not pid.isdigit():
-            continue
-        try:
-            os.kill(int(pid), 0)  # alive: its own
-        except ProcessLookupError:
-            shutil.rmtree(os.path.join(_MEMORY, name), ignore_errors=True)
-        except OSError:
-            pass
-
-
-def _memory_scratch() -> Optional[str]:
-    """The memory file system for scratch files, or None to use the disk."""
-    if os.environ.get("TMPDIR"):
-        return None
-    if not _memory_is_tmpfs:
-        try:
-            with open("/proc/self/mounts", encoding="utf-8", errors="replace") as f:
-                mounts = [line.split()[:3] for line in f]
-        except OSError:
-            mounts = []
-        _memory_is_tmpfs.append(any(m[1:3] == [_MEMORY, "tmpfs"] for m in mounts if len(m) >= 3)
-                                and os.access(_MEMORY, os.W_OK | os.X_OK))
-    if not _memory_is_tmpfs[0]:
-        return None
-    try:
-        st = os.statvfs(_MEMORY)
-    except OSError:
-        return None
-    if st.f_bavail * st.f_frsize < _MEMORY_ROOM:
-        return None
-    folder = scratch_folder(os.getpid())
-    if folder not in _memory_made:
-        try:
-            os.mkdir(folder, 0o700)
-        except FileExistsError:
-            pass  # left by a process of this id before
-        except OSError:
-            return None
-        _memory_made.append(folder)
-        atexit.register(_remove_own_scratch)
-        remove_stale_scratch()
-    return folder
-
-
-def _with_scratch(draw: Callable[[], bytes]) -> bytes:
-    folder = _memory_scratch()
-    if folder is None:
-        return draw()
-    os.environ["TMPDIR"] = folder
-    try:
-        return draw()
-    except (hgfilter.Error, OSError):
-        # Drawn again below, with the scratch file on disk; the folder is
-        # made again at the next use, should it be gone.
-        _memory_made.clear()
-    finally:
-        del os.environ["TMPDIR"]
-    return draw()
-
-
 def _drawn(draw: Callable[[], bytes], out: str, notes: List[str]) -> bytes:
     """The bytes `draw` returns; what it drew short of (its OutputWarnings)
     goes into `notes` as "OUT: note", as the command warns of it."""
     with warnings.catch_warnings(record=True) as caught:
         warnings.simplefilter("always", hgfilter.OutputWarning)
-        data = _with_scratch(draw)
+        data = draw()
     for w in caught:
         if isinstance(w.message, hgfilter.OutputWarning):
             notes.append(f"{out}: {w.message.note}")

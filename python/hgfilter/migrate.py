@@ -72,7 +72,7 @@ from typing import Any, Dict, Iterable, List, Optional, Sequence, Set, Tuple
 
 import hgfilter
 from hgfilter._task import (digest_of, host_text, path_of, printable, provenance, remove_temporaries,
-                            remove_stale_scratch, scratch_folder, sync_folder)
+                            sync_folder)
 
 EXIT_OK, EXIT_FAILED, EXIT_USAGE, EXIT_DAMAGED = 0, 1, 2, 4
 FORMATS = ("svg", "png", "pdf")
@@ -457,7 +457,6 @@ def run_batch(jobs: List[Dict[str, Any]], timeout: float, memory_mb: int) -> Lis
                 # What the stopped child was writing stays behind as its
                 # temporary.
                 remove_temporaries(job["folder"], child.process.pid)
-                shutil.rmtree(scratch_folder(child.process.pid), ignore_errors=True)
             result.update(started=started, ended=_now(), worker=worker, **_provenance())
             results.append(result)
             if _children.child is None:
@@ -848,7 +847,6 @@ def close_cluster(client, cluster, scratch) -> None:
             cluster.close(timeout=10)
         except Exception:  # noqa: BLE001
             pass
-        remove_stale_scratch()  # of the children killed with their workers
     if scratch is not None:
         shutil.rmtree(scratch, ignore_errors=True)
 
