@@ -543,16 +543,9 @@ void SvgPainter::fill(const Path &path, const Fill &f) {
 // a width of the user's) is not a pattern, whose tiles a renderer would
 // resample: its lines are drawn over the shape's bounds and clipped to it.
 void SvgPainter::clippedHatch(const Path &path, const Fill &f) {
-    double x1 = width_, y1 = height_, x2 = 0, y2 = 0;
-    for (const PathOp &op : path.ops) {
-        int n = op.kind == PathOp::Curve ? 3 : op.kind == PathOp::Close ? 0 : 1;
-        for (int i = 0; i < n; ++i) {
-            x1 = std::min(x1, op.p[i].x);
-            x2 = std::max(x2, op.p[i].x);
-            y1 = std::min(y1, op.p[i].y);
-            y2 = std::max(y2, op.p[i].y);
-        }
-    }
+    double x1, y1, x2, y2;
+    boundsOf(path, x1, y1, x2, y2);
+    x1 = std::min(x1, width_), y1 = std::min(y1, height_), x2 = std::max(x2, 0.0), y2 = std::max(y2, 0.0);
     x1 = std::max(0.0, std::floor(x1));
     y1 = std::max(0.0, std::floor(y1));
     x2 = std::min(width_, std::ceil(x2));
