@@ -451,14 +451,16 @@ function sheetAround(svg, s, label) {
 // drawing, but the browser keeps one transform, and one piece of paint,
 // for each text that has one, and tens of thousands of them made every
 // frame of the page slow.  Any other line is kept as it is.
-const SCALED_TEXT = /^(<text [^>]*?) transform="matrix\(([-\d.e]+) 0 0 \2 ([-\d.e]+) ([-\d.e]+)\)" x="0" y="([-\d.e]+)"([^>]*?) font-size="([\d.e]+)"/;
+// (The renderer leaves out an x or y of 0, the default.)
+const SCALED_TEXT = /^(<text [^>]*?) transform="matrix\(([-\d.e]+) 0 0 \2 ([-\d.e]+) ([-\d.e]+)\)"(?: x="0")?(?: y="([-\d.e]+)")?([^>]*?) font-size="([\d.e]+)"/;
 function untransformed(line) {
   const m = line.match(SCALED_TEXT);
   if (!m || /(?:letter|word)-spacing|textLength|dx=|dy=|rotate=/.test(line)) return line;
   const [whole, head, k, e, f, y, middle, size] = m;
+  if (/ [xy]="/.test(middle)) return line;  // a position of another form
   const scale = Number(k);
   if (!(scale > 0)) return line;
-  return `${head} x="${e}" y="${Number(f) + scale * Number(y)}"${middle} font-size="${scale * Number(size)}"` +
+  return `${head} x="${e}" y="${Number(f) + scale * Number(y ?? 0)}"${middle} font-size="${scale * Number(size)}"` +
          line.slice(whole.length);
 }
 

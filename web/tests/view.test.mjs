@@ -389,6 +389,9 @@ describe("large input", { skip: !fs.existsSync(fixtureTool) && `no ${fixtureTool
     await page.waitForFunction(() => performance.getEntriesByName("hgf-shown").length > 0, null, { timeout: 120000 });
     assert.equal(await page.locator("#canvas text").count(), 60000);
     assert.ok(await page.locator("#canvas .sheet svg").count() > 1);
+    // Each text placed by its position and size, without a transform of
+    // its own (the renderer's form of a scaled text is recognised).
+    assert.equal(await page.locator("#canvas text[transform]").count(), 0);
     // The parts, drawn one over the other, are the command's drawing.
     const [native] = nativeSvgs(path.join(dir, "texts.ch3"));
     const alike = await page.evaluate(async (svg) => {
