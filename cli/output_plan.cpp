@@ -57,14 +57,12 @@ Plan planOutputs(const std::vector<Input> &inputs, const OutputTarget &target, h
     // As the names have always been: only PDF is taken to hold every
     // section (the drawings write one file too, but their names follow
     // the rule of the formats of a file per section).
-    naming.sectionFiles = format != hgfrender::Format::Pdf;
     return hgfhost::planOutputs(inputs, naming);
 }
 
 std::string outputPath(const PlannedInput &planned, hgfrender::Format format, size_t sectionsInFile,
                        uint32_t sectionNumber) {
-    return hgfhost::outputPath(planned, hgfrender::formatExtension(format),
-                               format != hgfrender::Format::Pdf && sectionsInFile > 1, sectionNumber);
+    return hgfhost::outputPath(planned, hgfrender::formatExtension(format), sectionsInFile, sectionNumber);
 }
 
 }  // namespace hgfcli

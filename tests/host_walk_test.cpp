@@ -129,8 +129,8 @@ TEST(OutputPlan, NamesKeepTheirRules) {
         std::vector<hgfhost::Input> inputs;
         for (const std::string &f : c.files) inputs.push_back({"/nowhere/" + f, "", "", true, false});
         hgfhost::OutputNaming naming;
-        naming.extensions = {"svg"};
-        naming.sectionFiles = c.sectionFiles;
+        // SVG writes a file per section, PDF one file of pages.
+        naming.extensions = {c.sectionFiles ? "svg" : "pdf"};
         hgfhost::Plan plan = hgfhost::planOutputs(inputs, naming);
         std::vector<std::string> stems;
         for (const hgfhost::PlannedInput &p : plan.inputs) stems.push_back(p.stem);

@@ -59,10 +59,13 @@ void addNamedInputs(const FileReport &report, std::set<FileId> &ids) {
             if (std::optional<FileId> id = fileIdOf(event.path)) ids.insert(*id);
 }
 
-std::string outputPath(const PlannedInput &planned, std::string_view extension, bool numbered,
+bool writesSectionFiles(std::string_view extension) { return extension != "pdf"; }
+
+std::string outputPath(const PlannedInput &planned, std::string_view extension, size_t sectionsInFile,
                        uint32_t sectionNumber) {
     std::string name = planned.stem;
-    if (numbered) name.append("-").append(std::to_string(sectionNumber));
+    if (writesSectionFiles(extension) && sectionsInFile > 1)
+        name.append("-").append(std::to_string(sectionNumber));
     name.append(".").append(extension);
     return (fs::path(planned.folder) / name).string();
 }
@@ -124,7 +127,9 @@ Plan planOutputs(const std::vector<Input> &inputs, const OutputNaming &naming) {
     for (const auto &[key, members] : byStem) {
         if (members.size() > 1)
             for (size_t i : members) whole[i] = true;
-        if (!naming.sectionFiles) continue;
+        if (std::none_of(naming.extensions.begin(), naming.extensions.end(),
+                         [](const std::string &e) { return writesSectionFiles(e); }))
+            continue;
         std::optional<std::string_view> base = sectionBase(key.second);
         if (!base) continue;
         auto owner = byStem.find({key.first, *base});
@@ -142,9 +147,9 @@ Plan planOutputs(const std::vector<Input> &inputs, const OutputNaming &naming) {
         auto [it, fresh] = taken.emplace(std::make_pair(pi.folder, pi.stem), &pi);
         if (!fresh)
             plan.errors.push_back("error: " + it->second->input.path + " and " + pi.input.path +
-                                  " would both be written as " + outputPath(pi, first, false, 1));
+                                  " would both be written as " + outputPath(pi, first, 1, 1));
         for (const std::string &extension : naming.extensions) {
-            std::string single = outputPath(pi, extension, false, 1);
+            std::string single = outputPath(pi, extension, 1, 1);
             std::optional<FileId> id = fileIdOf(single);
             if (id && plan.inputIds.count(*id) != 0)
                 plan.errors.push_back("error: " + single + ": the output of " + shownName(pi.input) +

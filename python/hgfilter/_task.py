@@ -247,12 +247,12 @@ def convert(job: Dict[str, Any]) -> Dict[str, Any]:
     for fmt in job["formats"]:
         # Named as the command names them (the host's rule): a section's
         # own number, so a missing chart leaves a gap.
-        if fmt == "pdf":
-            out = hgfilter._hgfilter.output_path(job["folder"], job["stem"], fmt, False, 1)
+        if not hgfilter._hgfilter.writes_section_files(fmt):
+            out = hgfilter._hgfilter.output_path(job["folder"], job["stem"], fmt, doc.section_count, 1)
             pieces.append((out, fmt, _drawn(doc.pdf, out, result["warnings"])))
         else:
             for section in charts:
-                out = hgfilter._hgfilter.output_path(job["folder"], job["stem"], fmt, doc.section_count > 1,
+                out = hgfilter._hgfilter.output_path(job["folder"], job["stem"], fmt, doc.section_count,
                                                      section.index)
                 data = section.svg().encode("utf-8") if fmt == "svg" else _drawn(section.png, out,
                                                                                   result["warnings"])

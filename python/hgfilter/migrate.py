@@ -136,7 +136,7 @@ def plan(inputs: List[Input], out: str, formats: Iterable[str]) -> None:
     before anything is converted, as the command's does."""
     formats = list(formats)
     planned, warnings, errors = hgfilter._hgfilter.plan_outputs(
-        [i.walked() for i in inputs], out, formats, any(f != "pdf" for f in formats))
+        [i.walked() for i in inputs], out, formats)
     for m in warnings + errors:
         print(f"hgfilter.migrate: {m}", file=sys.stderr)
     if errors:

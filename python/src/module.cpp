@@ -256,14 +256,12 @@ PYBIND11_MODULE(_hgfilter, m) {
         py::arg("operands"), py::arg("recursive") = true);
     m.def(
         "plan_outputs",
-        [](const py::list &inputs, const py::object &folder, std::vector<std::string> extensions,
-           bool sectionFiles) {
+        [](const py::list &inputs, const py::object &folder, std::vector<std::string> extensions) {
             std::vector<hgfhost::Input> in;
             for (const py::handle &d : inputs) in.push_back(inputOf(d));
             hgfhost::OutputNaming naming;
             naming.folder = fsPath(folder);
             naming.extensions = std::move(extensions);
-            naming.sectionFiles = sectionFiles;
             hgfhost::Plan plan = hgfhost::planOutputs(in, naming);
             py::list planned;
             for (const hgfhost::PlannedInput &p : plan.inputs) {
@@ -274,17 +272,19 @@ PYBIND11_MODULE(_hgfilter, m) {
             }
             return py::make_tuple(planned, fsNames(plan.warnings), fsNames(plan.errors));
         },
-        py::arg("inputs"), py::arg("folder"), py::arg("extensions"), py::arg("section_files"));
+        py::arg("inputs"), py::arg("folder"), py::arg("extensions"));
+    m.def("writes_section_files", [](const std::string &extension) { return hgfhost::writesSectionFiles(extension); },
+          py::arg("extension"));
     m.def(
         "output_path",
-        [](const py::object &folder, const py::object &stem, const std::string &extension, bool numbered,
+        [](const py::object &folder, const py::object &stem, const std::string &extension, size_t sections,
            uint32_t number) {
             hgfhost::PlannedInput p;
             p.folder = fsPath(folder);
             p.stem = fsPath(stem);
-            return fsName(hgfhost::outputPath(p, extension, numbered, number));
+            return fsName(hgfhost::outputPath(p, extension, sections, number));
         },
-        py::arg("folder"), py::arg("stem"), py::arg("extension"), py::arg("numbered"), py::arg("number"));
+        py::arg("folder"), py::arg("stem"), py::arg("extension"), py::arg("sections"), py::arg("number"));
     // A descriptor of the input opened for reading, as the read opens it (a
     // file of a walk beneath its tree).
     m.def(

@@ -38,7 +38,6 @@ struct PlannedInput {
 struct OutputNaming {
     std::string folder;                   // "" for beside each input
     std::vector<std::string> extensions;  // of every format written ("svg", "pdf")
-    bool sectionFiles = true;             // some format writes a file per section
 };
 
 struct Plan {
@@ -56,9 +55,15 @@ Plan planOutputs(const std::vector<Input> &inputs, const OutputNaming &naming);
 // never written over.
 void addNamedInputs(const FileReport &report, std::set<FileId> &ids);
 
-// The path of one output: section `sectionNumber` (from 1) when
-// `numbered`, else the input's only output in that format.
-std::string outputPath(const PlannedInput &planned, std::string_view extension, bool numbered,
+// True when a format writes a file per section (STEM-N.EXT for a file of
+// several sections): every format but PDF, whose sections are the pages of
+// one file.
+bool writesSectionFiles(std::string_view extension);
+
+// The path of one output of a file of `sectionsInFile` sections: section
+// `sectionNumber` (from 1) in a format that writes a file per section and
+// a file of several, else the input's only output in that format.
+std::string outputPath(const PlannedInput &planned, std::string_view extension, size_t sectionsInFile,
                        uint32_t sectionNumber);
 
 }  // namespace hgfhost
