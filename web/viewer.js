@@ -911,10 +911,9 @@ function nextMatch(step) {
 
 // ---- Downloads --------------------------------------------------------------------
 
+// The name the command gives the download, from the host's output plan.
 function outputName(ext) {
-  const base = (state.open ?? "chart").split("/").pop();
-  const stem = base.includes(".") ? base.slice(0, base.lastIndexOf(".")) : base;
-  return (state.sections.length === 1 ? stem : `${stem}-${state.selected + 1}`) + "." + ext;
+  return state.sections[state.selected]?.names?.[ext] ?? `chart.${ext}`;
 }
 
 function save(blob, name) {

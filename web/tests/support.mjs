@@ -117,6 +117,7 @@ export function nativeSvgs(file) {
   const index = (n) => (n === `${stem}.svg` ? 0 : Number(n.slice(stem.length + 1, -4)) - 1);
   names.sort((a, b) => index(a) - index(b));
   const out = names.map((n) => fs.readFileSync(path.join(dir, n), "utf8"));
+  out.names = names;  // the files' names, as the command gave them
   fs.rmSync(dir, { recursive: true, force: true });
   return out;
 }

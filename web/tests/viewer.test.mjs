@@ -71,6 +71,8 @@ describe("every example", () => {
         // The SVG the page saves is the document the command writes.
         const download = page.waitForEvent("download");
         await page.click("#download-svg");
+        // Under the name the command gives it.
+        assert.equal((await download).suggestedFilename(), native.names[i], `${name} section ${i + 1}`);
         const saved = fs.readFileSync(await (await download).path(), "utf8");
         const savedElements = await elementsInPage(page, null, saved);
         assert.deepEqual(compareElements(savedElements, expected, TOLERANCE).problems, []);

@@ -17,6 +17,7 @@
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
 
+#include <algorithm>
 #include <exception>
 #include <map>
 #include <memory>
@@ -25,6 +26,7 @@
 
 #include "hgfilter/hgfilter.h"
 #include "hgfhost/filter_library.h"
+#include "hgfhost/plan.h"
 #include "hgfhost/read.h"
 #include "hgfhost/session.h"
 #include "hgfhost/stream.h"
@@ -136,11 +138,26 @@ public:
         result.set("errors", stringArray(errors));
         result.set("warnings", stringArray(warnings));
         val sections = val::array();
+        // Each section's downloads are named as `hgfilter convert` names
+        // them beside the file: the host's output plan.
+        hgfhost::PlannedInput planned;
+        if (!sections_.empty()) {
+            hgfhost::Input input;
+            input.path = path;
+            hgfhost::OutputNaming naming;
+            naming.extensions = {"svg", "png"};
+            hgfhost::Plan plan = hgfhost::planOutputs({input}, naming);
+            if (!plan.inputs.empty()) planned.stem = plan.inputs.front().stem;
+        }
         for (size_t i = 0; i < sections_.size(); ++i) {
             const hgfrender::Section &s = sections_[i];
             hgfrender::PixelSize size = hgfrender::pixelSizeOf(s, {});
             val entry = val::object();
-            entry.set("index", static_cast<unsigned>(s.index < numbers_.size() ? numbers_[s.index] : s.index + 1));
+            const uint32_t number = s.index < numbers_.size() ? numbers_[s.index] : s.index + 1;
+            entry.set("index", static_cast<unsigned>(number));
+            val names = val::object();
+            for (const char *ext : {"svg", "png"}) names.set(ext, hgfhost::outputPath(planned, ext, slots_, number));
+            entry.set("names", names);
             entry.set("name", s.name);
             entry.set("width", size.width);
             entry.set("height", size.height);
@@ -201,6 +218,7 @@ private:
         hgfhost::FileReport report = hgfhost::readStream(library_, std::move(stream), path, {}, sink);
         sink.finish();
         numbers_ = report.sectionNumbers;
+        slots_ = std::max<size_t>(report.sectionSlots, sink.sections.size());
         const hgfhost::Verdict verdict = hgfhost::judge(report);
         result.set("outcome", std::string(hgfhost::outcomeWord(verdict.outcome)));
         val reasons = val::array();
@@ -250,6 +268,7 @@ private:
     std::map<std::string, Bytes> files_;
     std::vector<hgfrender::Section> sections_;
     std::vector<uint32_t> numbers_;  // each section's number, from 1
+    size_t slots_ = 0;               // the sections the file numbers (missing charts count)
 };
 
 }  // namespace
