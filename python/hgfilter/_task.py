@@ -25,6 +25,8 @@ from typing import Any, Callable, Dict, List, Optional, Sequence, Tuple
 
 import hgfilter
 
+EXIT_DAMAGED = 4  # the command's status for a file converted but partial or damaged
+
 _CHUNK = 1 << 20
 
 
@@ -237,7 +239,8 @@ def convert(job: Dict[str, Any]) -> Dict[str, Any]:
     # The verdict is the host's (Document.outcome): clean, partial or damaged.
     result["outcome"] = doc.outcome
     result["reasons"] = [{"kind": k, "detail": d} for k, d in doc.reasons]
-    result["damaged"] = doc.outcome in ("partial", "damaged")
+    # Recorded as "damaged" when the command would exit 4 for it.
+    result["damaged"] = hgfilter._hgfilter.exit_status(doc.outcome) == EXIT_DAMAGED
     if not charts or doc.outcome == "failed":
         unchanged()
         result["status"] = "failed"

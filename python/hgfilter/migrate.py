@@ -1143,7 +1143,8 @@ def report(path: str, premis: Optional[str]) -> int:
         write_premis(records, premis)
     if failed:
         return EXIT_FAILED
-    return EXIT_DAMAGED if by.get("partial") or by.get("damaged") else EXIT_OK
+    known_outcomes = [o for o in by if o in known]
+    return EXIT_DAMAGED if any(hgfilter._hgfilter.exit_status(o) == EXIT_DAMAGED for o in known_outcomes) else EXIT_OK
 
 
 PREMIS = "http://www.loc.gov/premis/v3"

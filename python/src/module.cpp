@@ -22,6 +22,7 @@
 #include "hgfhost/inputs.h"
 #include "hgfhost/items.h"
 #include "hgfhost/plan.h"
+#include "hgfhost/verdict.h"
 #include "hgfrender/renderer.h"
 #include "hgfrender/text_content.h"
 
@@ -273,6 +274,17 @@ PYBIND11_MODULE(_hgfilter, m) {
             return py::make_tuple(planned, fsNames(plan.warnings), fsNames(plan.errors));
         },
         py::arg("inputs"), py::arg("folder"), py::arg("extensions"));
+    // The command's exit status for a file of this outcome ("clean" 0,
+    // "partial" and "damaged" 4, "not a chart" and "failed" 1).
+    m.def(
+        "exit_status",
+        [](const std::string &outcome) {
+            for (hgfhost::Outcome o : {hgfhost::Outcome::Clean, hgfhost::Outcome::Partial, hgfhost::Outcome::Damaged,
+                                       hgfhost::Outcome::NotAChart, hgfhost::Outcome::Failed})
+                if (outcome == hgfhost::outcomeWord(o)) return hgfhost::exitStatus(o);
+            throw py::value_error("no such outcome: " + outcome);
+        },
+        py::arg("outcome"));
     m.def("writes_section_files", [](const std::string &extension) { return hgfhost::writesSectionFiles(extension); },
           py::arg("extension"));
     m.def(
