@@ -21,7 +21,7 @@ import os
 import socket
 import sys
 import warnings
-from typing import Any, Callable, Dict, List, Optional, Sequence, Tuple
+from typing import Any, Callable, Dict, List, Optional, Sequence, Set, Tuple
 
 import hgfilter
 
@@ -123,34 +123,86 @@ def remove_temporaries(folder: str, pid: int) -> None:
             _unlink(os.path.join(folder, name))
 
 
-def remove_stale_temporaries(path: str) -> None:
-    """Removes the temporaries of output `path` that a converting process
+def remove_stale_temporaries(folder: str) -> None:
+    """Removes the output temporaries in `folder` that a converting process
     no longer alive left (killed with its whole machine or cluster, it
     could not remove them itself)."""
-    folder, base = os.path.split(path)
-    for name, writer in _temporaries(folder, "." + base + ".tmp-"):
-        if writer == os.getpid():
-            continue
-        try:
-            os.kill(writer, 0)  # alive: its own
-        except ProcessLookupError:
+    for name, writer in _temporaries(folder, "."):
+        if writer != os.getpid() and not _alive(writer):
             _unlink(os.path.join(folder, name))
-        except OSError:
-            pass
 
 
-def _write(path: str, data: bytes, inputs: Sequence[str] = ()) -> None:
+def _alive(pid: int) -> bool:
+    """Whether process `pid` is running: one killed but not yet reaped (a
+    zombie, whose parent was killed with it) is not."""
+    try:
+        os.kill(pid, 0)
+    except ProcessLookupError:
+        return False
+    except OSError:
+        return True  # someone else's
+    try:
+        with open(f"/proc/{pid}/stat", "rb") as f:
+            return f.read().rsplit(b")", 1)[1].split()[0] not in (b"Z", b"X")
+    except (OSError, IndexError):
+        return True
+
+
+# The output folders this process made or found, and those it cleared of
+# stale temporaries: each looked at once, not at every output (a flat
+# folder of many files would otherwise be listed for each).
+_made_folders: Set[str] = set()
+_cleared_folders: Set[str] = set()
+
+
+def _prepare(folder: str, again: bool) -> None:
+    """Makes `folder` when it is missing, and removes the stale temporaries
+    in it the first time this process writes there, and again for a file
+    sent out again (its last writer may have been lost with them)."""
+    if folder not in _made_folders:
+        os.makedirs(folder, exist_ok=True)
+        _made_folders.add(folder)
+    if again or folder not in _cleared_folders:
+        remove_stale_temporaries(folder)
+        _cleared_folders.add(folder)
+
+
+def _stage(path: str, data: bytes, inputs: Sequence[str]) -> Optional[List[str]]:
     """Writes as the command writes an output (the host's protocol: a
-    temporary file in the same folder, renamed into place once complete, so
-    that no partial output stands under the name; a device or FIFO written
-    into, a link's target written), never over one of `inputs`.
-    The data reaches the disk at the sync that ends the file's batch
-    (sync_folder), before the manifest records the file: one flush of the
-    file system for a batch instead of a wait for every file."""
-    folder = os.path.dirname(path) or "."
-    os.makedirs(folder, exist_ok=True)
-    remove_stale_temporaries(path)
-    hgfilter._hgfilter.write_output(path, data, inputs)
+    temporary file in the same folder, so that no partial output stands
+    under the name; a device or FIFO written into, a link's target
+    written), never over one of `inputs`, but leaves the temporary to be
+    renamed into place (place()) once the whole batch is flushed to disk:
+    one flush of the file system for a batch instead of a wait for every
+    file.  [temporary, final name], or None when written straight into."""
+    staged = hgfilter._hgfilter.stage_output(path, data, inputs)
+    return list(staged) if staged is not None else None
+
+
+def place(result: Dict[str, Any]) -> None:
+    """Renames the staged outputs of a file's result into place (once the
+    file system is flushed); an output that cannot be placed makes the
+    file failed, its other temporaries removed."""
+    inputs = result.pop("inputs", [])
+    outputs = result.get("outputs") or []
+    staged = [o.pop("staged", None) for o in outputs]
+    try:
+        for s in staged:
+            if s is not None:
+                hgfilter._hgfilter.place_output(s[0], s[1], inputs)
+    except OSError as e:
+        for s in staged:
+            if s is not None:
+                _unlink(s[0])
+        result.update(status="failed", reason=str(e), outputs=[])
+
+
+def _syncfs():
+    import ctypes
+    return ctypes.CDLL(None, use_errno=True).syncfs
+
+
+_syncfs_call: List[Any] = []
 
 
 def sync_folder(folder: str) -> None:
@@ -162,9 +214,9 @@ def sync_folder(folder: str) -> None:
         os.sync()
         return
     try:
-        import ctypes
-        libc = ctypes.CDLL(None, use_errno=True)
-        if libc.syncfs(fd) != 0:
+        if not _syncfs_call:
+            _syncfs_call.append(_syncfs())
+        if _syncfs_call[0](fd) != 0:
             os.sync()
     except (OSError, AttributeError):
         os.sync()
@@ -230,10 +282,7 @@ def convert(job: Dict[str, Any]) -> Dict[str, Any]:
              for f in doc.named_files]
     for entry in named:
         if entry["path"] is not None and entry["fate"] == "opened":
-            try:
-                entry["sha256"] = sha256_of(entry["path"])
-            except OSError:
-                pass
+            entry["sha256"] = _named_sha256(entry["path"])
     result["named_files"] = named
     result["warnings"] = doc.warnings
     # The verdict is the host's (Document.outcome): clean, partial or damaged.
@@ -261,13 +310,44 @@ def convert(job: Dict[str, Any]) -> Dict[str, Any]:
                                                                                   result["warnings"])
                 pieces.append((out, fmt, data))
     unchanged()
-    inputs = [path] + [f.path for f in doc.named_files if f.fate == "opened" and f.path]
-    for out, fmt, data in pieces:
-        _write(out, data, inputs)
-        result["outputs"].append({"path": out, "format": fmt, "bytes": len(data),
-                                  "sha256": hashlib.sha256(data).hexdigest()})
+    inputs = [path] + [f["path"] for f in named if f["fate"] == "opened" and f["path"]]
+    _prepare(job["folder"] or ".", job.get("attempt", 1) > 1)
+    try:
+        for out, fmt, data in pieces:
+            result["outputs"].append({"path": out, "format": fmt, "bytes": len(data),
+                                      "sha256": hashlib.sha256(data).hexdigest(),
+                                      "staged": _stage(out, data, inputs)})
+    except BaseException:
+        # Nothing of a file that failed is left to be placed.
+        for o in result["outputs"]:
+            if o["staged"] is not None:
+                _unlink(o["staged"][0])
+        raise
+    result["inputs"] = inputs
     result["status"] = "damaged" if result["damaged"] else "converted"
     return result
+
+
+# The SHA-256 of the files charts name (a palette most charts of a folder
+# share), by what says a file is the one hashed: device, identity, size
+# and times.
+_named_digests: Dict[Tuple[int, int, int, int, int], str] = {}
+
+
+def _named_sha256(path: str) -> Optional[str]:
+    try:
+        st = os.stat(path)
+        key = (st.st_dev, st.st_ino, st.st_size, st.st_mtime_ns, st.st_ctime_ns)
+        known = _named_digests.get(key)
+        if known is None:
+            known, after = digest_of(path)
+            if (after.st_dev, after.st_ino, after.st_size, after.st_mtime_ns, after.st_ctime_ns) == key:
+                if len(_named_digests) > 10000:
+                    _named_digests.clear()
+                _named_digests[key] = known
+        return known
+    except OSError:
+        return None
 
 
 def convert_reported(job: Dict[str, Any]) -> Tuple[Dict[str, Any], bool]:

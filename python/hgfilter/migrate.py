@@ -71,7 +71,7 @@ import uuid
 from typing import Any, Dict, Iterable, List, Optional, Sequence, Set, Tuple
 
 import hgfilter
-from hgfilter._task import (digest_of, host_text, path_of, printable, provenance, remove_temporaries,
+from hgfilter._task import (host_text, path_of, place, printable, provenance, remove_temporaries,
                             sync_folder)
 
 EXIT_OK, EXIT_FAILED, EXIT_USAGE, EXIT_DAMAGED = 0, 1, 2, 4
@@ -81,6 +81,7 @@ STATUSES = ("converted", "damaged", "not-a-chart", "failed")
 # What a status is as the outcome of a file, and the event that made it.
 OUTCOMES = {"converted": "clean", "damaged": "damaged", "not-a-chart": "not a chart", "failed": "failed"}
 ATTEMPTS = 3  # times an input is sent out before it is recorded failed
+BATCH = 256  # most files in one task
 REFUSED_WAIT = 60.0  # seconds a run waits for a worker that passes its check
 
 
@@ -198,6 +199,7 @@ class Manifest:
         if end != len(data):
             os.ftruncate(self.fd, end)
             os.fsync(self.fd)
+        self.lines = data.count(b"\n", 0, end)
         return _records(data[:end])
 
     def append(self, recs: List[Dict[str, Any]]) -> None:
@@ -216,10 +218,14 @@ class Manifest:
             raise ManifestError(f"cannot write the manifest {self.path}: {e.strerror or e}") from None
         for r in recs:
             self.records[path_of(r)] = r
+        self.lines += len(recs)
 
     def rewrite(self) -> None:
         """One line per input, the latest, through a new file put in place;
-        a migration waiting for the lock then opens the new one."""
+        a migration waiting for the lock then opens the new one.  A file
+        that holds one line per input already is left as it is."""
+        if self.lines == len(self.records):
+            return
         temporary = f"{self.path}.tmp-{os.getpid()}"
         try:
             with open(temporary, "w", encoding="utf-8") as f:
@@ -228,6 +234,7 @@ class Manifest:
                 f.flush()
                 os.fsync(f.fileno())
             os.replace(temporary, self.path)
+            self.lines = len(self.records)
         except OSError as e:
             try:
                 os.unlink(temporary)
@@ -319,20 +326,28 @@ def record_line(run_id: str, path: str, mtime_ns: Optional[int], result: Dict[st
     return rec
 
 
-def check_outputs(result: Dict[str, Any]) -> Optional[str]:
-    """Why the outputs a worker reported are not on disk as reported, or
-    None when every one is there with its size and SHA-256."""
-    for o in result.get("outputs") or []:
-        path = o["path"]
-        try:
-            sha256, st = digest_of(path)
-            if st.st_size != o["bytes"]:
-                return f"{printable(path)} is not of the size the worker reported"
-            if sha256 != o["sha256"]:
-                return f"{printable(path)} does not have the SHA-256 the worker reported"
-        except OSError as e:
-            return f"{printable(path)}: {e.strerror or e} (the worker reported it written)"
-    return None
+def check_outputs(results: List[Dict[str, Any]]) -> List[Optional[str]]:
+    """For each result, why the outputs the worker reported are not on disk
+    as reported, or None when every one is there with its size and
+    SHA-256.  The files are read and hashed on a few threads at once."""
+    paths = [o["path"] for r in results for o in r.get("outputs") or []]
+    found = iter(hgfilter._hgfilter.file_digests(paths) if paths else [])
+    wrong: List[Optional[str]] = []
+    for r in results:
+        why = None
+        for o in r.get("outputs") or []:
+            size, sha256 = next(found)
+            if why is not None:
+                continue
+            path = o["path"]
+            if size is None:
+                why = f"{printable(path)}: {sha256} (the worker reported it written)"
+            elif size != o["bytes"]:
+                why = f"{printable(path)} is not of the size the worker reported"
+            elif sha256 != o["sha256"]:
+                why = f"{printable(path)} does not have the SHA-256 the worker reported"
+        wrong.append(why)
+    return wrong
 
 
 # ---- One file, on a worker ------------------------------------------------------
@@ -367,11 +382,11 @@ class _Child:
         os.set_blocking(self.process.stdout.fileno(), False)
         self.pending = b""
 
-    def send(self, jobs: List[Dict[str, Any]]) -> bool:
+    def send(self, jobs: Any) -> bool:
         """Gives the child a batch in one line (it reads the whole line
-        before it answers); False when it is gone."""
+        before it answers): jobs, or their JSON; False when it is gone."""
         try:
-            self.process.stdin.write((json.dumps(jobs) + "\n").encode())
+            self.process.stdin.write((jobs if isinstance(jobs, bytes) else json.dumps(jobs).encode()) + b"\n")
             self.process.stdin.flush()
         except (BrokenPipeError, OSError):
             return False
@@ -421,12 +436,15 @@ class _Child:
 _children = threading.local()
 
 
-def run_batch(jobs: List[Dict[str, Any]], timeout: float, memory_mb: int) -> List[Dict[str, Any]]:
-    """Converts a few files, one after the other, in this worker thread's
-    child under the limits (the batch goes to it at once, and each file's
-    result comes back as it is done); then has their outputs flushed to
-    disk before they are reported.  Returns their manifest lines' result
-    fields."""
+def run_batch(batch: bytes, timeout: float, memory_mb: int) -> bytes:
+    """Converts a few files (`batch`: their jobs as the child reads them,
+    one JSON line), one after the other, in this worker thread's child
+    under the limits (the batch goes to it at once, and each file's result
+    comes back as it is done); then has their outputs flushed to disk,
+    renamed into place and flushed again before they are reported.
+    Returns their manifest lines' result fields, as JSON: one object for
+    the client to take in, not one per file."""
+    jobs: List[Dict[str, Any]] = json.loads(batch)
     worker = None
     try:
         from distributed import get_worker
@@ -434,12 +452,13 @@ def run_batch(jobs: List[Dict[str, Any]], timeout: float, memory_mb: int) -> Lis
     except (ImportError, ValueError):
         pass
     results: List[Dict[str, Any]] = []
+    stopped: List[Tuple[str, int]] = []  # (folder, process id) of children stopped mid-file
     while len(results) < len(jobs):
         child = getattr(_children, "child", None)
         if child is None or not child.alive() or child.memory_mb != memory_mb:
             child = _children.child = _Child(memory_mb)
         rest = jobs[len(results):]
-        sent = child.send(rest)
+        sent = child.send(rest if len(results) else batch)
         for job in rest:
             started = _now()
             try:
@@ -455,15 +474,23 @@ def run_batch(jobs: List[Dict[str, Any]], timeout: float, memory_mb: int) -> Lis
                 _children.child = None
             if _children.child is None:
                 # What the stopped child was writing stays behind as its
-                # temporary.
-                remove_temporaries(job["folder"], child.process.pid)
+                # temporaries, removed once those of the files before it
+                # are in place.
+                stopped.append((job["folder"], child.process.pid))
             result.update(started=started, ended=_now(), worker=worker, **_provenance())
             results.append(result)
             if _children.child is None:
                 break  # the rest of the batch goes to a new child
     if any(r.get("outputs") for r in results):
+        # The outputs' bytes on disk before any takes its name, and the
+        # names on disk before they are reported.
         sync_folder(jobs[0]["out"])
-    return results
+        for r in results:
+            place(r)
+        sync_folder(jobs[0]["out"])
+    for folder, pid in stopped:
+        remove_temporaries(folder, pid)
+    return json.dumps(results).encode()
 
 
 _where: Dict[str, Any] = {}
@@ -898,7 +925,6 @@ def run(todo: List[Tuple[Input, int]], args, options: Dict[str, Any], key: str, 
 
     queue: List[_Batch] = []
     slots = 0
-    size = 0
     in_flight: Dict[Any, _Batch] = {}
     checks: Dict[Any, str] = {}
     good: Set[str] = set()
@@ -907,17 +933,18 @@ def run(todo: List[Tuple[Input, int]], args, options: Dict[str, Any], key: str, 
     stop = None
 
     unwritten: List[Tuple[Dict[str, Any], bool]] = []
+    common = {"out": args.out, "formats": args.formats, "search_dirs": [os.path.abspath(d) for d in args.search_dir],
+              "charset": args.charset}
 
     def record(batch: _Batch, results: List[Dict[str, Any]], quiet: bool = False) -> List[Tuple[Input, int]]:
         """Makes the lines of a batch's inputs whose outputs check, to be
         written with the others that came back at once (write()); gives
         back the inputs to send again."""
         again = []
-        for (i, mtime), result in zip(batch.members, results):
-            if result.get("status") != "failed":
-                wrong = check_outputs(result)
-                if wrong is not None:
-                    result = {**result, "status": "failed", "reason": wrong, "retry": True}
+        checked = check_outputs([r if r.get("status") != "failed" else {} for r in results])
+        for (i, mtime), result, wrong in zip(batch.members, results, checked):
+            if wrong is not None:
+                result = {**result, "status": "failed", "reason": wrong, "retry": True}
             if result.get("retry") and batch.attempt < ATTEMPTS:
                 again.append((i, mtime))
                 continue
@@ -956,11 +983,11 @@ def run(todo: List[Tuple[Input, int]], args, options: Dict[str, Any], key: str, 
         nonlocal number
         if not batches:
             return
-        search_dirs = [os.path.abspath(d) for d in args.search_dir]
-        jobs = [[{"path": i.absolute, "tree": i.absolute_root,
-                  "below": i.below, "named": i.named, "folder": i.folder, "stem": i.stem, "out": args.out,
-                  "formats": args.formats, "search_dirs": search_dirs,
-                  "charset": args.charset} for i, _ in batch.members] for batch in batches]
+        # Each batch as the one line its child reads: a bytes object, which
+        # Dask sends as it is, with nothing inside to look through.
+        jobs = [json.dumps([{"path": i.absolute, "tree": i.absolute_root, "below": i.below, "named": i.named,
+                             "folder": i.folder, "stem": i.stem, "attempt": batch.attempt, **common}
+                            for i, _ in batch.members]).encode() for batch in batches]
         keys = [f"hgfilter-{run_id}-{number + n}" for n in range(1, len(batches) + 1)]
         number += len(batches)
         futures = client.map(task, jobs, timeout=args.timeout, memory_mb=args.memory_limit, pure=False,
@@ -978,13 +1005,14 @@ def run(todo: List[Tuple[Input, int]], args, options: Dict[str, Any], key: str, 
         info = client.scheduler_info()
         return {a: w.get("nthreads", 1) for a, w in info.get("workers", {}).items()}
 
-    pending = list(todo)
+    pending = todo
+    taken = 0  # pending[:taken] sent out
     live: Dict[str, int] = {}
     refused_since = None
     last_look = 0.0
     lost_since = None
     try:
-        while pending or queue or in_flight:
+        while taken < len(pending) or queue or in_flight:
             now = time.monotonic()
             if client.status != "running":
                 lost_since = lost_since or now
@@ -1027,22 +1055,24 @@ def run(todo: List[Tuple[Input, int]], args, options: Dict[str, Any], key: str, 
                         break
                 else:
                     refused_since = None
-            # Files go out in small batches: one task per file would make
-            # the scheduler's own work per task the limit for small charts.
+            # Files go out in batches: one task per file would make the
+            # scheduler's own work per task the limit for small charts, and
+            # a batch's outputs are flushed to disk together.  Batches
+            # shrink as the work runs out, so that at the end no worker has
+            # a long one left while the others wait.
             if good and slots:
-                if not size:
-                    size = max(1, min(64, len(todo) // (slots * 8)))
                 window = max(4, slots * 4)
                 # Topped up when half is back, so that each submission
                 # sends many batches and every worker still has some queued.
                 out_now: List[_Batch] = []
                 while (len(in_flight) <= window // 2 or out_now) and len(in_flight) + len(out_now) < window and (
-                        queue or pending):
+                        queue or taken < len(pending)):
                     if queue:
                         out_now.append(queue.pop(0))
                     else:
-                        out_now.append(_Batch(pending[:size], 1))
-                        del pending[:size]
+                        size = max(1, min(BATCH, (len(pending) - taken) // (slots * 8)))
+                        out_now.append(_Batch(pending[taken:taken + size], 1))
+                        taken += size
                 send(out_now)
             watched = list(in_flight) + list(checks)
             if not watched:
@@ -1073,7 +1103,7 @@ def run(todo: List[Tuple[Input, int]], args, options: Dict[str, Any], key: str, 
                     continue
                 batch = in_flight.pop(future)
                 try:
-                    results = future.result()
+                    results = json.loads(future.result())
                 except KilledWorker:
                     again(batch, "every worker that took it died")
                     continue

@@ -8,12 +8,21 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <fcntl.h>
+#include <openssl/evp.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
+#include <thread>
 #include <type_traits>
 #include <variant>
 
@@ -207,6 +216,84 @@ hgfhost::Input inputOf(const py::handle &d) {
     return input;
 }
 
+struct FileDigest {
+    uint64_t size = 0;
+    std::string sha256;  // in hex
+    std::string error;   // why the file could not be read
+};
+
+// The size and SHA-256 of the bytes of the file at `path`.
+FileDigest fileDigest(const std::string &path) {
+    FileDigest d;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        d.error = std::strerror(errno);
+        return d;
+    }
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+    if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1) {
+        ::close(fd);
+        d.error = "cannot compute SHA-256";
+        return d;
+    }
+    std::vector<unsigned char> block(1 << 16);
+    for (;;) {
+        const ssize_t n = ::read(fd, block.data(), block.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            d.error = std::strerror(errno);
+            ::close(fd);
+            return d;
+        }
+        if (n == 0) break;
+        EVP_DigestUpdate(ctx.get(), block.data(), static_cast<size_t>(n));
+        d.size += static_cast<uint64_t>(n);
+    }
+    ::close(fd);
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_DigestFinal_ex(ctx.get(), digest, &length);
+    static const char hex[] = "0123456789abcdef";
+    for (unsigned int i = 0; i < length; ++i) {
+        d.sha256 += hex[digest[i] >> 4];
+        d.sha256 += hex[digest[i] & 15];
+    }
+    return d;
+}
+
+// The identities of the files named by `paths` (those that exist).
+std::set<hgfhost::FileId> fileIdsOf(const std::vector<py::object> &paths) {
+    std::set<hgfhost::FileId> ids;
+    for (const py::object &p : paths)
+        if (auto id = hgfhost::fileIdOf(fsPath(p))) ids.insert(*id);
+    return ids;
+}
+
+// An output is never written over one of the inputs.
+void refuseInput(const std::string &target, const std::set<hgfhost::FileId> &inputs) {
+    auto id = hgfhost::fileIdOf(target);
+    if (id && inputs.count(*id) != 0) throw hgfrender::OutputError(target + ": it is one of the inputs; not replaced");
+}
+
+// Runs `write` with the interpreter's lock released; what it could not
+// write is an OSError.
+template <typename Write>
+void writingOutput(Write &&write) {
+    std::string error;
+    {
+        py::gil_scoped_release release;
+        try {
+            write();
+        } catch (const hgfrender::OutputError &e) {
+            error = e.what();
+        }
+    }
+    if (!error.empty()) {
+        PyErr_SetObject(PyExc_OSError, fsName(error).ptr());
+        throw py::error_already_set();
+    }
+}
+
 py::dict namedFileDict(const hgfpy::NamedFile &f) {
     py::dict d;
     d["name"] = py::bytes(f.name);  // the bytes the chart stored
@@ -318,27 +405,74 @@ PYBIND11_MODULE(_hgfilter, m) {
         "write_output",
         [](const py::object &path, const py::bytes &data, const std::vector<py::object> &inputs) {
             const std::string target = fsPath(path);
-            std::set<hgfhost::FileId> ids;
-            for (const py::object &i : inputs)
-                if (auto id = hgfhost::fileIdOf(fsPath(i))) ids.insert(*id);
+            const std::set<hgfhost::FileId> ids = fileIdsOf(inputs);
             std::string_view bytes = data;
-            std::string error;
-            {
-                py::gil_scoped_release release;
-                try {
-                    auto id = hgfhost::fileIdOf(target);
-                    if (id && ids.count(*id) != 0) error = target + ": it is one of the inputs; not replaced";
-                    else hgfrender::writeFileAtomically(target, bytes);
-                } catch (const hgfrender::OutputError &e) {
-                    error = e.what();
-                }
-            }
-            if (!error.empty()) {
-                PyErr_SetObject(PyExc_OSError, fsName(error).ptr());
-                throw py::error_already_set();
-            }
+            writingOutput([&] {
+                refuseInput(target, ids);
+                hgfrender::writeFileAtomically(target, bytes);
+            });
         },
         py::arg("path"), py::arg("data"), py::arg("inputs") = std::vector<py::object>{});
+    // The same in two steps (hgfrender::stageFileAtomically): the bytes in
+    // a hidden temporary beside the output, not yet flushed nor renamed;
+    // (temporary, final name) to give place_output once the file system is
+    // flushed, or None when it was written straight into (a device).
+    m.def(
+        "stage_output",
+        [](const py::object &path, const py::bytes &data, const std::vector<py::object> &inputs) -> py::object {
+            const std::string target = fsPath(path);
+            const std::set<hgfhost::FileId> ids = fileIdsOf(inputs);
+            std::string_view bytes = data;
+            hgfrender::StagedOutput staged;
+            writingOutput([&] {
+                refuseInput(target, ids);
+                staged = hgfrender::stageFileAtomically(target, bytes);
+            });
+            if (staged.temporary.empty()) return py::none();
+            return py::make_tuple(fsName(staged.temporary), fsName(staged.file));
+        },
+        py::arg("path"), py::arg("data"), py::arg("inputs") = std::vector<py::object>{});
+    // A staged output renamed over its final name, never over one of
+    // `inputs` (the temporary is then left for the caller to remove).
+    m.def(
+        "place_output",
+        [](const py::object &temporary, const py::object &file, const std::vector<py::object> &inputs) {
+            hgfrender::StagedOutput staged{fsPath(temporary), fsPath(file)};
+            const std::set<hgfhost::FileId> ids = fileIdsOf(inputs);
+            writingOutput([&] {
+                refuseInput(staged.file, ids);
+                staged.place();
+            });
+        },
+        py::arg("temporary"), py::arg("file"), py::arg("inputs") = std::vector<py::object>{});
+    // (size, SHA-256 in hex) of each file, or (None, why it cannot be
+    // read), read on up to `threads` threads with the interpreter's lock
+    // released: the migration's check of what its workers wrote.
+    m.def(
+        "file_digests",
+        [](const std::vector<py::object> &pathNames, unsigned threads) {
+            std::vector<std::string> paths;
+            for (const py::object &p : pathNames) paths.push_back(fsPath(p));
+            std::vector<FileDigest> digests(paths.size());
+            {
+                py::gil_scoped_release release;
+                std::atomic<size_t> next{0};
+                auto work = [&] {
+                    for (size_t i = next++; i < paths.size(); i = next++) digests[i] = fileDigest(paths[i]);
+                };
+                std::vector<std::thread> pool;
+                const size_t extra = std::min<size_t>(std::max(1u, threads), paths.size() / 16 + 1) - 1;
+                for (size_t i = 0; i < extra; ++i) pool.emplace_back(work);
+                work();
+                for (std::thread &t : pool) t.join();
+            }
+            py::list out;
+            for (const FileDigest &d : digests)
+                out.append(d.error.empty() ? py::make_tuple(d.size, d.sha256)
+                                           : py::make_tuple(py::none(), fsName(d.error)));
+            return out;
+        },
+        py::arg("paths"), py::arg("threads") = 4);
     m.def("filter_path", [] { return fsName(filterPath()); });
     m.def("versions", [] {
         // What a record of a conversion names as the code that made it.

@@ -195,27 +195,44 @@ def test_drawing_left_out_is_a_warning_of_a_converted_file(huge_text, tmp_path):
 def test_outputs_replace_nothing_that_is_not_theirs(examples, tmp_path):
     """The migration writes through the command's protocol: a FIFO is
     written into and stays a FIFO, a link is kept and its target written,
-    an input or a folder is never replaced."""
+    an input or a folder is never replaced; an output is staged, and takes
+    its name only once placed, which again refuses an input."""
     from hgfilter import _task
+
+    def write(path, data, inputs=()):
+        result = {"outputs": [{"staged": _task._stage(str(path), data, list(inputs))}], "inputs": list(inputs)}
+        _task.place(result)
+        return result
+
     fifo = tmp_path / "pipe"
     os.mkfifo(fifo)
     got = []
     reader = threading.Thread(target=lambda: got.append(open(fifo, "rb").read()))
     reader.start()
-    _task._write(str(fifo), b"picture")
+    write(fifo, b"picture")
     reader.join()
     assert got == [b"picture"] and stat.S_ISFIFO(os.lstat(fifo).st_mode)
     (tmp_path / "target.svg").write_bytes(b"old")
     os.symlink("target.svg", tmp_path / "link.svg")
-    _task._write(str(tmp_path / "link.svg"), b"new")
+    staged = _task._stage(str(tmp_path / "link.svg"), b"new", [])
+    assert (tmp_path / "target.svg").read_bytes() == b"old" and open(staged[0], "rb").read() == b"new"
+    _task.place({"outputs": [{"staged": staged}]})
     assert os.path.islink(tmp_path / "link.svg") and (tmp_path / "target.svg").read_bytes() == b"new"
     chart = tmp_path / "c.ch3"
     chart.write_bytes(b"chart")
     (tmp_path / "folder.svg").mkdir()
     for out, inputs in ((chart, [str(chart)]), (tmp_path / "folder.svg", [])):
         with pytest.raises(OSError, match="not replaced|not written"):
-            _task._write(str(out), b"x", inputs)
-    assert chart.read_bytes() == b"chart"
+            write(out, b"x", inputs)
+    # The name became an input's between the write and the rename.
+    late = tmp_path / "late.svg"
+    staged = _task._stage(str(late), b"x", [])
+    os.link(chart, late)
+    result = {"status": "converted", "outputs": [{"path": str(late), "staged": staged}], "inputs": [str(chart)]}
+    _task.place(result)
+    assert result["status"] == "failed" and "not replaced" in result["reason"] and not result["outputs"]
+    assert chart.read_bytes() == b"chart" and not os.path.exists(staged[0])
+    assert sorted(os.listdir(tmp_path)) == ["c.ch3", "folder.svg", "late.svg", "link.svg", "pipe", "target.svg"]
 
 
 def test_the_walk_is_the_hosts_and_opens_beneath_the_tree(tmp_path):

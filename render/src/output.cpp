@@ -194,32 +194,41 @@ public:
             std::fclose(f);
             throw OutputError(final_ + ": " + std::strerror(e));
         }
-        if (unnamed_) {
-            // Linked under a fresh name first (linkat cannot replace a file),
-            // then renamed over the final one.
-            char self[64];
-            std::snprintf(self, sizeof self, "/proc/self/fd/%d", fileno(f));
-            int linked = -1;
-            for (int attempt = 0; attempt < 100 && linked != 0; ++attempt) {
-                temp_ = temporaryName(final_);
-                slot_ = claimSlot(temp_);
-                linked = ::linkat(AT_FDCWD, self, AT_FDCWD, temp_.c_str(), AT_SYMLINK_FOLLOW);
-                if (linked != 0) releaseSlot(slot_);
-                if (linked != 0 && errno != EEXIST) break;
-            }
-            if (linked != 0) {
-                int e = errno;
-                std::fclose(f);
-                temp_.clear();
-                throw OutputError(final_ + ": cannot give the finished file a name: " + std::strerror(e));
-            }
-        }
+        // Linked under a fresh name first (linkat cannot replace a file),
+        // then renamed over the final one.
+        if (unnamed_) giveName(f);
         if (std::fclose(f) != 0) throw OutputError(final_ + ": " + std::strerror(errno));
         if (std::rename(temp_.c_str(), final_.c_str()) != 0)
             throw OutputError(final_ + ": cannot rename the finished file into place: " +
                               std::strerror(errno));
         releaseSlot(slot_);
         committed_ = true;
+    }
+
+    // Leaves the written bytes in a named temporary beside the final name,
+    // neither flushed to disk nor renamed: the caller flushes many at once
+    // and then renames each into place (StagedOutput).  Written straight
+    // into (standard output, a device, a FIFO): committed here, nothing
+    // left to do.
+    StagedOutput stage(cairo_status_t status) {
+        if (file_ == stdout || straight_) {
+            commit(status);
+            return {};
+        }
+        if (status != CAIRO_STATUS_SUCCESS || error_ != 0) fail(status);
+        FILE *f = file_;
+        file_ = nullptr;
+        if (std::fflush(f) != 0) {
+            int e = errno;
+            std::fclose(f);
+            throw OutputError(final_ + ": " + std::strerror(e));
+        }
+        if (unnamed_) giveName(f);
+        if (std::fclose(f) != 0) throw OutputError(final_ + ": " + std::strerror(errno));
+        // Handed over: no longer this process's to remove on a signal.
+        releaseSlot(slot_);
+        committed_ = true;
+        return {temp_, final_};
     }
 
     [[noreturn]] void fail(cairo_status_t status) const {
@@ -250,6 +259,27 @@ private:
     void discard() {
         if (!temp_.empty()) ::unlink(temp_.c_str());
         releaseSlot(slot_);
+    }
+
+    // Links the unnamed temporary `f` is written into under a fresh
+    // hidden name (temp_), or throws (closing `f`).
+    void giveName(FILE *f) {
+        char self[64];
+        std::snprintf(self, sizeof self, "/proc/self/fd/%d", fileno(f));
+        int linked = -1;
+        for (int attempt = 0; attempt < 100 && linked != 0; ++attempt) {
+            temp_ = temporaryName(final_);
+            slot_ = claimSlot(temp_);
+            linked = ::linkat(AT_FDCWD, self, AT_FDCWD, temp_.c_str(), AT_SYMLINK_FOLLOW);
+            if (linked != 0) releaseSlot(slot_);
+            if (linked != 0 && errno != EEXIST) break;
+        }
+        if (linked != 0) {
+            int e = errno;
+            std::fclose(f);
+            temp_.clear();
+            throw OutputError(final_ + ": cannot give the finished file a name: " + std::strerror(e));
+        }
     }
 
     std::string final_;
@@ -707,6 +737,21 @@ void writeFileAtomically(const std::string &path, std::string_view bytes) {
                       : TemporaryFile::write(&file, reinterpret_cast<const unsigned char *>(bytes.data()),
                                              static_cast<unsigned int>(bytes.size()));
     file.commit(status);
+}
+
+StagedOutput stageFileAtomically(const std::string &path, std::string_view bytes) {
+    TemporaryFile file(path);
+    cairo_status_t status =
+        bytes.empty() ? CAIRO_STATUS_SUCCESS
+                      : TemporaryFile::write(&file, reinterpret_cast<const unsigned char *>(bytes.data()),
+                                             static_cast<unsigned int>(bytes.size()));
+    return file.stage(status);
+}
+
+void StagedOutput::place() const {
+    if (temporary.empty()) return;
+    if (std::rename(temporary.c_str(), file.c_str()) != 0)
+        throw OutputError(file + ": cannot rename the finished file into place: " + std::strerror(errno));
 }
 
 std::string pdfTitle(const PdfSource &file, const Charset &charset) {

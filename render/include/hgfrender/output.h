@@ -212,4 +212,21 @@ std::string pdfBytes(const std::vector<const Section *> &sections, const Charset
 // above write theirs: to a temporary file renamed into place once written.
 void writeFileAtomically(const std::string &path, std::string_view bytes);
 
+// The same in two steps, for a caller that writes many files and flushes
+// them to disk at once (a migration's batch: one syncfs instead of a wait
+// for every file).  stageFileAtomically() writes the bytes to a hidden
+// temporary beside the output's final name, not yet flushed nor renamed;
+// once the caller has flushed the file system, place() renames it over
+// the final name, so that the name never holds bytes that are not on disk
+// whole.  A name written straight into (a device, a FIFO) is written at
+// once and leaves nothing to place.  Until placed, the temporary is named
+// ".NAME.tmp-PID-N-RANDOM" (PID the writer's), for the caller to remove
+// when it gives up on it.
+struct StagedOutput {
+    std::string temporary;  // "" when there is nothing to place
+    std::string file;       // the name the finished file takes (a link's target)
+    void place() const;     // throws OutputError
+};
+StagedOutput stageFileAtomically(const std::string &path, std::string_view bytes);
+
 }  // namespace hgfrender
