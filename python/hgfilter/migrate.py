@@ -82,6 +82,7 @@ STATUSES = ("converted", "damaged", "not-a-chart", "failed")
 OUTCOMES = {"converted": "clean", "damaged": "damaged", "not-a-chart": "not a chart", "failed": "failed"}
 ATTEMPTS = 3  # times an input is sent out before it is recorded failed
 BATCH = 256  # most files in one task
+BATCH_BYTES = 256 << 10  # bytes of input a task takes more of only when the archive is large
 REFUSED_WAIT = 60.0  # seconds a run waits for a worker that passes its check
 
 
@@ -1007,6 +1008,8 @@ def run(todo: List[Tuple[Input, int]], args, options: Dict[str, Any], key: str, 
 
     pending = todo
     taken = 0  # pending[:taken] sent out
+    sizes = [i.stat.st_size if i.stat is not None else 0 for i, _ in todo]
+    base = budget = 0  # files and bytes of a batch, once the workers are known
     live: Dict[str, int] = {}
     refused_since = None
     last_look = 0.0
@@ -1070,9 +1073,19 @@ def run(todo: List[Tuple[Input, int]], args, options: Dict[str, Any], key: str, 
                     if queue:
                         out_now.append(queue.pop(0))
                     else:
-                        size = max(1, min(BATCH, (len(pending) - taken) // (slots * 8)))
-                        out_now.append(_Batch(pending[taken:taken + size], 1))
-                        taken += size
+                        # At most `size` files, and about `budget` bytes of
+                        # them: a large file goes alone, so that a few of
+                        # them do not make one worker's batch the last.
+                        if not base:
+                            base = max(1, min(BATCH, len(pending) // (slots * 8)))
+                            budget = max(BATCH_BYTES, sum(sizes) // (slots * 16))
+                        size = min(base, max(-(-base // 8), -(-(len(pending) - taken) // (slots * 2))))
+                        end, held = taken, 0
+                        while end < min(taken + size, len(pending)) and (end == taken or held + sizes[end] <= budget):
+                            held += sizes[end]
+                            end += 1
+                        out_now.append(_Batch(pending[taken:end], 1))
+                        taken = end
                 send(out_now)
             watched = list(in_flight) + list(checks)
             if not watched:
