@@ -348,7 +348,9 @@ CommandLine parseCommandLine(int argc, char **argv) {
     if (operands.empty())
         return usageError(line, command + " needs at least one " +
                                     (command == "convert" ? "file or folder" : "file"));
-    if (std::count(operands.begin(), operands.end(), std::string("-")) > 1)
+    // thumbnail's last operand is its output, where "-" is standard output.
+    const auto inputsEnd = command == "thumbnail" && operands.size() == 2 ? operands.end() - 1 : operands.end();
+    if (std::count(operands.begin(), inputsEnd, std::string("-")) > 1)
         return usageError(line, "standard input ('-') can be read only once");
 
     if (command == "thumbnail") {

@@ -66,8 +66,12 @@ int thumbnail(const hgfhost::FilterLibrary &library, const ThumbnailOptions &opt
     if (refuseInput("it is the input")) return kExitFailed;
 
     // Only the first section is read: a presentation of a hundred charts
-    // costs no more than its first.
-    hgfrender::RenderSink sink;
+    // costs no more than its first.  A section framed by its header keeps
+    // only its start; its items are read again from the file as they are
+    // drawn (attachReplays), so that memory does not grow with the chart.
+    // Standard input and pipes cannot be read again and keep them.
+    const bool again = canReadAgain(input);
+    hgfrender::RenderSink sink(!again);
     hgfhost::ReadOptions read;
     read.searchDirs = options.common.searchDirs;
     read.maxSections = 1;
@@ -81,6 +85,7 @@ int thumbnail(const hgfhost::FilterLibrary &library, const ThumbnailOptions &opt
         for (const std::string &warning : hgfhost::reportWarnings(report)) complain(warning);
     hgfhost::addNamedInputs(report, inputIds);
     if (refuseInput("the chart names it (it is an input)")) return kExitFailed;
+    if (again) hgfrender::attachReplays(sink.sections, library, input.path, readOptionsFor(input, read));
     const hgfrender::Section *first = nullptr;
     for (const hgfrender::Section &s : sink.sections) {
         if (!s.noChart) {
