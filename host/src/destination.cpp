@@ -42,7 +42,8 @@ std::string linkTarget(const std::string &at) {
 // descriptors (/proc/self/fd, where /dev/fd and /dev/stdout lead), else -1.
 int descriptorAt(const std::string &at) {
     const std::string name = nameOf(at);
-    if (name.empty() || name.size() > 9) return -1;
+    // The folder's entries are the numbers as printed: no sign, no leading 0.
+    if (name.empty() || name.size() > 9 || (name.size() > 1 && name[0] == '0')) return -1;
     for (char c : name)
         if (c < '0' || c > '9') return -1;
     struct stat folder {};
