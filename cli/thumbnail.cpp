@@ -74,12 +74,12 @@ int thumbnail(const hgfhost::FilterLibrary &library, const ThumbnailOptions &opt
     if (refuseInput("it is the input")) return kExitFailed;
 
     // Only the first section is read: a presentation of a hundred charts
-    // costs no more than its first.  A section framed by its header keeps
-    // only its start; its items are read again from the file as they are
-    // drawn (attachReplays), so that memory does not grow with the chart.
-    // Standard input and pipes cannot be read again and keep them.
-    const bool again = canReadAgain(input);
-    hgfrender::RenderSink sink(!again);
+    // costs no more than its first.  Of a section framed by its header,
+    // only the items the budget can draw are kept, the rest counted, so
+    // that memory stays within the budget's however large the chart, from
+    // a file or a pipe, with one read.
+    hgfrender::RenderSink sink;
+    sink.keepCost(kThumbnailBudget);
     hgfhost::ReadOptions read;
     read.searchDirs = options.common.searchDirs;
     read.maxSections = 1;
@@ -93,7 +93,6 @@ int thumbnail(const hgfhost::FilterLibrary &library, const ThumbnailOptions &opt
         for (const std::string &warning : hgfhost::reportWarnings(report)) complain(warning);
     hgfhost::addNamedInputs(report, inputIds);
     if (refuseInput("the chart names it (it is an input)")) return kExitFailed;
-    if (again) hgfrender::attachReplays(sink.sections, library, input.path, readOptionsFor(input, read));
     const hgfrender::Section *first = nullptr;
     for (const hgfrender::Section &s : sink.sections) {
         if (!s.noChart) {
@@ -121,7 +120,7 @@ int thumbnail(const hgfhost::FilterLibrary &library, const ThumbnailOptions &opt
                      " text(s) too large to draw left out of " + options.output);
         if (written.itemsNotDrawn != 0) {
             const std::string note = "the thumbnail is partial: " + std::to_string(written.itemsNotDrawn) + " of " +
-                                     std::to_string(first->itemsKept ? first->items.size() : first->itemCount) +
+                                     std::to_string(hgfrender::itemsOf(*first)) +
                                      " items not drawn, past what a thumbnail may cost";
             if (!options.common.quiet) complain("warning: " + shownName(input) + ": " + note);
             verdict.add(hgfhost::ReasonKind::OutputLeftOut, note);

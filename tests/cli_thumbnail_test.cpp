@@ -100,9 +100,8 @@ TEST(Thumbnail, ADamagedChartIsDrawnButNotCalledClean) {
 
 // A thumbnail draws within a budget of the renderer's cost units (a text
 // costs about 500): a chart of 1000 texts is drawn whole, one of 1250 up to
-// the budget, written, and called partial (exit 4).  A file's items are
-// read again as they are drawn, those of standard input kept: the two give
-// the same picture.
+// the budget, written, and called partial (exit 4).  From standard input
+// it is drawn as from the file.
 TEST(Thumbnail, DrawsWithinABudgetAndCallsTheRestPartial) {
     TempDir dir;
     for (const int texts : {1000, 1250}) {

@@ -491,7 +491,7 @@ uint64_t surfaceBudgetPeak() { return SurfaceBudget::instance().peak(); }
 uint64_t pdfVectorItemLimit() { return gPdfVectorItems.load(); }
 
 uint64_t itemsOf(const Section &section) {
-    return section.itemsKept ? section.items.size() : section.itemCount;
+    return section.itemsKept ? section.items.size() + section.itemsPastCost : section.itemCount;
 }
 
 std::string pageImagePng(const Section &section, double w, double h, const Charset &charset,
