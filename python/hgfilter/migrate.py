@@ -453,7 +453,19 @@ def run_batch(batch: bytes, timeout: float, memory_mb: int) -> bytes:
     except (ImportError, ValueError):
         pass
     results: List[Dict[str, Any]] = []
-    stopped: List[Tuple[str, int]] = []  # (folder, process id) of children stopped mid-file
+    placed = 0  # results[:placed] have their outputs in place
+
+    def commit() -> None:
+        # The outputs' bytes on disk before any takes its name, and the
+        # names on disk before they are reported.
+        nonlocal placed
+        if any(r.get("outputs") for r in results[placed:]):
+            sync_folder(jobs[0]["out"])
+            for r in results[placed:]:
+                place(r)
+            sync_folder(jobs[0]["out"])
+        placed = len(results)
+
     while len(results) < len(jobs):
         child = getattr(_children, "child", None)
         if child is None or not child.alive() or child.memory_mb != memory_mb:
@@ -473,24 +485,16 @@ def run_batch(batch: bytes, timeout: float, memory_mb: int) -> bytes:
             if result.pop("spent", False):
                 child.kill()
                 _children.child = None
-            if _children.child is None:
-                # What the stopped child was writing stays behind as its
-                # temporaries, removed once those of the files before it
-                # are in place.
-                stopped.append((job["folder"], child.process.pid))
             result.update(started=started, ended=_now(), worker=worker, **_provenance())
             results.append(result)
             if _children.child is None:
-                break  # the rest of the batch goes to a new child
-    if any(r.get("outputs") for r in results):
-        # The outputs' bytes on disk before any takes its name, and the
-        # names on disk before they are reported.
-        sync_folder(jobs[0]["out"])
-        for r in results:
-            place(r)
-        sync_folder(jobs[0]["out"])
-    for folder, pid in stopped:
-        remove_temporaries(folder, pid)
+                # The files it converted before are put in place, then what
+                # it was writing, left behind as its temporaries, removed;
+                # the rest of the batch goes to a new child.
+                commit()
+                remove_temporaries(job["folder"], child.process.pid)
+                break
+    commit()
     return json.dumps(results).encode()
 
 

@@ -151,6 +151,31 @@ def test_limits_stop_one_file_and_record_it(examples, tmp_path, option, reason):
     assert "pie.ch3" in r.stderr
 
 
+def test_a_file_stopped_mid_batch_keeps_the_outputs_before_it(examples, tmp_path):
+    """The outputs of a batch take their names only after it: a child
+    stopped on one file (a FIFO no one writes to, read until the time
+    limit) loses nothing of the files it converted before, and leaves no
+    temporary."""
+    from hgfilter.migrate import run_batch
+    src, out = tmp_path / "src", tmp_path / "out"
+    src.mkdir()
+    for name in ("pie.ch3", "bars.ch3"):
+        shutil.copy(os.path.join(examples, name), src / name)
+    os.mkfifo(src / "stuck.ch3")
+    jobs = [{"path": str(src / f"{stem}.ch3"), "tree": "", "below": "", "named": True, "folder": str(out),
+             "stem": stem, "out": str(out), "formats": ["svg", "pdf"], "search_dirs": [], "charset": "CP437",
+             "attempt": 1} for stem in ("pie", "stuck", "bars")]
+    results = json.loads(run_batch(json.dumps(jobs).encode(), 2.0, 1024))
+    assert [r["status"] for r in results] == ["converted", "failed", "damaged"], results  # bars: no palette
+    assert "took longer" in results[1]["reason"]
+    written = sorted(os.listdir(out))
+    assert written == ["bars.pdf", "bars.svg", "pie.pdf", "pie.svg"]
+    for r in (results[0], results[2]):
+        for o in r["outputs"]:
+            with open(o["path"], "rb") as f:
+                assert set(o) == {"path", "format", "bytes", "sha256"} and hashlib.sha256(f.read()).hexdigest() == o["sha256"]
+
+
 def test_outputs_are_named_as_the_command_names_them(examples, command, tmp_path):
     """Same base names in two trees, a.ch2 beside a.ch3, two.ch3 (two
     sections) beside two-1.ch3: the migration's names are the command's."""
