@@ -179,6 +179,13 @@ py::dict itemFields(const hgfhost::ItemView &view, const hgfrender::Charset &cha
 // A path as the file system has it: str through os.fsencode's rule
 // (surrogate escapes give back the bytes), or bytes as they are.
 std::string fsPath(const py::handle &path) {
+    if (PyBytes_Check(path.ptr())) return path.cast<std::string>();
+    if (PyUnicode_Check(path.ptr())) {
+        // What os.fsencode does with a str, without a call into Python.
+        PyObject *encoded = PyUnicode_EncodeFSDefault(path.ptr());
+        if (!encoded) throw py::error_already_set();
+        return py::reinterpret_steal<py::bytes>(encoded).cast<std::string>();
+    }
     py::object encoded = py::module_::import("os").attr("fsencode")(path);
     return encoded.cast<std::string>();
 }
@@ -350,7 +357,11 @@ PYBIND11_MODULE(_hgfilter, m) {
             hgfhost::OutputNaming naming;
             naming.folder = fsPath(folder);
             naming.extensions = std::move(extensions);
-            hgfhost::Plan plan = hgfhost::planOutputs(in, naming);
+            hgfhost::Plan plan;
+            {
+                py::gil_scoped_release release;
+                plan = hgfhost::planOutputs(in, naming);
+            }
             py::list planned;
             for (const hgfhost::PlannedInput &p : plan.inputs) {
                 py::dict d = inputDict(p.input);
