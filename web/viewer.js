@@ -21,7 +21,8 @@ const state = {
   files: new Map(),   // path -> File, in the order given
   kinds: new Map(),   // path -> kind reported by the worker ("" when not a chart)
   open: null,         // path of the open file
-  sections: [],       // {name, width, height, svg, text, url}
+  sections: [],       // {index, name, width, height, svg, text, url}
+  sectionCount: 0,    // the sections the open file has, as the command counts them (a missing chart counts)
   selected: -1,
   job: 0,             // id of the last open request
   busy: false,
@@ -154,6 +155,7 @@ async function openFile(path) {
     if (s.thumbnail) URL.revokeObjectURL(s.thumbnail);
   }
   state.sections = [];
+  state.sectionCount = 0;
   state.selected = -1;
   ui.printAll.disabled = true;
   clearMessages();
@@ -176,6 +178,7 @@ function onOpened(result) {
   }
   sayAll([...result.errors.map((e) => ["error", e]), ...result.warnings.map((w) => ["warning", w])]);
   state.sections = result.sections.map((s) => ({ ...s, svg: null, text: [], url: null }));
+  state.sectionCount = result.sectionCount ?? 0;
   ui.progress.max = Math.max(1, state.sections.length);
   ui.progress.value = 0;
   renderSections();
@@ -308,9 +311,9 @@ function renderFiles() {
 }
 
 function sectionLabel(s, i) {
-  // The section's own number: a presentation's chart that cannot be had
-  // leaves a gap.
-  const n = `Section ${s.index ?? i + 1} of ${state.sections.length}`;
+  // The section's own number and the file's count of them, the host's: a
+  // presentation's chart that cannot be had leaves a gap and counts.
+  const n = `Section ${s.index ?? i + 1} of ${state.sectionCount}`;
   return s.name ? `${n}: ${s.name}` : n;
 }
 

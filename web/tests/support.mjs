@@ -122,6 +122,16 @@ export function nativeSvgs(file) {
   return out;
 }
 
+// The number of sections a file has as the command counts them (a
+// presentation's chart that cannot be had counts): what it says when asked
+// for a section past them.
+export function nativeSectionCount(file) {
+  const run = spawnSync(hgfilter, ["text", "--section", "65535", file], { encoding: "utf8", stdio: ["ignore", "ignore", "pipe"] });
+  const count = run.stderr.match(/\(it has (\d+)\)/);
+  if (!count) throw new Error(`hgfilter text --section 65535 ${file}: ${run.stderr}`);
+  return Number(count[1]);
+}
+
 // The strings of every section, as the command prints them.
 export function nativeText(file) {
   // Status 4: all printed, but the file is damaged or partial (slides.prs
