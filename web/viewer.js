@@ -210,16 +210,18 @@ function onSection(index, bytes, text) {
   updateSearch();
 }
 
-// A large section's thumbnail waits until the page is idle (the section
-// shown comes first); the others are drawn as they scroll into view.
-// `bytes`: the SVG as UTF-8, when at hand.
+// A thumbnail waits until the page is idle: the section shown comes first
+// (the browser draws an SVG picture on the page's thread, and drawing the
+// thumbnail of a drawing of 1500 elements at once put off the section's
+// first frame by 150 ms).  A large section's is then drawn by the painter;
+// the others as they scroll into view.  `bytes`: the SVG as UTF-8, when
+// at hand.
 function showThumbnail(s, index, img, bytes) {
-  if (countElements(s.svg, "\n<", LARGE_SECTION) < LARGE_SECTION) {
-    img.src = s.url;
-    return;
-  }
+  const large = countElements(s.svg, "\n<", LARGE_SECTION) >= LARGE_SECTION;
   requestIdleCallback(() => {
-    if (state.sections[index] === s) paintThumbnail(s, bytes ?? new TextEncoder().encode(s.svg), img);
+    if (state.sections[index] !== s) return;
+    if (large) paintThumbnail(s, bytes ?? new TextEncoder().encode(s.svg), img);
+    else img.src = s.url;
   }, { timeout: 2000 });
 }
 
@@ -392,7 +394,7 @@ function showSection(i) {
   const sheet = large ? sheetInParts(s, sectionLabel(s, i)) : sheetOf(s, sectionLabel(s, i));
   if (sheet && (large || countElements(s.svg, "\n<", LARGE_SECTION) >= LARGE_SECTION)) sheet.dataset.large = "true";
   if (!sheet) {
-    say("error", `${state.open}: section ${i + 1} could not be shown`);
+    say("error", `${state.open}: section ${s.index ?? i + 1} could not be shown`);
     ui.canvas.replaceChildren();
     return;
   }

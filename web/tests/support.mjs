@@ -30,13 +30,14 @@ const types = {
   ".wasm": "application/wasm", ".ttf": "font/ttf", ".svg": "image/svg+xml",
 };
 
-// Serves webDir on 127.0.0.1 at a free port; files outside it are never served.
-export async function serve() {
+// Serves `dir` (webDir unless told) on 127.0.0.1 at a free port; files
+// outside it are never served.
+export async function serve(dir = webDir) {
   const server = http.createServer((req, res) => {
     const url = new URL(req.url, "http://127.0.0.1");
     const rel = decodeURIComponent(url.pathname).replace(/^\/+/, "") || "index.html";
-    const file = path.resolve(webDir, rel);
-    if (!file.startsWith(webDir + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+    const file = path.resolve(dir, rel);
+    if (!file.startsWith(dir + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
       res.writeHead(404).end();
       return;
     }
