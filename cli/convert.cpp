@@ -450,7 +450,10 @@ int convert(const hgfhost::FilterLibrary &library, const ConvertOptions &options
         target.kind = OutputKind::StandardOutput;
     }
     hgfrender::Format format = options.format ? *options.format : target.format.value_or(hgfrender::Format::Svg);
-    if (target.kind == OutputKind::File) {
+    // -o names the one output: a file, or standard output by a name of
+    // its own (/dev/stdout) rather than "-".
+    const bool named = target.kind == OutputKind::File || (target.kind == OutputKind::StandardOutput && !target.path.empty());
+    if (named) {
         const std::string mismatch = extensionMismatch(target.path, format);
         if (!mismatch.empty()) return usageError("-o " + mismatch);
     }
@@ -474,12 +477,12 @@ int convert(const hgfhost::FilterLibrary &library, const ConvertOptions &options
     }
     const bool oneFile = target.kind == OutputKind::File || target.kind == OutputKind::StandardOutput;
     if (oneFile && !hgfrender::formatHoldsPages(format) && inputs.size() + list.problems.size() > 1)
-        return usageError((target.kind == OutputKind::File ? "-o " + target.path : std::string("-o -")) +
+        return usageError("-o " + (named ? target.path : std::string("-")) +
                           " as " + hgfrender::formatExtension(format) +
                           " takes one section of one input; give a folder, or --format pdf for one document");
     Plan plan = planOutputs(inputs, target, format);
     std::optional<FileId> singleId;
-    if (target.kind == OutputKind::File) {
+    if (named) {
         singleId = fileIdOf(target.path);
         if (singleId && plan.inputIds.count(*singleId) != 0)
             plan.errors.push_back("error: -o " + target.path + " is one of the inputs; not replaced");
@@ -556,8 +559,9 @@ int convert(const hgfhost::FilterLibrary &library, const ConvertOptions &options
         }
         if (!pages.empty()) {
             std::string title = files.size() == 1 ? converter.titleOf(*files.front())
-                                : target.kind == OutputKind::File ? fs::path(target.path).stem().string()
-                                                                  : std::string("charts");
+                                : target.kind == OutputKind::File && target.descriptor < 0
+                                    ? fs::path(target.path).stem().string()
+                                    : std::string("charts");
             try {
                 const std::string shown = single == "-" ? std::string("standard output") : single;
                 converter.refuseInput(single);

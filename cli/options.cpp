@@ -123,7 +123,10 @@ const char kHelp[] =
     "Each output is written under a temporary name in its folder and renamed\n"
     "into place when complete: an existing file is replaced whole or not at\n"
     "all.  A character device or a FIFO (/dev/null, a pipe) is written into\n"
-    "as it is; a symbolic link is kept and the file it leads to written (made\n"
+    "as it is; a name of one of the command's open descriptors (/dev/stdout,\n"
+    "/dev/stderr, /dev/fd/N, /proc/self/fd/N, or a link to one) is written\n"
+    "through it, as -o - is, never truncated or replaced (/dev/stdout is\n"
+    "standard output); a symbolic link is kept and the file it leads to written (made\n"
     "when the link leads nowhere; -v says so); a folder or anything else is\n"
     "refused.  A name whose extension says another format than the one\n"
     "written (-o x.png with --format svg) is refused.\n"
@@ -348,7 +351,9 @@ CommandLine parseCommandLine(int argc, char **argv) {
     if (operands.empty())
         return usageError(line, command + " needs at least one " +
                                     (command == "convert" ? "file or folder" : "file"));
-    if (std::count(operands.begin(), operands.end(), std::string("-")) > 1)
+    // thumbnail's last operand is its output, where "-" is standard output.
+    const auto inputsEnd = command == "thumbnail" && operands.size() == 2 ? operands.end() - 1 : operands.end();
+    if (std::count(operands.begin(), inputsEnd, std::string("-")) > 1)
         return usageError(line, "standard input ('-') can be read only once");
 
     if (command == "thumbnail") {

@@ -1,6 +1,7 @@
 #include "output_plan.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -17,6 +18,18 @@ std::variant<OutputTarget, std::string> outputTargetOf(const std::string &output
     }
     target.path = output;
     fs::path p(output);
+    // A name of one of the process's own descriptors is the stream the
+    // caller opened (written through it, never replaced); standard
+    // output's is standard output.  A name that says a format gives it.
+    const hgfhost::OutputDestination where = hgfhost::outputDestination(output);
+    if (where.descriptor >= 0) {
+        target.descriptor = where.descriptor;
+        const bool standardOutput =
+            where.kind == hgfhost::OutputDestination::Kind::Descriptor && where.descriptor == STDOUT_FILENO;
+        target.kind = standardOutput ? OutputKind::StandardOutput : OutputKind::File;
+        if (p.has_extension()) target.format = hgfrender::formatFromName(p.extension().string());
+        return target;
+    }
     struct stat info {};
     const bool exists = ::stat(output.c_str(), &info) == 0;
     // Something that stands under the name and is not a folder (a file, a

@@ -22,13 +22,14 @@ enum class OutputKind {
     Beside,          // no -o: beside each input
     Folder,          // a folder for every output
     File,            // one file (several inputs or sections only as PDF)
-    StandardOutput,  // "-"
+    StandardOutput,  // "-", or a name of its descriptor (/dev/stdout)
 };
 
 struct OutputTarget {
     OutputKind kind = OutputKind::Beside;
-    std::string path;                         // Folder, File
+    std::string path;                         // Folder, File; StandardOutput: the name given, if any
     std::optional<hgfrender::Format> format;  // from the File's extension
+    int descriptor = -1;                      // File, StandardOutput: the descriptor `path` names
 };
 
 // -o's meaning, or an error message (a usage error).

@@ -2,8 +2,11 @@
 // PNG whose longer side is SIZE pixels, for desktop thumbnailers (see
 // data/hgfilter.thumbnailer).  The PNG is written under a temporary name and
 // renamed into place, so a file manager never picks up half a picture; "-"
-// writes it to standard output.  The output is never one of the inputs:
+// (or /dev/stdout) writes it to standard output, a name of another of the
+// process's descriptors through that descriptor.  The output is never one of the inputs:
 // the chart, or a file it names that the filter opened.
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -40,9 +43,11 @@ int thumbnail(const hgfhost::FilterLibrary &library, const ThumbnailOptions &opt
     const Input &input = list.inputs.front();
 
     // Refused before any work: a name saying another format, a name that
-    // holds what is not ours to replace, the input itself.
-    const bool toStandardOutput = options.output == hgfrender::kStandardOutput;
-    if (!toStandardOutput) {
+    // holds what is not ours to replace, the input itself.  A name of
+    // standard output's descriptor (/dev/stdout) is standard output.
+    const bool named = options.output != hgfrender::kStandardOutput;
+    bool toStandardOutput = !named;
+    if (named) {
         const std::string mismatch = extensionMismatch(options.output, hgfrender::Format::Png);
         if (!mismatch.empty()) {
             complain("error: " + mismatch);
@@ -53,12 +58,15 @@ int thumbnail(const hgfhost::FilterLibrary &library, const ThumbnailOptions &opt
             complain("error: " + where.refusal);
             return kExitFailed;
         }
+        toStandardOutput =
+            where.kind == hgfrender::OutputDestination::Kind::Descriptor && where.descriptor == STDOUT_FILENO;
     }
+    const std::string target = toStandardOutput ? std::string(hgfrender::kStandardOutput) : options.output;
     std::set<FileId> inputIds;
     if (!input.standardInput)
         if (std::optional<FileId> id = fileIdOf(input.path)) inputIds.insert(*id);
     auto refuseInput = [&](const char *what) {
-        std::optional<FileId> id = toStandardOutput ? std::nullopt : fileIdOf(options.output);
+        std::optional<FileId> id = named ? fileIdOf(options.output) : std::nullopt;
         if (!id || inputIds.count(*id) == 0) return false;
         complain("error: " + options.output + ": " + what + "; not replaced");
         return true;
@@ -66,8 +74,12 @@ int thumbnail(const hgfhost::FilterLibrary &library, const ThumbnailOptions &opt
     if (refuseInput("it is the input")) return kExitFailed;
 
     // Only the first section is read: a presentation of a hundred charts
-    // costs no more than its first.
+    // costs no more than its first.  Of a section framed by its header,
+    // only the items the budget can draw are kept, the rest counted, so
+    // that memory stays within the budget's however large the chart, from
+    // a file or a pipe, with one read.
     hgfrender::RenderSink sink;
+    sink.keepCost(kThumbnailBudget);
     hgfhost::ReadOptions read;
     read.searchDirs = options.common.searchDirs;
     read.maxSections = 1;
@@ -100,15 +112,15 @@ int thumbnail(const hgfhost::FilterLibrary &library, const ThumbnailOptions &opt
     output.dpi = static_cast<double>(options.size) / std::max(page.widthInches, page.heightInches);
     output.drawBudget = kThumbnailBudget;
     hgfhost::Verdict verdict = hgfhost::judge(report);
-    const std::string wrote = wroteMessage(options.output);
+    const std::string wrote = wroteMessage(target);
     try {
-        hgfrender::WriteReport written = hgfrender::writePng(*first, options.output, output, *charset);
+        hgfrender::WriteReport written = hgfrender::writePng(*first, target, output, *charset);
         if (written.textLeftOut != 0 && !options.common.quiet)
             complain("warning: " + shownName(input) + ": " + std::to_string(written.textLeftOut) +
                      " text(s) too large to draw left out of " + options.output);
         if (written.itemsNotDrawn != 0) {
             const std::string note = "the thumbnail is partial: " + std::to_string(written.itemsNotDrawn) + " of " +
-                                     std::to_string(first->itemsKept ? first->items.size() : first->itemCount) +
+                                     std::to_string(hgfrender::itemsOf(*first)) +
                                      " items not drawn, past what a thumbnail may cost";
             if (!options.common.quiet) complain("warning: " + shownName(input) + ": " + note);
             verdict.add(hgfhost::ReasonKind::OutputLeftOut, note);

@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <cctype>
+#include <cstring>
 #include <csignal>
 #include <fstream>
 #include <iterator>
@@ -106,6 +107,108 @@ TEST(Outputs, ADeviceOrAFifoIsWrittenIntoAndStaysWhatItWas) {
                                 std::filesystem::directory_iterator()),
                   3);
     }
+}
+
+// Names in /dev that look like this command's temporaries.
+size_t temporariesInDev() {
+    size_t n = 0;
+    for (const auto &e : std::filesystem::directory_iterator("/dev"))
+        if (e.path().filename().string().find(".tmp-") != std::string::npos) ++n;
+    return n;
+}
+
+// A name of one of the command's own descriptors is the stream the caller
+// opened: written through it as "-" writes standard output (appended to a
+// log opened for appending, at the offset of one that is not), never
+// truncated, reopened or renamed over, with no temporary anywhere.
+TEST(Outputs, ANameOfAnOpenDescriptorIsWrittenThroughIt) {
+    const std::vector<std::vector<std::string>> shapes = {
+        kWriters[0], kWriters[1], {"convert", "IN", "IN2", "--format", "pdf", "-o", "OUT"}};
+    struct Case {
+        const char *what;
+        const char *out;     // the output's name; LINK: a link to /dev/stdout
+        const char *script;  // CMD: the command; LOG: the log, which starts "LOG START"
+        const char *error;   // "" when written
+    } cases[] = {
+        {"standard output appended to", "/dev/stdout", "CMD >> LOG", ""},
+        {"standard output by its number", "/proc/self/fd/1", "CMD >> LOG", ""},
+        {"standard output at its offset", "/dev/stdout", "{ cat LOG; CMD; } > LOG.new && mv LOG.new LOG", ""},
+        {"a link to standard output", "LINK", "CMD >> LOG", ""},
+        {"another descriptor appended to", "/dev/fd/3", "CMD 3>> LOG", ""},
+        {"another descriptor through /proc", "/proc/self/fd/3", "CMD 3>> LOG", ""},
+        {"another descriptor at its offset", "/dev/fd/3", "exec 3<> LOG; cat <&3 >/dev/null; CMD", ""},
+        {"standard error", "/dev/stderr", "CMD 2>> LOG", ""},
+        {"a descriptor not open", "/dev/fd/5", "CMD >> LOG 5>&-", "descriptor 5, which is not open; not written"},
+        {"a descriptor only for reading", "/dev/stdin", "CMD < LOG", "not open for writing; not written"},
+    };
+    const size_t devBefore = temporariesInDev();
+    for (const auto &shape : shapes) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(shape.front() + " " + shape.back() + ": " + c.what);
+            TempDir dir;
+            const std::string in = dir.write("a.ch3", chart());
+            const std::string in2 = dir.write("b.ch3", chart());
+            const std::string log = dir.write("log", std::string("LOG START\n"));
+            const std::string link = dir.path() + "/to-stdout";
+            ASSERT_EQ(::symlink("/dev/stdout", link.c_str()), 0);
+            auto argvFor = [&](const std::string &out) {
+                std::vector<std::string> argv = command(shape, in, out);
+                for (std::string &a : argv)
+                    if (a == "IN2") a = in2;
+                return argv;
+            };
+            hgftest::RunResult expected = run(argvFor("-"));
+            ASSERT_EQ(expected.status, 0) << expected.err;
+            std::string cmd;
+            for (const std::string &a : argvFor(std::string(c.out) == "LINK" ? link : c.out)) cmd += "'" + a + "' ";
+            std::string script;
+            for (const char *p = c.script; *p != '\0';) {
+                if (std::strncmp(p, "CMD", 3) == 0) script += cmd;
+                else if (std::strncmp(p, "LOG", 3) == 0) script += "'" + log + "'";
+                else {
+                    script += *p++;
+                    continue;
+                }
+                p += 3;
+            }
+            struct stat before {};
+            ASSERT_EQ(::stat(log.c_str(), &before), 0);
+            hgftest::RunResult r = run({"/bin/sh", "-c", script});
+            const std::string written = readAll(log);
+            if (*c.error == '\0') {
+                EXPECT_EQ(r.status, 0) << r.err;
+                EXPECT_TRUE(written == "LOG START\n" + expected.out) << written.size();
+            } else {
+                EXPECT_EQ(r.status, 1) << r.err;
+                EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
+                EXPECT_EQ(written, "LOG START\n");
+            }
+            struct stat after {};
+            ASSERT_EQ(::stat(log.c_str(), &after), 0);
+            if (std::string(c.script).find("mv") == std::string::npos) {
+                EXPECT_EQ(after.st_ino, before.st_ino);  // not renamed over
+            }
+            // Nothing beside the inputs, the log and the link.
+            EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                                    std::filesystem::directory_iterator()),
+                      4);
+        }
+    }
+    EXPECT_EQ(temporariesInDev(), devBefore);
+
+    // Several outputs never take turns at one stream: what "-" refuses
+    // (two sections as one SVG) a descriptor's name refuses alike.
+    TempDir dir;
+    const std::string two = dir.write("two.ch3", readAll(HGF_TEST_EXAMPLES "/two-charts.ch3"));
+    const std::string log = dir.write("log", std::string("LOG START\n"));
+    for (const std::string out : {"- >>", "/dev/stdout >>", "/dev/fd/3 3>>"}) {
+        SCOPED_TRACE(out);
+        hgftest::RunResult r =
+            run({"/bin/sh", "-c", "'" + cliPath() + "' convert '" + two + "' -o " + out + " '" + log + "'"});
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_NE(r.err.find("has 2 sections to convert"), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(readAll(log), "LOG START\n");
 }
 
 TEST(Outputs, ALinkIsKeptAndTheFileItLeadsToWritten) {

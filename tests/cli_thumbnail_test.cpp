@@ -100,7 +100,8 @@ TEST(Thumbnail, ADamagedChartIsDrawnButNotCalledClean) {
 
 // A thumbnail draws within a budget of the renderer's cost units (a text
 // costs about 500): a chart of 1000 texts is drawn whole, one of 1250 up to
-// the budget, written, and called partial (exit 4).
+// the budget, written, and called partial (exit 4).  From standard input
+// it is drawn as from the file.
 TEST(Thumbnail, DrawsWithinABudgetAndCallsTheRestPartial) {
     TempDir dir;
     for (const int texts : {1000, 1250}) {
@@ -124,6 +125,10 @@ TEST(Thumbnail, DrawsWithinABudgetAndCallsTheRestPartial) {
         std::string output = dir.path() + "/" + name + ".png";
         hgftest::RunResult r = run({cliPath(), "thumbnail", "-s", "64", input, output});
         EXPECT_EQ(pngSize(output).first, 64) << texts;
+        hgftest::RunResult piped =
+            run({"/bin/sh", "-c", "exec '" + cliPath() + "' thumbnail -s 64 - - < '" + input + "'"});
+        EXPECT_EQ(piped.status, r.status) << piped.err;
+        EXPECT_TRUE(piped.out == readAll(output)) << texts;
         if (texts == 1000) {
             EXPECT_EQ(r.status, 0) << r.err;
             EXPECT_EQ(r.err, "");

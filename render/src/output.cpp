@@ -96,7 +96,8 @@ std::string folderOf(const std::string &path) {
 
 // The destination of one output: a temporary file renamed over the final
 // name by commit() (removed by the destructor when not committed), or
-// standard output for the name "-".
+// standard output for the name "-" and for a name of its descriptor, or
+// what a device's, a FIFO's or another descriptor's name leads to.
 //
 // The temporary is an unnamed file in the output's folder (O_TMPFILE) where
 // the file system makes them, so that a process killed in mid-write leaves
@@ -114,6 +115,18 @@ public:
         }
         const OutputDestination where = outputDestination(path);
         if (where.kind == OutputDestination::Kind::Refused) throw OutputError(where.refusal);
+        if (where.kind == OutputDestination::Kind::Descriptor) {
+            // Written where the caller's descriptor writes (at its offset, at
+            // the end when opened for appending), as standard output is.
+            if (where.descriptor == STDOUT_FILENO) {
+                file_ = stdout;
+                return;
+            }
+            const int fd = ::fcntl(where.descriptor, F_DUPFD_CLOEXEC, 0);
+            if (fd < 0) throw OutputError(path + ": " + std::strerror(errno), errno);
+            writeStraightInto(fd, path);
+            return;
+        }
         if (where.kind == OutputDestination::Kind::Stream) {
             openStraight(path);
             return;
@@ -181,7 +194,8 @@ public:
             return;
         }
         if (straight_) {
-            // A device or a FIFO: nothing to sync or rename.
+            // A device, a FIFO or a descriptor of the caller's: nothing to sync
+            // or rename.
             errno = 0;
             const bool failed = std::fflush(f) != 0 || std::ferror(f) != 0;
             const int e = errno != 0 ? errno : EIO;
@@ -238,6 +252,11 @@ private:
             ::close(fd);
             throw OutputError(path + ": changed while it was opened; not written");
         }
+        writeStraightInto(fd, path);
+    }
+
+    // Takes `fd` (closed with the output) as the stream written into.
+    void writeStraightInto(int fd, const std::string &path) {
         file_ = fdopen(fd, "wb");
         if (file_ == nullptr) {
             const int e = errno;
@@ -258,7 +277,7 @@ private:
     int error_ = 0;
     int slot_ = -1;
     bool unnamed_ = false;
-    bool straight_ = false;  // a device or FIFO written into
+    bool straight_ = false;  // a device, a FIFO or a descriptor written into
     bool committed_ = false;
 };
 
@@ -459,55 +478,6 @@ unsigned drawPageAsImage(cairo_t *page, const Section &section, double w, double
 
 }  // namespace
 
-OutputDestination outputDestination(const std::string &path) {
-    OutputDestination d;
-    d.file = path;
-    struct stat info {};
-    // Nothing there: a new file (or the open says why it cannot be).
-    if (::lstat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode)) return d;
-    const auto refuse = [&](const std::string &why) {
-        d.kind = OutputDestination::Kind::Refused;
-        d.refusal = path + ": " + why + "; not written";
-        return d;
-    };
-    if (S_ISLNK(info.st_mode)) {
-        d.link = path;
-        if (::stat(path.c_str(), &info) != 0) {
-            if (errno != ENOENT) return refuse(std::strerror(errno));
-            // A dangling link: its target, at the end of the chain, is made.
-            std::string at = path;
-            for (int hop = 0; hop < 40; ++hop) {
-                struct stat step {};
-                if (::lstat(at.c_str(), &step) != 0) {
-                    d.file = at;
-                    d.created = true;
-                    return d;
-                }
-                char target[PATH_MAX];
-                const ssize_t n = ::readlink(at.c_str(), target, sizeof target - 1);
-                if (n <= 0) break;
-                const std::string to(target, static_cast<size_t>(n));
-                at = to.front() == '/' ? to : folderOf(at) + "/" + to;
-            }
-            return refuse("a link that leads nowhere it can be followed");
-        }
-        if (S_ISREG(info.st_mode)) {
-            char real[PATH_MAX];
-            struct stat named {};
-            if (::realpath(path.c_str(), real) == nullptr || ::lstat(real, &named) != 0 || !S_ISREG(named.st_mode))
-                return refuse("a link to a file without a name of its own");
-            d.file = real;
-            return d;
-        }
-    }
-    if (S_ISCHR(info.st_mode) || S_ISFIFO(info.st_mode)) {
-        d.kind = OutputDestination::Kind::Stream;
-        return d;
-    }
-    if (S_ISDIR(info.st_mode)) return refuse("is a directory");
-    return refuse("not a regular file, a character device or a FIFO");
-}
-
 void removeTemporaries() noexcept {
     SlotPath *paths = gSlotPaths.load(std::memory_order_acquire);
     if (paths == nullptr) return;
@@ -521,7 +491,7 @@ uint64_t surfaceBudgetPeak() { return SurfaceBudget::instance().peak(); }
 uint64_t pdfVectorItemLimit() { return gPdfVectorItems.load(); }
 
 uint64_t itemsOf(const Section &section) {
-    return section.itemsKept ? section.items.size() : section.itemCount;
+    return section.itemsKept ? section.items.size() + section.itemsPastCost : section.itemCount;
 }
 
 std::string pageImagePng(const Section &section, double w, double h, const Charset &charset,

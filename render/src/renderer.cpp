@@ -175,7 +175,7 @@ uint32_t visitItemsWithin(const Section &section, hgfhost::ItemVisitor &visitor,
     else
         throw std::logic_error("a section without its items and without a replay");
     items.endSection();
-    if (notVisited != nullptr) *notVisited = left;
+    if (notVisited != nullptr) *notVisited = left + section.itemsPastCost;
     return items.malformedItems() + items.unknownItems();
 }
 

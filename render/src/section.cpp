@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "hgfilter/hgfilter_items.h"
+#include "hgfrender/renderer.h"
 
 namespace hgfrender {
 
@@ -58,6 +59,7 @@ void SectionBuilder::sectionStart(int32_t sectionType) {
     current_.itemHash = kHashStart;
     open_ = true;
     decided_ = false;
+    keptCost_ = 0;
 }
 
 void SectionBuilder::sectionName(std::string_view name) {
@@ -96,6 +98,7 @@ void SectionBuilder::item(int32_t id, uint16_t size, const uint8_t *payload, boo
     if (!open_) return;
     if (!decided_) {
         current_.itemsKept = keepFramedItems || !current_.framed();
+        bounded_ = current_.itemsKept && keepCost != 0 && current_.framed();
         decided_ = true;
     }
     if (!current_.itemsKept) {
@@ -103,6 +106,13 @@ void SectionBuilder::item(int32_t id, uint16_t size, const uint8_t *payload, boo
         current_.itemHash = hashItem(current_.itemHash, id, size, payload);
         if (onDroppedItem) onDroppedItem(current_, id, size, payload);
         return;
+    }
+    if (bounded_) {
+        if (keptCost_ >= keepCost) {
+            ++current_.itemsPastCost;
+            return;
+        }
+        keptCost_ += drawCost(id, size, 0);
     }
     if (current_.bytes.size() + size > kMaxItemBytes) {
         current_.truncated = true;

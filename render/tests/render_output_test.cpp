@@ -121,6 +121,54 @@ TEST(RenderOutput, PdfPagesOfTooManyItemsAreImages) {
     fs::remove_all(dir);
 }
 
+// A section whose kept items are bounded by a cost (SectionBuilder::
+// keepCost) draws within a budget of that cost exactly what the whole
+// section draws, at every size (an item costs more on larger pictures),
+// and counts as not drawn the same items, while it holds fewer.
+TEST(RenderOutput, ItemsKeptUpToABudgetDrawWhatTheBudgetDraws) {
+    SectionMaker m(0, 600, 1000, 0, 0x00402010);
+    m.pen(HGF_PEN_SOLID, 4, 0x02FFFFFF).brush(HGF_BRUSH_SOLID, HGF_PALETTE_INDEX(1)).textColour(0x02FFFFFF).font(40);
+    for (int16_t i = 0; i < 120; ++i) {
+        const auto at = static_cast<int16_t>(i * 8);
+        m.box(HGF_ITEM_RECTANGLE, at, 590, static_cast<int16_t>(at + 6), static_cast<int16_t>(590 - i * 4));
+        std::vector<HgfPoint> zigzag;
+        for (int16_t k = 0; k < 40; ++k)
+            zigzag.push_back({static_cast<int16_t>(at + k % 2 * 8), static_cast<int16_t>(i * 4 + k * 2)});
+        m.poly(1, zigzag);  // a polyline
+        if (i % 10 == 0) m.placedText(at, 300, 0, "T");
+    }
+    const hgfrender::Section &all = m.section();
+    constexpr uint64_t kBudget = 3000;
+    hgfrender::SectionBuilder builder;
+    builder.keepCost = kBudget;
+    std::vector<hgfrender::Section> built;
+    builder.onSection = [&](hgfrender::Section &&s) { built.push_back(std::move(s)); };
+    builder.sectionStart(all.sectionType);
+    builder.sectionHeader(all.header);
+    for (const hgfrender::ItemRef &item : all.items) {
+        if (item.object) builder.objectItem(item.id, item.size, all.payload(item));
+        else builder.attributeItem(item.id, item.size, all.payload(item));
+    }
+    builder.endSection();
+    ASSERT_EQ(built.size(), 1u);
+    hgfrender::Section &bounded = built.front();
+    bounded.palette = all.palette;
+    EXPECT_LT(bounded.items.size(), all.items.size());
+    EXPECT_EQ(hgfrender::itemsOf(bounded), all.items.size());
+    for (const int width : {64, 256, 1000, 4000}) {
+        SCOPED_TRACE(width);
+        hgfrender::OutputOptions options;
+        options.width = width;
+        options.drawBudget = kBudget;
+        hgfrender::WriteReport fromAll, fromBounded;
+        const std::string a = hgfrender::pngBytes(all, options, hgfrender::Charset(), &fromAll);
+        const std::string b = hgfrender::pngBytes(bounded, options, hgfrender::Charset(), &fromBounded);
+        EXPECT_TRUE(a == b);
+        EXPECT_GT(fromAll.itemsNotDrawn, 0u);
+        EXPECT_EQ(fromBounded.itemsNotDrawn, fromAll.itemsNotDrawn);
+    }
+}
+
 TEST(RenderOutput, FailureLeavesNoFileBehind) {
     std::string dir = tempFolder("fail");
     hgfrender::Charset charset;

@@ -1,15 +1,18 @@
 // Writing sections as SVG, PNG and PDF.
 //
 // Every writer first looks at what the output's name holds
-// (outputDestination).  A new name or a regular file is written to a
-// temporary file in the final one's folder, renamed into place only once
-// the whole file is written, flushed to disk and closed, so that a failed
-// or interrupted conversion never leaves a partial file under the final
-// name.  A character device or a FIFO (/dev/null, a pipe) is written
-// straight into, as cp does: it is never replaced.  A symbolic link is not
-// replaced either: the file it leads to is written, in that file's folder
-// (created when the link dangles).  Anything else is refused.  The temporary has no name while it
-// is written where the file system allows it, so that even a killed process
+// (outputDestination, hgfhost/destination.h).  A new name or a regular
+// file is written to a temporary file in the final one's folder, renamed
+// into place only once the whole file is written, flushed to disk and
+// closed, so that a failed or interrupted conversion never leaves a
+// partial file under the final name.  A character device or a FIFO
+// (/dev/null, a pipe) is written straight into, as cp does: it is never
+// replaced.  A name of one of the process's own descriptors (/dev/stdout,
+// /dev/fd/N) is written through that descriptor, as standard output is.
+// A symbolic link is not replaced either: the file it leads to is
+// written, in that file's folder (created when the link dangles).
+// Anything else is refused.  The temporary has no name while it is
+// written where the file system allows it, so that even a killed process
 // leaves nothing behind; elsewhere removeTemporaries() removes the named
 // ones.  The name "-" (kStandardOutput) writes to standard output instead.
 // Failures, a short write included, throw OutputError naming the file and
@@ -24,6 +27,7 @@
 #include <string_view>
 #include <vector>
 
+#include "hgfhost/destination.h"
 #include "hgfhost/document_date.h"
 #include "hgfrender/charset.h"
 #include "hgfrender/section.h"
@@ -57,20 +61,10 @@ private:
     int error_;
 };
 
-// How an output named `path` is written, from what the name holds now.
-struct OutputDestination {
-    enum class Kind {
-        File,     // a temporary renamed over `file` (nothing there yet, or a regular file)
-        Stream,   // written straight into: a character device or a FIFO
-        Refused,  // a folder, a socket, a block device, a loop of links...
-    };
-    Kind kind = Kind::File;
-    std::string file;     // File: the name the finished file takes (a link's target)
-    std::string link;     // the link the name is, when it is one
-    bool created = false; // File through a dangling link: the target is made
-    std::string refusal;  // Refused: "PATH: why; not written"
-};
-OutputDestination outputDestination(const std::string &path);
+// How an output named `path` is written, from what the name holds now
+// (hgfhost/destination.h).
+using hgfhost::OutputDestination;
+using hgfhost::outputDestination;
 
 struct OutputOptions {
     // PNG and SVG: the width and height in pixels.  With one of them the

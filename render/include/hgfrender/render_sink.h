@@ -31,6 +31,10 @@ public:
     void onSectionEnd() override { builder_.endSection(); }
     void onItem(const hgfhost::DecodedItem &item, hgfhost::ItemPosition at) override;
 
+    // Items kept of a framed section (SectionBuilder::keepCost): for a
+    // drawing within a budget of at most `units`.
+    void keepCost(uint64_t units) { builder_.keepCost = units; }
+
     // Ends a section left open (a read that stopped early).
     void finish() { builder_.endSection(); }
 

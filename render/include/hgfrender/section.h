@@ -48,6 +48,9 @@ struct Section {
     std::vector<ItemRef> items;
     std::vector<uint8_t> bytes;    // the payloads, one after the other
     bool truncated = false;        // more items than kMaxItemBytes held
+    // Items of a framed section past SectionBuilder::keepCost: counted,
+    // not kept, never drawn.
+    uint64_t itemsPastCost = 0;
 
     // A section whose items were not kept (SectionBuilder::keepFramedItems
     // off) has them sent again by `replay`, in order, from a new read of
@@ -84,6 +87,13 @@ public:
     // the section); the section must then be given a replay.  Sections
     // that need their items for their page are kept whatever this says.
     bool keepFramedItems = true;
+    // Not 0: a section framed by its header keeps its items only while the
+    // drawCost of those kept, at the least reach (256 pixels or less), is
+    // below this; the rest are counted in Section::itemsPastCost.  A drawing
+    // within a budget (SectionRenderer::setBudget) of at most this, at any
+    // size, draws from them what it would draw from all, since each item
+    // costs it at least as much; memory then stays within the budget's.
+    uint64_t keepCost = 0;
     // Called with each item of a section whose items are not kept.
     std::function<void(const Section &, int32_t id, uint16_t size, const uint8_t *payload)> onDroppedItem;
 
@@ -111,6 +121,8 @@ private:
     Section current_;
     bool open_ = false;
     bool decided_ = false;  // whether the open section keeps its items
+    bool bounded_ = false;  // whether keepCost bounds them
+    uint64_t keptCost_ = 0;
     uint32_t next_ = 0;
 };
 
