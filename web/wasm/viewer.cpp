@@ -224,7 +224,7 @@ private:
         hgfhost::FileReport report = hgfhost::readStream(library_, std::move(stream), path, {}, sink);
         sink.finish();
         numbers_ = report.sectionNumbers;
-        slots_ = std::max<size_t>(report.sectionSlots, sink.sections.size());
+        slots_ = hgfhost::sectionCount(report);
         const hgfhost::Verdict verdict = hgfhost::judge(report);
         result.set("outcome", std::string(hgfhost::outcomeWord(verdict.outcome)));
         val reasons = val::array();
@@ -274,7 +274,7 @@ private:
     std::map<std::string, Bytes> files_;
     std::vector<hgfrender::Section> sections_;
     std::vector<uint32_t> numbers_;  // each section's number, from 1
-    size_t slots_ = 0;               // the sections the file numbers (missing charts count)
+    size_t slots_ = 0;               // the sections the file has (missing charts count)
 };
 
 }  // namespace
