@@ -114,19 +114,16 @@ function drawPath(ctx, line, patterns) {
 const ANCHOR = { middle: "center", end: "right" };
 function drawText(ctx, line) {
   if (attr(line, "fill-opacity") === "0") return;
-  // A text placed in device units, or in a matrix of its own; one
-  // position, not a list of them.
   const m = (attr(line, "transform") ?? "matrix(1 0 0 1 0 0)").match(/^matrix\(([^)]*)\)$/);
   const matrix = m ? m[1].split(/[ ,]+/).map(Number) : [];
-  const x = Number(attr(line, "x") ?? 0), y = Number(attr(line, "y") ?? 0);
-  if (matrix.length !== 6 || !Number.isFinite(x) || !Number.isFinite(y)) throw new Declined(line.slice(0, 80));
+  if (matrix.length !== 6 || (attr(line, "x") ?? "0") !== "0") throw new Declined(line.slice(0, 80));
   ctx.save();
   ctx.transform(...matrix);
   ctx.font = `${attr(line, "font-style") ?? "normal"} ${attr(line, "font-weight") ?? "400"} ${attr(line, "font-size")}px ` +
              unescape(attr(line, "font-family") ?? INHERITED["font-family"]);
   ctx.textAlign = ANCHOR[attr(line, "text-anchor")] ?? "left";
   ctx.fillStyle = attr(line, "fill") ?? "#000";
-  ctx.fillText(unescape(line.slice(line.indexOf(">") + 1, line.lastIndexOf("</text>"))), x, y);
+  ctx.fillText(unescape(line.slice(line.indexOf(">") + 1, line.lastIndexOf("</text>"))), 0, Number(attr(line, "y")));
   ctx.restore();
 }
 

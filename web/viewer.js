@@ -451,6 +451,24 @@ function sheetAround(svg, s, label) {
 // still open at its start opened again in it.  The renderer writes one
 // element per line and a group's start and end on lines of their own;
 // anything else is parsed whole.
+// A text line whose transform only scales (evenly) and moves, written
+// with the scale taken into its position and size instead: the same
+// drawing, but the browser keeps one transform, and one piece of paint,
+// for each text that has one, and tens of thousands of them made every
+// frame of the page slow.  Any other line is kept as it is.
+// (The renderer leaves out an x or y of 0, the default.)
+const SCALED_TEXT = /^(<text [^>]*?) transform="matrix\(([-\d.e]+) 0 0 \2 ([-\d.e]+) ([-\d.e]+)\)"(?: x="0")?(?: y="([-\d.e]+)")?([^>]*?) font-size="([\d.e]+)"/;
+function untransformed(line) {
+  const m = line.match(SCALED_TEXT);
+  if (!m || /(?:letter|word)-spacing|textLength|dx=|dy=|rotate=/.test(line)) return line;
+  const [whole, head, k, e, f, y, middle, size] = m;
+  if (/ [xy]="/.test(middle)) return line;  // a position of another form
+  const scale = Number(k);
+  if (!(scale > 0)) return line;
+  return `${head} x="${e}" y="${Number(f) + scale * Number(y ?? 0)}"${middle} font-size="${scale * Number(size)}"` +
+         line.slice(whole.length);
+}
+
 const PART_MS = 12;
 const MANY_TEXTS = 20000;
 function sheetInParts(s, label) {
@@ -492,7 +510,7 @@ function sheetInParts(s, label) {
         const line = lines[at];
         const depth = (line.match(/<[A-Za-z]/g)?.length ?? 0) - (line.match(/<\//g)?.length ?? 0) - (line.match(/\/>/g)?.length ?? 0);
         if (depth === 0) {
-          batch += line;
+          batch += line.startsWith("<text ") ? untransformed(line) : line;
         } else if (depth === 1 && /^<[A-Za-z][^<]*>$/.test(line)) {
           flush();
           const parent = parents.at(-1);

@@ -618,43 +618,23 @@ void SvgPainter::text(const TextRun &run) {
     // The layout's top is at lineOffset (less its height when anchored at
     // the bottom); SVG places text by its baseline.
     double top = run.lineOffset + (run.anchor == TextRun::Bottom ? -e.height : 0);
-    const double baseline = top + e.baseline;
     const Affine &m = run.toDevice;
     std::string &out = buffer_;
-    out += "<text xml:space=\"preserve\"";
-    // A text whose matrix only scales, evenly, and moves is placed and
-    // sized in device units, without a transform: the same drawing, but a
-    // browser keeps a transform and a piece of paint of its own for each
-    // text that has one.  Scales a millionth apart, or a skew of a
-    // millionth, move no glyph of a text 1000 pixels long by more than a
-    // thousandth of a pixel.
-    const double scale = m.yy;
-    const bool scaledOnly = scale > 0 && std::fabs(m.xx - scale) <= 1e-6 * scale &&
-                            std::fabs(m.xy) + std::fabs(m.yx) <= 1e-6 * scale;
-    double size = em;
-    if (scaledOnly) {
-        size = em * scale;
-        out += " x=\"";
-        appendNum(out, m.x0 + m.xy * baseline);
-        out += "\" y=\"";
-        appendNum(out, m.y0 + scale * baseline);
-    } else {
-        out += " transform=\"matrix(";
-        for (double factor : {m.xx, m.yx, m.xy, m.yy}) {
-            appendNum(out, factor, 7);
-            out += ' ';
-        }
-        appendNum(out, m.x0);
+    out += "<text xml:space=\"preserve\" transform=\"matrix(";
+    for (double factor : {m.xx, m.yx, m.xy, m.yy}) {
+        appendNum(out, factor, 7);
         out += ' ';
-        appendNum(out, m.y0);
-        out += ")\" y=\"";
-        appendNum(out, baseline);
     }
+    appendNum(out, m.x0);
+    out += ' ';
+    appendNum(out, m.y0);
+    out += ")\" y=\"";
+    appendNum(out, top + e.baseline);
     out += '"';
     const std::string family = fontFamily(run.family);
     if (family != fontFamily(choice::kDefaultFontFamily)) out += " font-family=\"" + xmlEscape(family) + "\"";
     out += " font-size=\"";
-    appendNum(out, size);
+    appendNum(out, em);
     out += '"';
     if (run.weight != 400) out += " font-weight=\"" + std::to_string(run.weight) + "\"";
     if (run.italic) out += " font-style=\"italic\"";

@@ -132,9 +132,6 @@ TEST_F(BrowserComparison, TransformedGroupAndPaths) {
         .backgroundMode(HGF_BK_TRANSPARENT)
         .beginGroup(&rotate)
         .box(HGF_ITEM_RECTANGLE, 0, 200, 200, 0)
-        .textColour(0x02FFFF00)
-        .font(40)
-        .placedText(0, 300, HGF_TEXT_LEFT, "turned")  // a text that keeps its matrix
         .endGroup()
         .brush(HGF_BRUSH_SOLID, HGF_PALETTE_INDEX(4))
         .beginPath()

@@ -390,7 +390,7 @@ describe("large input", { skip: !fs.existsSync(fixtureTool) && `no ${fixtureTool
     assert.equal(await page.locator("#canvas text").count(), 60000);
     assert.ok(await page.locator("#canvas .sheet svg").count() > 1);
     // Each text placed by its position and size, without a transform of
-    // its own, as the renderer writes a text only scaled and moved.
+    // its own (the renderer's form of a scaled text is recognised).
     assert.equal(await page.locator("#canvas text[transform]").count(), 0);
     // The parts, drawn one over the other, are the command's drawing.
     const [native] = nativeSvgs(path.join(dir, "texts.ch3"));
