@@ -225,7 +225,7 @@ int dumpOne(const hgfhost::FilterLibrary &library, const DumpOptions &options, c
         std::none_of(report.sectionNumbers.begin(), report.sectionNumbers.end(),
                      [&wanted](uint32_t n) { return wanted.contains(n); })) {
         complain("error: " + file + ": no section " + wanted.text() + " (it has " +
-                 std::to_string(std::max(report.sections, report.sectionSlots)) + ")");
+                 std::to_string(hgfhost::sectionCount(report)) + ")");
         return kExitFailed;
     }
     return status;

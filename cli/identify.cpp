@@ -67,7 +67,7 @@ int identify(const hgfhost::FilterLibrary &library, const IdentifyOptions &optio
         const hgfhost::Verdict verdict = hgfhost::judge(report);
         if (report.ok() && !wanted.all() && !hasSection(report, wanted)) {
             complain("error: " + file + ": no section " + wanted.text() + " (it has " +
-                     std::to_string(std::max(report.sections, report.sectionSlots)) + ")");
+                     std::to_string(hgfhost::sectionCount(report)) + ")");
             status = kExitFailed;
             continue;
         }

@@ -21,7 +21,8 @@ const state = {
   files: new Map(),   // path -> File, in the order given
   kinds: new Map(),   // path -> kind reported by the worker ("" when not a chart)
   open: null,         // path of the open file
-  sections: [],       // {name, width, height, svg, text, url}
+  sections: [],       // {index, name, width, height, svg, text, url}
+  sectionCount: 0,    // the sections the open file has, as the command counts them (a missing chart counts)
   selected: -1,
   job: 0,             // id of the last open request
   busy: false,
@@ -154,6 +155,7 @@ async function openFile(path) {
     if (s.thumbnail) URL.revokeObjectURL(s.thumbnail);
   }
   state.sections = [];
+  state.sectionCount = 0;
   state.selected = -1;
   ui.printAll.disabled = true;
   clearMessages();
@@ -176,6 +178,7 @@ function onOpened(result) {
   }
   sayAll([...result.errors.map((e) => ["error", e]), ...result.warnings.map((w) => ["warning", w])]);
   state.sections = result.sections.map((s) => ({ ...s, svg: null, text: [], url: null }));
+  state.sectionCount = result.sectionCount ?? 0;
   ui.progress.max = Math.max(1, state.sections.length);
   ui.progress.value = 0;
   renderSections();
@@ -207,16 +210,18 @@ function onSection(index, bytes, text) {
   updateSearch();
 }
 
-// A large section's thumbnail waits until the page is idle (the section
-// shown comes first); the others are drawn as they scroll into view.
-// `bytes`: the SVG as UTF-8, when at hand.
+// A thumbnail waits until the page is idle: the section shown comes first
+// (the browser draws an SVG picture on the page's thread, and drawing the
+// thumbnail of a drawing of 1500 elements at once put off the section's
+// first frame by 150 ms).  A large section's is then drawn by the painter;
+// the others as they scroll into view.  `bytes`: the SVG as UTF-8, when
+// at hand.
 function showThumbnail(s, index, img, bytes) {
-  if (countElements(s.svg, "\n<", LARGE_SECTION) < LARGE_SECTION) {
-    img.src = s.url;
-    return;
-  }
+  const large = countElements(s.svg, "\n<", LARGE_SECTION) >= LARGE_SECTION;
   requestIdleCallback(() => {
-    if (state.sections[index] === s) paintThumbnail(s, bytes ?? new TextEncoder().encode(s.svg), img);
+    if (state.sections[index] !== s) return;
+    if (large) paintThumbnail(s, bytes ?? new TextEncoder().encode(s.svg), img);
+    else img.src = s.url;
   }, { timeout: 2000 });
 }
 
@@ -308,9 +313,9 @@ function renderFiles() {
 }
 
 function sectionLabel(s, i) {
-  // The section's own number: a presentation's chart that cannot be had
-  // leaves a gap.
-  const n = `Section ${s.index ?? i + 1} of ${state.sections.length}`;
+  // The section's own number and the file's count of them, the host's: a
+  // presentation's chart that cannot be had leaves a gap and counts.
+  const n = `Section ${s.index ?? i + 1} of ${state.sectionCount}`;
   return s.name ? `${n}: ${s.name}` : n;
 }
 
@@ -389,7 +394,7 @@ function showSection(i) {
   const sheet = large ? sheetInParts(s, sectionLabel(s, i)) : sheetOf(s, sectionLabel(s, i));
   if (sheet && (large || countElements(s.svg, "\n<", LARGE_SECTION) >= LARGE_SECTION)) sheet.dataset.large = "true";
   if (!sheet) {
-    say("error", `${state.open}: section ${i + 1} could not be shown`);
+    say("error", `${state.open}: section ${s.index ?? i + 1} could not be shown`);
     ui.canvas.replaceChildren();
     return;
   }

@@ -95,7 +95,7 @@ async function handle(message) {
         // A drawing too large for the module's memory: the other sections
         // are still shown.
         postMessage({ type: "section", id, index: i, svg: null, text: [],
-                      failed: `${path}: section ${i + 1} could not be drawn: ${describe(error)}; convert it with the hgfilter command` });
+                      failed: `${path}: section ${result.sections[i].index ?? i + 1} could not be drawn: ${describe(error)}; convert it with the hgfilter command` });
         continue;
       }
       postMessage({ type: "section", id, index: i, svg, text }, [svg.buffer]);

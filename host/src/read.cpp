@@ -421,6 +421,8 @@ FileReport readFile(const FilterLibrary &library, const std::string &path,
     return readStream(library, std::move(stream), path, options, visitor);
 }
 
+uint32_t sectionCount(const FileReport &report) { return std::max(report.sections, report.sectionSlots); }
+
 FileReport readStream(const FilterLibrary &library, std::unique_ptr<Stream> stream,
                       const std::string &path, const ReadOptions &options, ItemVisitor &visitor) {
     SectionReader::State state(library, std::move(stream), path, options, visitor);

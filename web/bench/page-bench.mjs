@@ -7,7 +7,9 @@
 // Each folder holds one generated file with what it names; the file timed
 // is its presentation, or else its largest file.  With BASELINE_HGFILTER
 // (another build's command) its SVG and this build's are also drawn alone
-// in the page in turn, round by round, and compared.
+// in the page in turn, round by round, and compared; with BASELINE_WEB_DIR
+// (another build of the page) the two pages show the file in turn, round
+// by round.
 import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
@@ -106,9 +108,9 @@ async function pairedAloneMs(browser, context, baseline, svg) {
 // screen) and every section read, in a fresh page each round:
 // decode and SVG in the worker, the page's DOM, style, layout, paint and
 // raster.
-async function pageMs(browser, context, file, all) {
+async function pageMs(browser, context, file, all, times_ = rounds, at = origin) {
   const times = [], screen = [];
-  for (let i = 0; i < rounds; i++) {
+  for (let i = 0; i < times_; i++) {
     const page = await context.newPage();
     // Two frames after the section is in place, the frame that paints it
     // has been drawn.
@@ -122,7 +124,7 @@ async function pageMs(browser, context, file, all) {
         }
       }).observe({ type: "mark" });
     });
-    await page.goto(origin + "/index.html");
+    await page.goto(at + "/index.html");
     const { value, screenMs } = await onScreen(browser, page, "hgf-open", "hgf-shown", async () => {
       await giveFiles(page, all);
       await page.waitForFunction(() => window.hgfPainted !== undefined, null, { timeout: 120000 });
@@ -142,13 +144,27 @@ const wasm = fs.readFileSync(path.join(webDir, "hgfviewer.wasm"));
 const gz = zlib.gzipSync(wasm, { level: 9 }).length;
 console.log(`hgfviewer.wasm: ${(wasm.length / 1024).toFixed(0)} KiB, ${(gz / 1024).toFixed(0)} KiB gzipped (-9)`);
 
+// Another build's page and this one's showing the file in turn, round by
+// round.
+async function pairedPageMs(browser, context, file, all, baseline) {
+  const a = [], b = [];
+  for (let i = 0; i < rounds; i++) {
+    a.push(await pageMs(browser, baseline.context, file, all, 1, baseline.origin));
+    b.push(await pageMs(browser, context, file, all, 1, origin));
+  }
+  const med = (xs, k) => median(xs.map((x) => x[k]));
+  return [{ ms: med(a, "ms"), screenMs: med(a, "screenMs") }, { ms: med(b, "ms"), screenMs: med(b, "screenMs") }];
+}
+
 const { server, origin } = await serve();
+const baseline = process.env.BASELINE_WEB_DIR ? await serve(path.resolve(process.env.BASELINE_WEB_DIR)) : null;
 const browser = await launch();
 const { context } = await openViewer(browser, origin);
+if (baseline) baseline.context = (await openViewer(browser, baseline.origin)).context;
 console.log("| file | size | native convert (SVG) | page: painted | on the screen | on the screen / native | " +
             "the command's SVG alone in the page: painted, on the screen |");
 console.log("|---|---:|---:|---:|---:|---:|---:|");
-const paired = [];
+const paired = [], pages = [];
 for (const folder of process.argv.slice(2)) {
   const all = fs.readdirSync(folder).map((n) => path.join(folder, n));
   const size = (f) => fs.statSync(f).size;
@@ -160,6 +176,11 @@ for (const folder of process.argv.slice(2)) {
   console.log(`| ${path.basename(file)} | ${kb.toFixed(0)} KiB | ${native.ms.toFixed(0)} ms | ${shown.ms.toFixed(0)} ms | ` +
               `${shown.screenMs.toFixed(0)} ms | ${(shown.screenMs / native.ms).toFixed(2)} | ` +
               `${alone.ms.toFixed(0)} ms, ${alone.screenMs.toFixed(0)} ms |`);
+  if (baseline) {
+    const [a, b] = await pairedPageMs(browser, context, file, all, baseline);
+    pages.push(`| ${path.basename(file)} | ${a.ms.toFixed(0)} → ${b.ms.toFixed(0)} ms (${(b.ms / a.ms).toFixed(2)}) | ` +
+               `${a.screenMs.toFixed(0)} → ${b.screenMs.toFixed(0)} ms (${(b.screenMs / a.screenMs).toFixed(2)}) |`);
+  }
   if (process.env.BASELINE_HGFILTER) {
     const elements = (svg) => (svg.match(/<[a-zA-Z]/g) ?? []).length;
     const base = nativeMs(file, process.env.BASELINE_HGFILTER);
@@ -174,5 +195,11 @@ if (paired.length) {
   console.log("|---|---:|---:|---:|");
   for (const line of paired) console.log(line);
 }
+if (pages.length) {
+  console.log("\n| file | page: painted, baseline's page → this one | on the screen |");
+  console.log("|---|---:|---:|");
+  for (const line of pages) console.log(line);
+}
 await browser.close();
 server.close();
+baseline?.server.close();

@@ -30,13 +30,14 @@ const types = {
   ".wasm": "application/wasm", ".ttf": "font/ttf", ".svg": "image/svg+xml",
 };
 
-// Serves webDir on 127.0.0.1 at a free port; files outside it are never served.
-export async function serve() {
+// Serves `dir` (webDir unless told) on 127.0.0.1 at a free port; files
+// outside it are never served.
+export async function serve(dir = webDir) {
   const server = http.createServer((req, res) => {
     const url = new URL(req.url, "http://127.0.0.1");
     const rel = decodeURIComponent(url.pathname).replace(/^\/+/, "") || "index.html";
-    const file = path.resolve(webDir, rel);
-    if (!file.startsWith(webDir + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+    const file = path.resolve(dir, rel);
+    if (!file.startsWith(dir + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
       res.writeHead(404).end();
       return;
     }
@@ -120,6 +121,16 @@ export function nativeSvgs(file) {
   out.names = names;  // the files' names, as the command gave them
   fs.rmSync(dir, { recursive: true, force: true });
   return out;
+}
+
+// The number of sections a file has as the command counts them (a
+// presentation's chart that cannot be had counts): what it says when asked
+// for a section past them.
+export function nativeSectionCount(file) {
+  const run = spawnSync(hgfilter, ["text", "--section", "65535", file], { encoding: "utf8", stdio: ["ignore", "ignore", "pipe"] });
+  const count = run.stderr.match(/\(it has (\d+)\)/);
+  if (!count) throw new Error(`hgfilter text --section 65535 ${file}: ${run.stderr}`);
+  return Number(count[1]);
 }
 
 // The strings of every section, as the command prints them.

@@ -10,8 +10,8 @@ import path from "node:path";
 import { after, before, describe, test } from "node:test";
 
 import {
-  compareElements, corpusTool, elementsInPage, examplesDir, giveFiles, hgfilter, launch, nativeSvgs, nativeText, openGiven, openViewer,
-  outputDir, serve, settle,
+  compareElements, corpusTool, elementsInPage, examplesDir, giveFiles, hgfilter, launch, nativeSectionCount, nativeSvgs, nativeText,
+  openGiven, openViewer, outputDir, serve, settle,
 } from "./support.mjs";
 
 // Baselines of text may differ from the native layout's by its rounding to
@@ -53,10 +53,12 @@ describe("every example", () => {
       const labels = await sectionLabels(page);
       assert.equal(labels.length, native.length);
       const names = [...new Set(nativeText(file).map((t) => `${t.section}:${t.name ?? ""}`))];
-      labels.forEach((label, i) => assert.match(label, new RegExp(`^Section ${i + 1} of ${native.length}`)));
+      // Of as many as the command counts (slides.prs: 4, its missing chart too).
+      const count = nativeSectionCount(file);
+      labels.forEach((label, i) => assert.match(label, new RegExp(`^Section ${i + 1} of ${count}`)));
       for (const entry of names) {
         const [section, sectionName] = [Number(entry.split(":")[0]), entry.slice(entry.indexOf(":") + 1)];
-        if (sectionName) assert.equal(labels[section - 1], `Section ${section} of ${native.length}: ${sectionName}`);
+        if (sectionName) assert.equal(labels[section - 1], `Section ${section} of ${count}: ${sectionName}`);
       }
 
       let inexact = 0;
@@ -335,7 +337,7 @@ describe("the page", () => {
     fs.copyFileSync(path.join(examplesDir, "bullets.ch2"), path.join(dir, "set/hg/charts/bullets.ch2"));
     await page.setInputFiles("#folder-input", path.join(dir, "set"));
     await settle(page);
-    assert.equal(await page.textContent("#view-title"), "set/slides.prs: Section 1 of 3: C:\\HG\\CHARTS\\BULLETS.CH2");
+    assert.equal(await page.textContent("#view-title"), "set/slides.prs: Section 1 of 4: C:\\HG\\CHARTS\\BULLETS.CH2");
     const messages = await page.locator("#messages p").allTextContents();
     // Stored names are shown escaped, as the command shows them.
     assert.deepEqual(messages, ["This file is partial (chart missing)",

@@ -110,12 +110,17 @@ public:
 
     // Reads the file given under `path`.  The answer: {recognised, kind,
     // complete, outcome, reasons: [{kind, detail}], errors: [...],
-    // warnings: [...], sections: [{index, name, width, height,
-    // truncated}]}: outcome and reasons are the host's verdict, in the
-    // command's words; index is the section's number, from 1.  The sections are kept for svg() and
-    // text() until the next open().
+    // warnings: [...], sectionCount, sections: [{index, name, width,
+    // height, truncated}]}: outcome and reasons are the host's verdict, in
+    // the command's words; index is the section's number, from 1, and
+    // sectionCount the number of sections the file has, the command's
+    // count (a presentation's chart that cannot be had leaves a gap and
+    // counts).  The sections are kept for svg() and text() until the next
+    // open().
     val open(const std::string &path) {
         sections_.clear();
+        numbers_.clear();
+        slots_ = 0;
         val result = val::object();
         std::vector<std::string> errors, warnings;
         result.set("recognised", false);
@@ -165,6 +170,7 @@ public:
             sections.call<void>("push", entry);
         }
         result.set("sections", sections);
+        result.set("sectionCount", static_cast<unsigned>(sections_.empty() ? 0 : slots_));
         return result;
     }
 
@@ -218,7 +224,7 @@ private:
         hgfhost::FileReport report = hgfhost::readStream(library_, std::move(stream), path, {}, sink);
         sink.finish();
         numbers_ = report.sectionNumbers;
-        slots_ = std::max<size_t>(report.sectionSlots, sink.sections.size());
+        slots_ = hgfhost::sectionCount(report);
         const hgfhost::Verdict verdict = hgfhost::judge(report);
         result.set("outcome", std::string(hgfhost::outcomeWord(verdict.outcome)));
         val reasons = val::array();
@@ -268,7 +274,7 @@ private:
     std::map<std::string, Bytes> files_;
     std::vector<hgfrender::Section> sections_;
     std::vector<uint32_t> numbers_;  // each section's number, from 1
-    size_t slots_ = 0;               // the sections the file numbers (missing charts count)
+    size_t slots_ = 0;               // the sections the file has (missing charts count)
 };
 
 }  // namespace

@@ -129,6 +129,11 @@ struct FileReport {
     bool ok() const { return outcome == ReadOutcome::Read; }
 };
 
+// The number of sections the file has, as every surface counts them: the
+// sections read, or the highest section number if higher (a presentation's
+// chart that cannot be had keeps its place and counts).
+uint32_t sectionCount(const FileReport &report);
+
 // Reads one file.  Throws only what the visitor throws (HostError when the
 // filter cannot allocate what it needs).
 FileReport readFile(const FilterLibrary &library, const std::string &path,
