@@ -15,6 +15,7 @@ carries as ``\\udcXX``: the bytes of a name from an old disk arrive intact.
 
 from __future__ import annotations
 
+import functools
 import hashlib
 import json
 import os
@@ -197,12 +198,11 @@ def place(result: Dict[str, Any]) -> None:
         result.update(status="failed", reason=str(e), outputs=[])
 
 
+@functools.lru_cache(maxsize=None)
 def _syncfs():
+    """libc's syncfs, looked up once."""
     import ctypes
     return ctypes.CDLL(None, use_errno=True).syncfs
-
-
-_syncfs_call: List[Any] = []
 
 
 def sync_folder(folder: str) -> None:
@@ -214,9 +214,7 @@ def sync_folder(folder: str) -> None:
         os.sync()
         return
     try:
-        if not _syncfs_call:
-            _syncfs_call.append(_syncfs())
-        if _syncfs_call[0](fd) != 0:
+        if _syncfs()(fd) != 0:
             os.sync()
     except (OSError, AttributeError):
         os.sync()
@@ -337,11 +335,11 @@ _named_digests: Dict[Tuple[int, int, int, int, int], str] = {}
 def _named_sha256(path: str) -> Optional[str]:
     try:
         st = os.stat(path)
-        key = (st.st_dev, st.st_ino, st.st_size, st.st_mtime_ns, st.st_ctime_ns)
+        key = (st.st_dev,) + fingerprint(st)
         known = _named_digests.get(key)
         if known is None:
             known, after = digest_of(path)
-            if (after.st_dev, after.st_ino, after.st_size, after.st_mtime_ns, after.st_ctime_ns) == key:
+            if (after.st_dev,) + fingerprint(after) == key:
                 if len(_named_digests) > 10000:
                     _named_digests.clear()
                 _named_digests[key] = known

@@ -232,7 +232,8 @@ struct FileDigest {
 // The size and SHA-256 of the bytes of the file at `path`.
 FileDigest fileDigest(const std::string &path) {
     FileDigest d;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    // Never waits on a FIFO put where an output was reported.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
         d.error = std::strerror(errno);
         return d;

@@ -700,22 +700,32 @@ std::string pdfBytes(const std::vector<const Section *> &sections, const Charset
     return bytes.take();
 }
 
+namespace {
+
+// Writes all of `bytes` into `file`, in pieces a cairo write call can
+// take (its length is an unsigned int: one call would cut what is past
+// 4 GiB), and gives the status to commit or stage with.
+cairo_status_t writeAll(TemporaryFile &file, std::string_view bytes) {
+    constexpr size_t kPiece = size_t{1} << 30;
+    for (size_t at = 0; at < bytes.size(); at += kPiece) {
+        const size_t n = std::min(kPiece, bytes.size() - at);
+        const cairo_status_t status = TemporaryFile::write(
+            &file, reinterpret_cast<const unsigned char *>(bytes.data() + at), static_cast<unsigned int>(n));
+        if (status != CAIRO_STATUS_SUCCESS) return status;
+    }
+    return CAIRO_STATUS_SUCCESS;
+}
+
+}  // namespace
+
 void writeFileAtomically(const std::string &path, std::string_view bytes) {
     TemporaryFile file(path);
-    cairo_status_t status =
-        bytes.empty() ? CAIRO_STATUS_SUCCESS
-                      : TemporaryFile::write(&file, reinterpret_cast<const unsigned char *>(bytes.data()),
-                                             static_cast<unsigned int>(bytes.size()));
-    file.commit(status);
+    file.commit(writeAll(file, bytes));
 }
 
 StagedOutput stageFileAtomically(const std::string &path, std::string_view bytes) {
     TemporaryFile file(path);
-    cairo_status_t status =
-        bytes.empty() ? CAIRO_STATUS_SUCCESS
-                      : TemporaryFile::write(&file, reinterpret_cast<const unsigned char *>(bytes.data()),
-                                             static_cast<unsigned int>(bytes.size()));
-    return file.stage(status);
+    return file.stage(writeAll(file, bytes));
 }
 
 void StagedOutput::place() const {
